@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+
+namespace qb::core {
+
+// Wall-clock seconds since 1970 (the C library's time), behind a seam so that
+// the scheduler and file naming can be tested with a set clock.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t now() const = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    std::int64_t now() const override;
+};
+
+// A clock that tests set and advance by hand.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(std::int64_t start = 0) : seconds(start) {}
+    std::int64_t now() const override { return seconds; }
+    void set(std::int64_t value) { seconds = value; }
+    void advance(std::int64_t delta) { seconds += delta; }
+
+private:
+    std::int64_t seconds;
+};
+
+} // namespace qb::core
