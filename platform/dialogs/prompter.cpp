@@ -1,0 +1,31 @@
+#include "platform/dialogs/prompter.h"
+
+namespace qb::dialogs {
+
+MessageResult ScriptedPrompter::messageBox(QWidget* owner, const QString& text,
+                                           const QString& caption, MessageIcon icon,
+                                           MessageButtons) {
+    ShownMessage shown{text, caption, icon, owner};
+    messages.append(shown);
+    if (whileMessageOpen)
+        whileMessageOpen(shown);
+    return MessageResult::Ok;
+}
+
+std::optional<QString> ScriptedPrompter::chooseOpenFile(QWidget*,
+                                                        const FileChooserOptions& options) {
+    fileChooserCalls.append(options);
+    return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
+}
+
+std::optional<COLORREF> ScriptedPrompter::chooseColor(QWidget*) {
+    ++colorChooserCalls;
+    return colorAnswers.isEmpty() ? std::nullopt : colorAnswers.takeFirst();
+}
+
+std::optional<FontChoice> ScriptedPrompter::chooseFont(QWidget*) {
+    ++fontChooserCalls;
+    return fontAnswers.isEmpty() ? std::nullopt : fontAnswers.takeFirst();
+}
+
+} // namespace qb::dialogs
