@@ -4,6 +4,8 @@
 
 namespace qb::core {
 
-std::int64_t SystemClock::now() const { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t SystemClock::now() const {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 } // namespace qb::core

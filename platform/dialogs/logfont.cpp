@@ -28,9 +28,9 @@ std::array<std::uint8_t, kLogFontSize> LogFontToBytes(const LOGFONTA& f) {
     PutInt32(&out[8], f.lfEscapement);
     PutInt32(&out[12], f.lfOrientation);
     PutInt32(&out[16], f.lfWeight);
-    const std::uint8_t bytes[8] = {f.lfItalic,       f.lfUnderline,     f.lfStrikeOut,
-                                   f.lfCharSet,      f.lfOutPrecision,  f.lfClipPrecision,
-                                   f.lfQuality,      f.lfPitchAndFamily};
+    const std::uint8_t bytes[8] = {f.lfItalic,  f.lfUnderline,     f.lfStrikeOut,
+                                   f.lfCharSet, f.lfOutPrecision,  f.lfClipPrecision,
+                                   f.lfQuality, f.lfPitchAndFamily};
     std::memcpy(&out[20], bytes, 8);
     std::memcpy(&out[28], f.lfFaceName, 32);
     return out;
@@ -105,7 +105,9 @@ LOGFONTA LogFontFromQFont(const QFont& font) {
     return lf;
 }
 
-QColor OpaqueColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c), 255); }
+QColor OpaqueColor(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c), 255);
+}
 
 COLORREF ColorRefFrom(const QColor& color) {
     QColor rgb = color.toRgb();

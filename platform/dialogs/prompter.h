@@ -22,12 +22,12 @@ struct FileFilter {
 };
 
 struct FileChooserOptions {
-    QString title;                   // empty: the chooser's own title
-    QList<FileFilter> filters;       // first entry selected when it opens
-    QString defaultExtension;        // without the dot; empty for none
+    QString title;             // empty: the chooser's own title
+    QList<FileFilter> filters; // first entry selected when it opens
+    QString defaultExtension;  // without the dot; empty for none
     QString initialFile;
-    bool mustExist = false;          // the chosen file must exist
-    bool pathMustExist = false;      // the chosen file's folder must exist
+    bool mustExist = false;     // the chosen file must exist
+    bool pathMustExist = false; // the chosen file's folder must exist
     bool promptOverwrite = false;
 };
 

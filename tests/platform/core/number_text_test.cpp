@@ -9,9 +9,9 @@ TEST(NumberText, LeadingLongFollowsAtol) {
         const char* text;
         std::int32_t value;
     } cases[] = {
-        {"15", 15},     {" 15", 15},      {"15s", 15}, {"abc", 0},   {"", 0},
-        {"-5", -5},     {"0", 0},         {"10 x", 10}, {"\t\n 7", 7}, {"+8", 8},
-        {"- 5", 0},     {"4294967297", 1}, // wraps past 32 bits
+        {"15", 15},    {" 15", 15}, {"15s", 15}, {"abc", 0},
+        {"", 0},       {"-5", -5},  {"0", 0},    {"10 x", 10},
+        {"\t\n 7", 7}, {"+8", 8},   {"- 5", 0},  {"4294967297", 1}, // wraps past 32 bits
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseLeadingLong(c.text), c.value) << '"' << c.text << '"';

@@ -1,0 +1,119 @@
+#include "platform/dialogs/data_exchange.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "platform/core/number_text.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/dialogs/text_limit.h"
+
+namespace qb::dialogs {
+namespace {
+
+QLineEdit* LineEditOf(QWidget* widget) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit;
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->lineEdit();
+    return nullptr;
+}
+
+} // namespace
+
+DataExchange::DataExchange(Dialog& dialog, bool saveAndValidate)
+    : dlg(dialog), save(saveAndValidate) {}
+
+QString DataExchange::ControlText(int id) const {
+    return dlg.GetDlgItemText(id);
+}
+
+void DataExchange::SetControlText(int id, const QString& text) {
+    // Only a real change is written, so an edit being typed in keeps its caret.
+    if (ControlText(id) != text)
+        dlg.SetDlgItemText(id, text);
+}
+
+void DataExchange::Fail(int id, const QString& message) {
+    fail = true;
+    dlg.prompter().messageBox(&dlg, message, QStringLiteral("Quillbeam"), MessageIcon::Warning,
+                              MessageButtons::Ok);
+    QWidget* widget = dlg.GetDlgItem(id);
+    if (!widget)
+        return;
+    widget->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* edit = LineEditOf(widget))
+        edit->selectAll();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        plain->selectAll();
+}
+
+void DataExchange::Text(int id, QString& value, int maxChars) {
+    if (fail)
+        return;
+    if (maxChars >= 0)
+        if (QLineEdit* edit = LineEditOf(dlg.GetDlgItem(id)))
+            LimitText(edit, maxChars);
+    if (!save) {
+        SetControlText(id, value);
+        return;
+    }
+    QString text = ControlText(id);
+    if (maxChars >= 0 && text.size() > maxChars) {
+        Fail(id, QStringLiteral("Please enter no more than %1 characters.").arg(maxChars));
+        return;
+    }
+    value = text;
+}
+
+void DataExchange::Int(int id, std::int32_t& value) {
+    if (fail)
+        return;
+    if (!save) {
+        SetControlText(id, QString::number(value));
+        return;
+    }
+    auto parsed = core::ParseIntegerField(ControlText(id).toStdString());
+    if (!parsed) {
+        Fail(id, QStringLiteral("Please enter an integer."));
+        return;
+    }
+    value = *parsed;
+}
+
+void DataExchange::Byte(int id, std::uint8_t& value) {
+    if (fail)
+        return;
+    if (!save) {
+        SetControlText(id, QString::number(value));
+        return;
+    }
+    auto parsed = core::ParseByteField(ControlText(id).toStdString());
+    if (!parsed) {
+        Fail(id, QStringLiteral("Please enter an integer between 0 and 255."));
+        return;
+    }
+    value = *parsed;
+}
+
+void DataExchange::Check(int id, std::int32_t& value) {
+    if (fail)
+        return;
+    auto* button = dlg.Item<QAbstractButton>(id);
+    if (!button)
+        return;
+    if (save)
+        value = button->isChecked() ? 1 : 0;
+    else if (button->isChecked() != (value != 0))
+        button->setChecked(value != 0);
+}
+
+void DataExchange::Check(int id, bool& value) {
+    std::int32_t flag = value ? 1 : 0;
+    Check(id, flag);
+    value = flag != 0;
+}
+
+} // namespace qb::dialogs

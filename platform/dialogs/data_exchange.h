@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+#include <QString>
+
+namespace qb::dialogs {
+
+class Dialog;
+
+// One exchange between a dialog's controls and its members. When reading, the
+// first failing field shows its message, takes the focus with its text selected,
+// and every later call does nothing, so later members keep their values.
+class DataExchange {
+public:
+    DataExchange(Dialog& dialog, bool saveAndValidate);
+
+    bool saving() const { return save; }
+    bool failed() const { return fail; }
+
+    // Text of an edit (or a combo box's edit part). A limit >= 0 also stops typing past it.
+    void Text(int id, QString& value, int maxChars = -1);
+    void Int(int id, std::int32_t& value);
+    void Byte(int id, std::uint8_t& value);
+    void Check(int id, std::int32_t& value); // a tick is 1, no tick 0
+    void Check(int id, bool& value);
+
+private:
+    void Fail(int id, const QString& message);
+    QString ControlText(int id) const;
+    void SetControlText(int id, const QString& text);
+
+    Dialog& dlg;
+    bool save;
+    bool fail = false;
+};
+
+} // namespace qb::dialogs

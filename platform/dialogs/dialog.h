@@ -1,0 +1,89 @@
+#pragma once
+#include <functional>
+#include <map>
+
+#include <QDialog>
+
+#include "platform/dialogs/dialog_template.h"
+#include "platform/dialogs/dialog_units.h"
+
+namespace qb::dialogs {
+
+class DataExchange;
+class Prompter;
+
+// A window built from a template in dialog units, with controls addressed by id,
+// a data exchange between controls and members, and the keyboard rules of a
+// dialog: Enter runs the default button (IDOK when there is none), Escape and
+// the close box run OnCancel.
+class Dialog : public QDialog {
+    Q_OBJECT
+public:
+    Dialog(DialogTemplate dialogTemplate, Prompter& prompter, QWidget* parent = nullptr);
+    ~Dialog() override;
+
+    // Makes the controls and runs OnInitDialog. Modeless windows call it from
+    // their constructor (hidden unless shown); DoModal calls it when needed.
+    bool Create();
+    // Runs the window modally to its owner (others keep working); IDOK or IDCANCEL.
+    int DoModal();
+    // Ends a modal run with the result; a modeless window is only hidden.
+    void EndDialog(int result);
+    // Destroys a modeless window: hides it for good, then PostNcDestroy.
+    void DestroyWindow();
+    bool IsWindowDestroyed() const { return destroyedWindow; }
+
+    // true: controls into members, with validation; false: members into controls.
+    bool UpdateData(bool saveAndValidate = true);
+    bool InDataExchange() const { return exchangeDepth > 0; }
+
+    QWidget* GetDlgItem(int id) const;
+    template <class T> T* Item(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }
+    QString GetDlgItemText(int id) const;
+    void SetDlgItemText(int id, const QString& text); // as if typed: change handlers run
+    void ClickButton(int id);                         // as if clicked
+    // Sends a command as the keyboard would: IDOK, IDCANCEL or a button's id.
+    void Command(int id);
+
+    Prompter& prompter() const { return prompts; }
+    BaseUnits baseUnits() const { return units; }
+    const DialogTemplate& dialogTemplate() const { return templ; }
+
+Q_SIGNALS:
+    void windowDestroyed();
+
+protected:
+    virtual bool OnInitDialog(); // refreshes the controls; true puts focus on the first tab stop
+    virtual void DoDataExchange(DataExchange& dx);
+    virtual void OnOK();     // reads the controls, then ends with IDOK
+    virtual void OnCancel(); // ends with IDCANCEL
+    virtual void PostNcDestroy() {}
+    virtual QWidget* CreateCustomControl(const ControlTemplate& control, QWidget* parent);
+
+    // Message table: handlers are skipped while an exchange runs or after destruction.
+    void OnClicked(int id, std::function<void()> handler);
+    void OnEditChange(int id, std::function<void()> handler);
+    void OnSelChange(int id, std::function<void()> handler);
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void accept() override;
+    void reject() override;
+
+private:
+    friend class DataExchange;
+    QWidget* MakeControl(const ControlTemplate& control);
+    bool HandlersBlocked() const { return exchangeDepth > 0 || destroyedWindow; }
+    int DefaultButtonId() const;
+
+    DialogTemplate templ;
+    Prompter& prompts;
+    BaseUnits units;
+    std::map<int, QWidget*> controls;
+    bool created = false;
+    bool destroyedWindow = false;
+    bool inModalRun = false;
+    int exchangeDepth = 0;
+};
+
+} // namespace qb::dialogs

@@ -1,0 +1,90 @@
+#include "platform/dialogs/qt_prompter.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace qb::dialogs {
+namespace {
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+template <class D> void MakeModalTo(D& dialog, QWidget* owner) {
+    dialog.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+}
+
+} // namespace
+
+QStringList NameFilters(const QList<FileFilter>& filters) {
+    QStringList out;
+    for (const FileFilter& filter : filters) {
+        QString patterns = filter.patterns;
+        patterns.replace(';', ' ');
+        out << QStringLiteral("%1 (%2)").arg(filter.label, patterns);
+    }
+    return out;
+}
+
+MessageResult QtPrompter::messageBox(QWidget* owner, const QString& text, const QString& caption,
+                                     MessageIcon icon, MessageButtons) {
+    QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok, owner);
+    MakeModalTo(box, owner);
+    box.exec();
+    return MessageResult::Ok;
+}
+
+std::optional<QString> QtPrompter::chooseOpenFile(QWidget* owner,
+                                                  const FileChooserOptions& options) {
+    QFileDialog dialog(owner, options.title);
+    MakeModalTo(dialog, owner);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.promptOverwrite);
+    QStringList filters = NameFilters(options.filters);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.first());
+    }
+    if (!options.defaultExtension.isEmpty())
+        dialog.setDefaultSuffix(options.defaultExtension);
+    if (!options.initialFile.isEmpty())
+        dialog.selectFile(options.initialFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<COLORREF> QtPrompter::chooseColor(QWidget* owner) {
+    // QColorDialog keeps its custom colours for the whole process, shared by every chooser.
+    QColorDialog dialog(QColor(0, 0, 0), owner);
+    MakeModalTo(dialog, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return ColorRefFrom(dialog.selectedColor());
+}
+
+std::optional<FontChoice> QtPrompter::chooseFont(QWidget* owner) {
+    QFontDialog dialog(owner);
+    MakeModalTo(dialog, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return FontChoice{LogFontFromQFont(dialog.selectedFont()), RGB(0, 0, 0)};
+}
+
+} // namespace qb::dialogs

@@ -1,0 +1,21 @@
+#pragma once
+#include "platform/dialogs/prompter.h"
+
+namespace qb::dialogs {
+
+// The real boxes and choosers. Each is modal to its owner only (application-modal
+// without one) and runs a nested event loop, so other windows keep working.
+class QtPrompter final : public Prompter {
+public:
+    MessageResult messageBox(QWidget* owner, const QString& text, const QString& caption,
+                             MessageIcon icon, MessageButtons buttons) override;
+    std::optional<QString> chooseOpenFile(QWidget* owner,
+                                          const FileChooserOptions& options) override;
+    std::optional<COLORREF> chooseColor(QWidget* owner) override;
+    std::optional<FontChoice> chooseFont(QWidget* owner) override;
+};
+
+// "Label (*.a;*.b)" entries as the file dialog's name filters, label text kept as shown.
+QStringList NameFilters(const QList<FileFilter>& filters);
+
+} // namespace qb::dialogs

@@ -1,0 +1,26 @@
+#pragma once
+#include <QValidator>
+
+class QLineEdit;
+
+namespace qb::dialogs {
+
+// Stops typing beyond a number of characters without cutting a longer text that
+// the program put there itself (a read of the controls then reports it).
+class TextLimit final : public QValidator {
+    Q_OBJECT
+public:
+    TextLimit(QLineEdit* edit, int maxChars);
+    State validate(QString& input, int& pos) const override;
+    int limit() const { return maxChars; }
+    void setLimit(int value) { maxChars = value; }
+
+private:
+    int maxChars;
+    qsizetype acceptedLength = 0; // length before the change being validated
+};
+
+// Applies (or changes) the limit of an edit.
+void LimitText(QLineEdit* edit, int maxChars);
+
+} // namespace qb::dialogs
