@@ -1,9 +1,8 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/camapp.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label("Quillbeam");
-    label.show();
-    return app.exec();
+    qb::app::camapp app(argc, argv);
+    if (app.InitInstance())
+        return app.exec();
+    return 0;
 }

@@ -1,0 +1,31 @@
+#pragma once
+#include <memory>
+
+#include <QApplication>
+
+namespace qb::dialogs {
+class Prompter;
+}
+
+namespace qb::app {
+
+class CameraPairFactory;
+class urldialog;
+
+// The application object: starts the program, runs the main window modally
+// (every window of the program is served by that run) and ends when it closes.
+class camapp : public QApplication {
+    Q_OBJECT
+public:
+    camapp(int& argc, char** argv);
+    ~camapp() override;
+
+    // Returns false: the program ends when the main window's run ends.
+    bool InitInstance();
+
+private:
+    std::unique_ptr<dialogs::Prompter> prompter;
+    std::unique_ptr<CameraPairFactory> cameras;
+};
+
+} // namespace qb::app

@@ -1,0 +1,27 @@
+#pragma once
+#include <memory>
+
+#include <QString>
+
+class QWidget;
+
+namespace qb::app {
+
+// A short-lived handle on one camera's live view and action panel while the main
+// window opens them; the windows own themselves and outlive it.
+class CameraPair {
+public:
+    virtual ~CameraPair() = default;
+    virtual void OpenStream(const QString& address) = 0;
+    virtual void OpenCamera(const QString& address) = 0;
+    virtual void Show() = 0;
+};
+
+// Constructs a camera's two windows, hidden, linked both ways.
+class CameraPairFactory {
+public:
+    virtual ~CameraPairFactory() = default;
+    virtual std::unique_ptr<CameraPair> Construct(QWidget* parent) = 0;
+};
+
+} // namespace qb::app

@@ -1,0 +1,127 @@
+#include "app/urldialog.h"
+
+#include <QAction>
+#include <QComboBox>
+
+#include "app/aboutdialog.h"
+#include "app/camera_pair.h"
+#include "app/history_file.h"
+#include "app/url_dialog_template.h"
+#include "platform/dialogs/data_exchange.h"
+#include "platform/dialogs/resources.h"
+
+namespace qb::app {
+
+urldialog::urldialog(dialogs::Prompter& prompter, CameraPairFactory* cameras, QWidget* parent)
+    : Dialog(UrlDialogTemplate(), prompter, parent),
+      urlText(QStringLiteral(QB_EXAMPLE_CAMERA_ADDRESS)), cameras(cameras) {
+    setWindowIcon(dialogs::LoadIconResource(IDR_MAINFRAME));
+}
+
+urldialog::~urldialog() = default;
+
+bool urldialog::OnInitDialog() {
+    Dialog::OnInitDialog();
+    historyList = Item<QComboBox>(IDC_HISTORY);
+    OnClicked(IDC_OPENCAMURL, [this] { OnOpenCamUrl(); });
+    OnClicked(IDC_ABOUT, [this] { OnAbout(); });
+    OnSelChange(IDC_HISTORY, [this] { OnHistorySelChange(); });
+
+    // The system menu's About entry lives in the window's context menu here.
+    const QString aboutText = QStringLiteral("&About Quillbeam...");
+    if (!aboutText.isEmpty()) {
+        auto* separator = new QAction(this);
+        separator->setSeparator(true);
+        auto* about = new QAction(aboutText, this);
+        connect(about, &QAction::triggered, this, [this] { OnAbout(); });
+        addAction(separator);
+        addAction(about);
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+    setWindowIcon(dialogs::LoadIconResource(IDR_MAINFRAME));
+
+    historyPath = FormHistoryPathFromCurrentDirectory();
+    LoadHistory();
+    return true;
+}
+
+void urldialog::DoDataExchange(dialogs::DataExchange& dx) {
+    dx.Text(IDC_CAMURL, urlText);
+}
+
+void urldialog::LoadHistory() {
+    for (const QByteArray& entry : ReadHistoryFile(historyPath))
+        AddToHistory(QString::fromLocal8Bit(entry));
+    UpdateData(false);
+}
+
+void urldialog::SaveHistory() {
+    UpdateData(true);
+    if (historyPath.isEmpty())
+        return;
+    QList<QByteArray> entries;
+    for (int i = 0; i < historyList->count(); ++i)
+        entries.append(historyList->itemText(i).toLocal8Bit());
+    WriteHistoryFile(historyPath, entries);
+}
+
+void urldialog::AddToHistory(const QString& entry) {
+    // Sorted without regard to letter case; equal entries keep their arrival order.
+    int index = 0;
+    while (index < historyList->count() &&
+           QString::compare(historyList->itemText(index), entry, Qt::CaseInsensitive) <= 0)
+        ++index;
+    // Adding an entry changes neither the selection nor the edit part's text.
+    const bool wasEmpty = historyList->count() == 0;
+    const QString shown = historyList->currentText();
+    historyList->insertItem(index, entry);
+    if (wasEmpty) {
+        historyList->setCurrentIndex(-1);
+        historyList->setEditText(shown);
+    }
+}
+
+void urldialog::OnOpenCamUrl() {
+    std::unique_ptr<CameraPair> pair = cameras ? cameras->Construct(this) : nullptr;
+    UpdateData(true);
+    const QString address = urlText;
+    bool listed = false;
+    for (int i = 0; i < historyList->count(); ++i)
+        if (historyList->itemText(i) == address)
+            listed = true;
+    if (pair) {
+        pair->OpenStream(address);
+        pair->OpenCamera(address);
+        pair->Show();
+    }
+    if (!listed) {
+        AddToHistory(urlText);
+        UpdateData(false);
+    }
+}
+
+void urldialog::OnHistorySelChange() {
+    UpdateData(true);
+    int index = historyList->currentIndex();
+    if (index < 0)
+        return;
+    urlText = historyList->itemText(index);
+    UpdateData(false);
+}
+
+void urldialog::OnAbout() {
+    aboutdialog about(prompter(), this);
+    about.DoModal();
+}
+
+void urldialog::OnOK() {
+    SaveHistory();
+    Dialog::OnOK();
+}
+
+void urldialog::OnCancel() {
+    SaveHistory();
+    Dialog::OnCancel();
+}
+
+} // namespace qb::app
