@@ -287,6 +287,7 @@ void Dialog::ClickButton(int id) {
 void Dialog::Command(int id) {
     if (destroyedWindow)
         return;
+    HandlerScope scope(*this);
     if (id == IDOK)
         OnOK();
     else if (id == IDCANCEL)
@@ -295,19 +296,38 @@ void Dialog::Command(int id) {
         ClickButton(id);
 }
 
+Dialog::HandlerScope::HandlerScope(Dialog& d) : dialog(&d) { ++d.handlerDepth; }
+
+Dialog::HandlerScope::~HandlerScope() {
+    if (!dialog)
+        return;
+    if (--dialog->handlerDepth == 0 && dialog->deletePending)
+        dialog->deleteLater();
+}
+
+void Dialog::DeleteWhenIdle() {
+    if (handlerDepth > 0)
+        deletePending = true;
+    else
+        deleteLater();
+}
+
+std::function<void()> Dialog::Guarded(std::function<void()> handler) {
+    return [this, handler = std::move(handler)] {
+        if (HandlersBlocked())
+            return;
+        HandlerScope scope(*this);
+        handler();
+    };
+}
+
 void Dialog::OnClicked(int id, std::function<void()> handler) {
     if (auto* button = Item<QAbstractButton>(id))
-        connect(button, &QAbstractButton::clicked, this, [this, handler = std::move(handler)] {
-            if (!HandlersBlocked())
-                handler();
-        });
+        connect(button, &QAbstractButton::clicked, this, Guarded(std::move(handler)));
 }
 
 void Dialog::OnEditChange(int id, std::function<void()> handler) {
-    auto guarded = [this, handler = std::move(handler)] {
-        if (!HandlersBlocked())
-            handler();
-    };
+    auto guarded = Guarded(std::move(handler));
     QWidget* widget = GetDlgItem(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         connect(edit, &QLineEdit::textChanged, this, guarded);
@@ -317,10 +337,8 @@ void Dialog::OnEditChange(int id, std::function<void()> handler) {
 
 void Dialog::OnSelChange(int id, std::function<void()> handler) {
     if (auto* combo = Item<QComboBox>(id))
-        connect(combo, &QComboBox::activated, this, [this, handler = std::move(handler)](int) {
-            if (!HandlersBlocked())
-                handler();
-        });
+        connect(combo, &QComboBox::activated, this,
+                [guarded = Guarded(std::move(handler))](int) { guarded(); });
 }
 
 int Dialog::DefaultButtonId() const {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "platform/dialogs/dialog_template.h"
 #include "platform/dialogs/dialog_units.h"
@@ -45,6 +46,12 @@ public:
     // Sends a command as the keyboard would: IDOK, IDCANCEL or a button's id.
     void Command(int id);
 
+    // Deletes the object once no handler of it is running. A handler that shows a
+    // box runs a nested event loop in which the window may be closed; the object
+    // must outlive that handler.
+    void DeleteWhenIdle();
+    bool InHandler() const { return handlerDepth > 0; }
+
     Prompter& prompter() const { return prompts; }
     BaseUnits baseUnits() const { return units; }
     const DialogTemplate& dialogTemplate() const { return templ; }
@@ -59,6 +66,21 @@ protected:
     virtual void OnCancel(); // ends with IDCANCEL
     virtual void PostNcDestroy() {}
     virtual QWidget* CreateCustomControl(const ControlTemplate& control, QWidget* parent);
+
+    // Marks a handler as running for DeleteWhenIdle.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(Dialog& dialog);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+
+    private:
+        QPointer<Dialog> dialog;
+    };
+    // Wraps a handler: skipped while an exchange runs or after destruction, and
+    // counted as running.
+    std::function<void()> Guarded(std::function<void()> handler);
 
     // Message table: handlers are skipped while an exchange runs or after destruction.
     void OnClicked(int id, std::function<void()> handler);
@@ -84,6 +106,8 @@ private:
     bool destroyedWindow = false;
     bool inModalRun = false;
     int exchangeDepth = 0;
+    int handlerDepth = 0;
+    bool deletePending = false;
 };
 
 } // namespace qb::dialogs

@@ -214,3 +214,54 @@ TEST(Dialog, GeometryFollowsDialogUnits) {
     EXPECT_EQ(DialogUnitsToPixelsX(4, u), u.x);
     EXPECT_EQ(DialogUnitsToPixelsY(8, u), u.y);
 }
+
+namespace {
+
+DialogTemplate WithExtraButton() {
+    DialogTemplate t = TestTemplate(true);
+    t.controls.append({kOther, ControlKind::PushButton, "Box", QRect(150, 40, 40, 14)});
+    return t;
+}
+
+// A self-owning window whose button shows a box.
+class SelfOwning : public Dialog {
+public:
+    SelfOwning(Prompter& p, bool& deleted) : Dialog(WithExtraButton(), p), deleted(deleted) {
+        Create();
+        OnClicked(kOther, [this] {
+            prompter().messageBox(this, "box", "caption", MessageIcon::Information,
+                                  MessageButtons::Ok);
+            afterBox = true; // touches the object after the nested loop
+        });
+    }
+    ~SelfOwning() override { deleted = true; }
+    bool afterBox = false;
+
+protected:
+    void OnCancel() override { DestroyWindow(); }
+    void PostNcDestroy() override { DeleteWhenIdle(); }
+
+private:
+    bool& deleted;
+};
+
+} // namespace
+
+TEST(Dialog, WindowClosedDuringItsOwnHandlerIsDeletedAfterIt) {
+    ScriptedPrompter p;
+    bool deleted = false;
+    QPointer<SelfOwning> window = new SelfOwning(p, deleted);
+    p.whileMessageOpen = [&](const ShownMessage&) {
+        window->Command(IDCANCEL); // closed while its box is open
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(deleted) << "not deleted under its running handler";
+    };
+    window->ClickButton(kOther);
+    EXPECT_FALSE(deleted);
+    EXPECT_TRUE(window->afterBox);
+    EXPECT_TRUE(window->IsWindowDestroyed());
+    window->ClickButton(kOther);
+    EXPECT_EQ(p.messages.size(), 1) << "a destroyed window runs no handler";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(deleted);
+}
