@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+
+namespace qb::ftp {
+
+// The step of an upload that failed, so that callers can react to each.
+enum class Step {
+    Session,      // the client handle could not be made
+    Connect,      // server text, name lookup, connection or login
+    ChangeFolder, // the remote folder could not be entered
+    Put,          // the local file could not be read or the server refused or broke the transfer
+};
+
+struct Error {
+    Step step;
+    QString message; // the client library's text with its detail; never holds the password
+};
+
+// "<library text>: <detail>", or the library text alone when the detail adds nothing.
+QString DescribeFailure(const QString& libraryText, const QString& detail);
+
+// The message with every occurrence of the secret masked.
+QString WithoutSecret(QString message, const QString& secret);
+
+} // namespace qb::ftp

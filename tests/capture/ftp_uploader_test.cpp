@@ -1,0 +1,240 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "capture/ftp_uploader.h"
+#include "platform/dialogs/prompter.h"
+#include "tests/support/ftp_server_process.h"
+
+namespace qb::capture {
+namespace {
+
+using dialogs::MessageIcon;
+using dialogs::ScriptedPrompter;
+using dialogs::ShownMessage;
+using test::FilesUnder;
+using test::FtpServerProcess;
+using ::testing::ElementsAre;
+using ::testing::Field;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+const QString kUser = QStringLiteral("camera");
+const QString kPassword = QStringLiteral("s3cr3t-Pa55");
+const QString kWrongPassword = QStringLiteral("wrong-Pa55word");
+
+int OpenFileDescriptors() {
+    return int(QDir("/proc/self/fd")
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+auto Box(const char* caption) {
+    return Field(&ShownMessage::caption, QString::fromUtf8(caption));
+}
+
+class FtpUpload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        home = dir.filePath("home");
+        ASSERT_TRUE(QDir().mkpath(home + "/sub"));
+        ASSERT_TRUE(QDir().mkpath(home + "/my dir #1 100%"));
+        // Another test run may hold the port for a moment.
+        FtpServerProcess::Options options;
+        options.user = kUser;
+        options.password = kPassword;
+        options.home = home;
+        options.port = 21;
+        options.waitForPort = std::chrono::seconds(10);
+        const auto started = server.start(options);
+        if (started == FtpServerProcess::Start::PortUnavailable)
+            GTEST_SKIP() << "the upload always goes to port 21, which this test cannot use: "
+                         << server.errorText().toStdString();
+        ASSERT_EQ(started, FtpServerProcess::Start::Ready) << server.errorText().toStdString();
+        frame =
+            WriteLocal("frame.jpg", QByteArray("\xff\xd8\r\n\x00\x1a jpeg bytes \n\r\xff\xd9", 22));
+    }
+
+    void TearDown() override {
+        // Whatever happened, nothing stays open and every box is the owner's
+        // information box that keeps the password to itself.
+        EXPECT_FALSE(uploader.hasSession());
+        EXPECT_FALSE(uploader.hasConnection());
+        for (const ShownMessage& shown : prompter.messages) {
+            SCOPED_TRACE(shown.caption.toStdString());
+            EXPECT_EQ(shown.icon, MessageIcon::Information);
+            EXPECT_EQ(shown.owner, &owner);
+            EXPECT_FALSE(shown.text.contains(kPassword));
+            EXPECT_FALSE(shown.text.contains(kWrongPassword));
+        }
+    }
+
+    QString WriteLocal(const QString& name, const QByteArray& content) {
+        const QString path = test::WriteFile(dir.filePath(name), content);
+        EXPECT_FALSE(path.isEmpty());
+        return path;
+    }
+
+    void Upload(const QString& localPath, const QString& remoteName,
+                const QString& server = "127.0.0.1", const QString& folder = "sub",
+                const QString& password = kPassword) {
+        uploader.FtpUpload(localPath, remoteName, server, folder, kUser, password);
+    }
+
+    QByteArray FrameBytes() const {
+        QFile file(frame);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+
+    QTemporaryDir dir;
+    QString home;
+    QString frame;
+    FtpServerProcess server;
+    ScriptedPrompter prompter;
+    QWidget owner;
+    FtpUploader uploader{prompter, &owner};
+};
+
+TEST_F(FtpUpload, TheFileLandsUnderItsNameInTheFolderWithoutABox) {
+    const struct {
+        const char* folder;
+        const char* remoteName;
+        const char* landsAs;
+    } cases[] = {
+        {"sub", "cam1.jpg", "sub/cam1.jpg"},
+        {"", "login folder.jpg", "login folder.jpg"},
+        {"my dir #1 100%", "a b#c%d?.jpg", "my dir #1 100%/a b#c%d?.jpg"},
+        {"/sub", "%41.jpg", "sub/%41.jpg"},
+    };
+    QMap<QString, QByteArray> expected;
+    for (const auto& c : cases) {
+        Upload(frame, QString::fromUtf8(c.remoteName), "127.0.0.1", QString::fromUtf8(c.folder));
+        expected.insert(QString::fromUtf8(c.landsAs), FrameBytes());
+    }
+    EXPECT_EQ(FilesUnder(home), expected);
+    EXPECT_THAT(prompter.messages, IsEmpty());
+}
+
+TEST_F(FtpUpload, AFolderThatCannotBeEnteredUploadsNothingAndSaysNothing) {
+    Upload(frame, "frame.jpg", "127.0.0.1", "no such folder");
+    EXPECT_THAT(FilesUnder(home), IsEmpty());
+    EXPECT_THAT(prompter.messages, IsEmpty());
+}
+
+TEST_F(FtpUpload, AMissingLocalFileShowsTheSendErrorBox) {
+    Upload(dir.filePath("never-saved.jpg"), "frame.jpg");
+    ASSERT_THAT(prompter.messages, ElementsAre(Box(" Send Error")));
+    EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+    EXPECT_THAT(FilesUnder(home), IsEmpty());
+}
+
+TEST_F(FtpUpload, ConnectionAndLoginFailuresShowTheErrorBox) {
+    const struct {
+        const char* server;
+        const QString& password;
+    } cases[] = {
+        {"127.0.0.1", kWrongPassword},
+        {"nonexistent.invalid", kPassword},
+        {"ftp://127.0.0.1", kPassword},
+        {"127.0.0.1:21", kPassword},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        prompter.messages.clear();
+        Upload(frame, "frame.jpg", QString::fromUtf8(c.server), "sub", c.password);
+        ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
+        EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+        EXPECT_FALSE(uploader.busy());
+    }
+    EXPECT_THAT(FilesUnder(home), IsEmpty());
+}
+
+TEST_F(FtpUpload, NoServerListeningShowsTheErrorBox) {
+    server.stop();
+    if (test::IsListening("127.0.0.1", 21))
+        GTEST_SKIP() << "another server took port 21 after ours stopped";
+    Upload(frame, "frame.jpg");
+    ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
+    EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+}
+
+TEST_F(FtpUpload, AnEmptyRemoteNameOrServerDoesNothing) {
+    Upload(frame, "", "127.0.0.1");
+    Upload(frame, "frame.jpg", "");
+    Upload(QString(), QString(), QString(), QString());
+    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_THAT(FilesUnder(home), IsEmpty());
+    EXPECT_EQ(server.countInLog("FTP session opened"), 0);
+}
+
+// The real box runs the event loop, so the scheduler can call again while it is open.
+TEST_F(FtpUpload, ACallWhileTheSendErrorBoxIsOpenIsRefusedAsADuplicate) {
+    prompter.whileMessageOpen = [&](const ShownMessage& shown) {
+        if (shown.caption != " Send Error")
+            return;
+        EXPECT_TRUE(uploader.hasConnection());
+        Upload(frame, "nested.jpg");
+    };
+    Upload(dir.filePath("never-saved.jpg"), "frame.jpg");
+    EXPECT_THAT(prompter.messages, ElementsAre(Box(" Send Error"), Box(" Duplicate")));
+    EXPECT_EQ(prompter.messages[1].text, "Previus connection running");
+    EXPECT_THAT(FilesUnder(home), IsEmpty());
+
+    // Once the box is closed, uploads go through again.
+    prompter.whileMessageOpen = nullptr;
+    Upload(frame, "after.jpg");
+    EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/after.jpg", FrameBytes()}}));
+}
+
+TEST_F(FtpUpload, ACallWhileTheErrorBoxIsOpenIsRefusedWhileTheSessionIsOpen) {
+    prompter.whileMessageOpen = [&](const ShownMessage& shown) {
+        if (shown.caption != "Error")
+            return;
+        EXPECT_TRUE(uploader.hasSession());
+        EXPECT_FALSE(uploader.hasConnection());
+        Upload(frame, "nested.jpg");
+    };
+    Upload(frame, "frame.jpg", "127.0.0.1", "sub", kWrongPassword);
+    EXPECT_THAT(prompter.messages, ElementsAre(Box("Error"), Box(" Duplicate")));
+    EXPECT_THAT(FilesUnder(home), IsEmpty());
+
+    prompter.whileMessageOpen = nullptr;
+    Upload(frame, "after.jpg");
+    EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/after.jpg", FrameBytes()}}));
+}
+
+TEST_F(FtpUpload, ManyUploadsInARowLeaveNoFileDescriptorBehind) {
+    Upload(frame, "warm-up.jpg"); // the client library's one-time set-up
+    const int before = OpenFileDescriptors();
+    for (int i = 0; i < 200; ++i)
+        Upload(frame, QStringLiteral("frame-%1.jpg").arg(i % 5));
+    EXPECT_EQ(OpenFileDescriptors(), before);
+    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_EQ(FilesUnder(home).size(), 6);
+    EXPECT_EQ(server.countInLog("FTP session opened"), 201);
+}
+
+TEST(FtpUploadSession, ASessionThatCannotBeMadeShowsTheInternetOpenBox) {
+    ScriptedPrompter prompter;
+    QWidget owner;
+    QStringList agentNames;
+    FtpUploader uploader(prompter, &owner, [&](const QString& agentName) {
+        agentNames << agentName;
+        return std::unique_ptr<ftp::Session>();
+    });
+    uploader.FtpUpload("/nonexistent/frame.jpg", "frame.jpg", "127.0.0.1", "", "", "");
+    EXPECT_EQ(agentNames, QStringList{"_TarnwickOstra"});
+    ASSERT_THAT(prompter.messages, ElementsAre(Box("InternetOpen")));
+    EXPECT_EQ(prompter.messages[0].text, "_TarnwickOstra");
+    EXPECT_EQ(prompter.messages[0].icon, MessageIcon::Information);
+    EXPECT_FALSE(uploader.busy());
+}
+
+} // namespace
+} // namespace qb::capture

@@ -1,0 +1,236 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/ftp/connection.h"
+#include "platform/ftp/session.h"
+#include "tests/support/ftp_server_process.h"
+
+namespace qb::ftp {
+namespace {
+
+using test::FilesUnder;
+using test::FtpServerProcess;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const QString kUser = QStringLiteral("camera");
+const QString kPassword = QStringLiteral("s3cr3t-Pa55");
+
+// Every byte value, line ends of every kind, and enough of it to take many reads.
+QByteArray BinaryContent() {
+    QByteArray bytes;
+    for (int round = 0; round < 3000; ++round) {
+        for (int value = 0; value < 256; ++value)
+            bytes.append(char(value));
+        bytes.append("\r\n\n\r\x1a");
+    }
+    return bytes;
+}
+
+class FtpConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        home = dir.filePath("home");
+        anonymousHome = dir.filePath("anonymous");
+        for (const QString& folder :
+             {home + "/sub/deeper", home + "/my dir #1 100%", anonymousHome})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        FtpServerProcess::Options options;
+        options.user = kUser;
+        options.password = kPassword;
+        options.home = home;
+        options.anonymousHome = anonymousHome;
+        const auto started = server.start(options);
+        ASSERT_EQ(started, FtpServerProcess::Start::Ready) << server.errorText().toStdString();
+        session = Session::Open("_TarnwickOstra");
+        ASSERT_TRUE(session);
+    }
+
+    Connected LogIn(const QString& server = "127.0.0.1", const QString& user = kUser,
+                    const QString& password = kPassword) {
+        return Connection::Open(*session, Login{server, this->server.port(), user, password});
+    }
+
+    QString WriteLocal(const QString& name, const QByteArray& content) {
+        const QString path = test::WriteFile(dir.filePath(name), content);
+        EXPECT_FALSE(path.isEmpty());
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QString home;
+    QString anonymousHome;
+    FtpServerProcess server;
+    std::unique_ptr<Session> session;
+};
+
+TEST_F(FtpConnection, PutsTheFileByteForByteOverOneLoginInActiveMode) {
+    const QByteArray content = BinaryContent();
+    const QString local = WriteLocal("frame.jpg", content);
+
+    Connected connected = LogIn();
+    ASSERT_TRUE(connected.connection) << connected.error->message.toStdString();
+    EXPECT_FALSE(connected.connection->ChangeFolder("sub"));
+    EXPECT_FALSE(connected.connection->PutFile(local, "frame.jpg"));
+    connected.connection.reset();
+
+    EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/frame.jpg", content}}));
+    EXPECT_EQ(server.countInLog("FTP session opened"), 1);
+    EXPECT_EQ(server.countInLog("<- USER"), 1);
+    EXPECT_EQ(server.countInLog("<- TYPE I"), 1);
+    EXPECT_EQ(server.countInLog("<- EPRT") + server.countInLog("<- PORT"), 1);
+    EXPECT_EQ(server.countInLog("<- PASV") + server.countInLog("<- EPSV"), 0);
+}
+
+TEST_F(FtpConnection, FolderAndNameArriveExactlyAsTyped) {
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* landsAs;
+    } cases[] = {
+        {"./", "plain.jpg", "plain.jpg"},
+        {"", "empty folder.jpg", "empty folder.jpg"},
+        {"sub", "a b#c%d?e;type=a.jpg", "sub/a b#c%d?e;type=a.jpg"},
+        {"sub/", "100%25.jpg", "sub/100%25.jpg"},
+        {"/sub/deeper", "abs.jpg", "sub/deeper/abs.jpg"},
+        {"sub/deeper", "..jpg", "sub/deeper/..jpg"},
+        {"my dir #1 100%", "Bild ä.jpg", "my dir #1 100%/Bild ä.jpg"},
+        {"sub/../my dir #1 100%", "dots.jpg", "my dir #1 100%/dots.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.landsAs);
+        const QByteArray content = QByteArray("content of ") + c.landsAs;
+        const QString local = WriteLocal("local.jpg", content);
+        Connected connected = LogIn();
+        ASSERT_TRUE(connected.connection);
+        const auto folderError = connected.connection->ChangeFolder(QString::fromUtf8(c.folder));
+        EXPECT_FALSE(folderError) << folderError->message.toStdString();
+        const auto putError = connected.connection->PutFile(local, QString::fromUtf8(c.name));
+        EXPECT_FALSE(putError) << putError->message.toStdString();
+
+        QFile landed(home + "/" + QString::fromUtf8(c.landsAs));
+        ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(landed.readAll(), content);
+        landed.remove();
+    }
+    EXPECT_TRUE(FilesUnder(home).isEmpty());
+}
+
+TEST_F(FtpConnection, AFolderThatDoesNotExistFailsAtTheChangeOfFolder) {
+    Connected connected = LogIn();
+    ASSERT_TRUE(connected.connection);
+    for (const char* folder : {"missing", "sub/missing", "/missing/sub"}) {
+        SCOPED_TRACE(folder);
+        const auto error = connected.connection->ChangeFolder(folder);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->step, Step::ChangeFolder);
+        EXPECT_FALSE(error->message.isEmpty());
+    }
+    EXPECT_TRUE(FilesUnder(home).isEmpty());
+}
+
+TEST_F(FtpConnection, LoginFailuresAreConnectErrorsWithoutThePassword) {
+    const QString wrongPassword = QStringLiteral("wrong-Pa55word");
+    const auto denied = LogIn("127.0.0.1", kUser, wrongPassword);
+    ASSERT_FALSE(denied.connection);
+    EXPECT_EQ(denied.error->step, Step::Connect);
+    EXPECT_THAT(denied.error->message.toStdString(), HasSubstr("Login denied"));
+    EXPECT_THAT(denied.error->message.toStdString(), Not(HasSubstr(wrongPassword.toStdString())));
+
+    const auto unknown = LogIn("nonexistent.invalid");
+    ASSERT_FALSE(unknown.connection);
+    EXPECT_EQ(unknown.error->step, Step::Connect);
+    EXPECT_THAT(unknown.error->message.toStdString(), HasSubstr("nonexistent.invalid"));
+}
+
+TEST_F(FtpConnection, ServerTextsThatAreNotPlainHostsNeverReachTheNetwork) {
+    const QString port = QString::number(server.port());
+    for (const QString& text : QStringList{"ftp://127.0.0.1", "127.0.0.1:" + port, "127.0.0.1/sub",
+                                           kUser + "@127.0.0.1", "127.0.0.1#x", " 127.0.0.1",
+                                           "ftp://" + kUser + ":" + kPassword + "@127.0.0.1"}) {
+        SCOPED_TRACE(text.toStdString());
+        const auto connected = LogIn(text);
+        ASSERT_FALSE(connected.connection);
+        EXPECT_EQ(connected.error->step, Step::Connect);
+        EXPECT_THAT(connected.error->message.toStdString(),
+                    Not(HasSubstr(kPassword.toStdString())));
+    }
+    EXPECT_EQ(server.countInLog("FTP session opened"), 0);
+}
+
+TEST_F(FtpConnection, ARefusedPortIsAConnectError) {
+    const quint16 freePort = test::UnusedLoopbackPort();
+    ASSERT_NE(freePort, 0);
+    const auto connected =
+        Connection::Open(*session, Login{"127.0.0.1", freePort, kUser, kPassword});
+    ASSERT_FALSE(connected.connection);
+    EXPECT_EQ(connected.error->step, Step::Connect);
+}
+
+TEST_F(FtpConnection, AServerThatNeverAnswersFailsWithinTheResponseLimit) {
+    // Listening but never greeting: the kernel completes the handshake alone.
+    test::SilentListener silent;
+    ASSERT_TRUE(silent.listening());
+    Timeouts shortLimits;
+    shortLimits.connect = std::chrono::seconds(2);
+    shortLimits.serverResponse = std::chrono::seconds(1);
+    const auto impatient = Session::Open("_TarnwickOstra", shortLimits);
+    ASSERT_TRUE(impatient);
+    const auto connected =
+        Connection::Open(*impatient, Login{"127.0.0.1", silent.port(), kUser, kPassword});
+    ASSERT_FALSE(connected.connection);
+    EXPECT_EQ(connected.error->step, Step::Connect);
+}
+
+TEST_F(FtpConnection, AMissingOrUnreadableLocalFileIsAPutError) {
+    Connected connected = LogIn();
+    ASSERT_TRUE(connected.connection);
+    for (const QString& local : {dir.filePath("never-saved.jpg"), dir.path(), QString()}) {
+        SCOPED_TRACE(local.toStdString());
+        const auto error = connected.connection->PutFile(local, "frame.jpg");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->step, Step::Put);
+        EXPECT_FALSE(error->message.isEmpty());
+    }
+    EXPECT_TRUE(FilesUnder(home).isEmpty());
+    EXPECT_EQ(server.countInLog("<- STOR"), 0);
+}
+
+TEST_F(FtpConnection, RemoteNamesThatWouldLeaveTheFolderOrAddCommandsAreRefused) {
+    const QString local = WriteLocal("frame.jpg", "frame");
+    WriteLocal("keep", "keep");
+    QFile::copy(dir.filePath("keep"), home + "/keep.jpg");
+    Connected connected = LogIn();
+    ASSERT_TRUE(connected.connection);
+    for (const QString& name :
+         {QStringLiteral("sub/frame.jpg"), QStringLiteral("../frame.jpg"),
+          QStringLiteral("x\r\nDELE keep.jpg"), QStringLiteral("x\nDELE keep.jpg"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto error = connected.connection->PutFile(local, name);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->step, Step::Put);
+    }
+    const auto folderError = connected.connection->ChangeFolder("sub\r\nDELE /keep.jpg");
+    ASSERT_TRUE(folderError);
+    EXPECT_EQ(folderError->step, Step::ChangeFolder);
+    EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"keep.jpg", "keep"}}));
+    EXPECT_EQ(server.countInLog("<- DELE"), 0);
+}
+
+TEST_F(FtpConnection, AnEmptyUserNameLogsInAnonymously) {
+    const QString local = WriteLocal("frame.jpg", "anonymous frame");
+    Connected connected = LogIn("127.0.0.1", QString(), QString());
+    ASSERT_TRUE(connected.connection) << connected.error->message.toStdString();
+    EXPECT_FALSE(connected.connection->PutFile(local, "frame.jpg"));
+    EXPECT_EQ(FilesUnder(anonymousHome),
+              (QMap<QString, QByteArray>{{"frame.jpg", "anonymous frame"}}));
+    EXPECT_EQ(server.countInLog("<- USER anonymous"), 1);
+}
+
+} // namespace
+} // namespace qb::ftp

@@ -1,0 +1,87 @@
+#pragma once
+#include <chrono>
+
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace qb::test {
+
+// A pyftpdlib server in a child process on a loopback address, for tests.
+// The user has every right on the home folder. Every command the server
+// receives is logged (passwords masked), so tests can count logins.
+class FtpServerProcess {
+public:
+    struct Options {
+        QString user;
+        QString password;
+        QString home; // must exist
+        QString host = "127.0.0.1";
+        quint16 port = 0;      // 0: any free port (see port())
+        QString anonymousHome; // empty: no anonymous login
+        // While the port is taken (say, by another test run), keep trying this long.
+        std::chrono::milliseconds waitForPort{0};
+    };
+
+    enum class Start {
+        Ready,
+        PortUnavailable, // taken or not permitted: errorText() says which
+        Failed,          // the server did not start: errorText() has its output
+    };
+
+    FtpServerProcess() = default;
+    ~FtpServerProcess();
+    FtpServerProcess(const FtpServerProcess&) = delete;
+    FtpServerProcess& operator=(const FtpServerProcess&) = delete;
+
+    Start start(const Options& options);
+    void stop(); // closes the listening port before it returns
+    bool running() const;
+    quint16 port() const { return boundPort; }
+    QString errorText() const { return error; }
+
+    // The server's log so far, and how many lines of it contain the text.
+    QString log() const;
+    int countInLog(const QString& text) const;
+
+private:
+    Start startOnce(const Options& options);
+
+    QTemporaryDir workDir;
+    QProcess process;
+    quint16 boundPort = 0;
+    QString error;
+};
+
+// Every file under a folder (what a server stored in its home), by path
+// relative to the folder, with its content.
+QMap<QString, QByteArray> FilesUnder(const QString& folder);
+
+// Writes a local file for a test to upload; its path, or empty when it failed.
+QString WriteFile(const QString& path, const QByteArray& content);
+
+// Whether a TCP connection to an IPv4 host:port is accepted right now.
+bool IsListening(const QString& host, quint16 port);
+
+// A port of 127.0.0.1 on which nothing listens right now.
+quint16 UnusedLoopbackPort();
+
+// A listener on 127.0.0.1 that never accepts: connections complete (the kernel
+// does that) but no byte ever comes back, like a hung server.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    bool listening() const { return boundPort != 0; }
+    quint16 port() const { return boundPort; }
+
+private:
+    int fd = -1;
+    quint16 boundPort = 0;
+};
+
+} // namespace qb::test
