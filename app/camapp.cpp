@@ -1,9 +1,13 @@
 #include "app/camapp.h"
 
-#include "app/camera_pair.h"
+#include "app/camera_windows.h"
 #include "app/urldialog.h"
 #include "platform/dialogs/qt_prompter.h"
+#include "platform/core/clock.h"
 #include "platform/dialogs/resources.h"
+#include "platform/media/login_cache.h"
+#include "platform/registry/registry_path.h"
+#include "platform/registry/store.h"
 
 namespace qb::app {
 
@@ -20,6 +24,12 @@ bool camapp::InitInstance() {
     setQuitOnLastWindowClosed(false);
 
     prompter = std::make_unique<dialogs::QtPrompter>();
+    clock = std::make_unique<core::SystemClock>();
+    logins = std::make_unique<media::LoginCache>();
+    store = std::make_unique<registry::Store>(registry::DefaultRegistryPath());
+    cameras = std::make_unique<CameraWindows>(
+        capture::CameraServices{*prompter, *clock, logins.get()},
+        settings::PanelServices{*prompter, *clock, *store});
     auto mainWindow = std::make_unique<urldialog>(*prompter, cameras.get());
     mainWindow->DoModal();
     mainWindow.reset();

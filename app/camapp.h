@@ -3,8 +3,17 @@
 
 #include <QApplication>
 
+namespace qb::core {
+class Clock;
+}
 namespace qb::dialogs {
 class Prompter;
+}
+namespace qb::media {
+class LoginCache;
+}
+namespace qb::registry {
+class Store;
 }
 
 namespace qb::app {
@@ -25,6 +34,9 @@ public:
 
 private:
     std::unique_ptr<dialogs::Prompter> prompter;
+    std::unique_ptr<core::Clock> clock;
+    std::unique_ptr<media::LoginCache> logins;
+    std::unique_ptr<registry::Store> store;
     std::unique_ptr<CameraPairFactory> cameras;
 };
 

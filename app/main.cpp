@@ -1,8 +1,14 @@
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/camapp.h"
 
 int main(int argc, char** argv) {
     qb::app::camapp app(argc, argv);
     if (app.InitInstance())
         return app.exec();
-    return 0;
+    // The program ends at once: camera windows still open are not closed one by
+    // one, so nothing that closing them would do (storing settings) happens.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

@@ -1,0 +1,49 @@
+#include "app/camera_windows.h"
+
+#include <QPointer>
+
+#include "capture/camview.h"
+
+namespace qb::app {
+namespace {
+
+class Pair final : public CameraPair {
+public:
+    Pair(capture::camview* view, settings::ccamaction* panel) : view(view), panel(panel) {}
+    void OpenStream(const QString& address) override {
+        if (view)
+            view->OpenStream(address);
+    }
+    void OpenCamera(const QString& address) override {
+        if (panel)
+            panel->OpenCamera(address);
+    }
+    void Show() override {
+        if (view)
+            view->show();
+        if (panel)
+            panel->show();
+    }
+
+private:
+    // Guarded: a box shown while opening could let the user close them.
+    QPointer<capture::camview> view;
+    QPointer<settings::ccamaction> panel;
+};
+
+} // namespace
+
+CameraWindows::CameraWindows(const capture::CameraServices& view,
+                             const settings::PanelServices& panel)
+    : viewServices(view), panelServices(panel) {}
+
+std::unique_ptr<CameraPair> CameraWindows::Construct(QWidget* parent) {
+    // Both own themselves: each is deleted once its window is gone.
+    auto* view = new capture::camview(viewServices, parent);
+    auto* panel = new settings::ccamaction(panelServices, parent);
+    panel->SetLiveView(view);
+    view->SetActionPanel(panel);
+    return std::make_unique<Pair>(view, panel);
+}
+
+} // namespace qb::app

@@ -1,0 +1,59 @@
+#include "tests/support/camera_pair_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "platform/media/caxismediacontrol1.h"
+
+namespace qb::test {
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+CameraPairFixture::CameraPairFixture()
+    : store(std::make_unique<registry::Store>(StorePath())) {}
+
+CameraPairFixture::~CameraPairFixture() {
+    if (panel)
+        panel->OnCancel();
+    if (view)
+        view->OnCancel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void CameraPairFixture::Open(const QString& address) {
+    view = new capture::camview(capture::CameraServices{prompter, clock, &logins}, nullptr);
+    panel = new settings::ccamaction(settings::PanelServices{prompter, clock, *store}, nullptr);
+    panel->SetLiveView(view);
+    view->SetActionPanel(panel);
+    view->OpenStream(address);
+    panel->OpenCamera(address);
+    view->show();
+    panel->show();
+}
+
+bool CameraPairFixture::WaitForFrames(int count, int timeoutMs) {
+    return WaitUntil(
+        [&] { return view && view->mediaControl->FramesReceived() >= std::uint64_t(count); },
+        timeoutMs);
+}
+
+void CameraPairFixture::LetFramesPass(int frames) {
+    if (!view)
+        return;
+    const std::uint64_t target = view->mediaControl->FramesReceived() + frames;
+    WaitUntil([&] { return !view || view->mediaControl->FramesReceived() >= target; }, 5000);
+    QCoreApplication::processEvents();
+}
+
+} // namespace qb::test

@@ -1,0 +1,45 @@
+#pragma once
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "capture/camview.h"
+#include "platform/core/clock.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/media/login_cache.h"
+#include "platform/registry/store.h"
+#include "settings/ccamaction.h"
+
+namespace qb::test {
+
+// Processes events until the condition holds or the time runs out.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// One camera's live view and action panel, linked as the main window links
+// them, over a settings store in a temporary folder, a set clock and scripted boxes.
+class CameraPairFixture {
+public:
+    CameraPairFixture();
+    ~CameraPairFixture();
+
+    // Constructs, links, opens and shows a pair for the address.
+    void Open(const QString& address);
+    // Waits until the live view's control has received a frame.
+    bool WaitForFrames(int count = 1, int timeoutMs = 10000);
+    // Processes events until the control has raised a few more frame events.
+    void LetFramesPass(int frames = 3);
+
+    QString SaveFolder() const { return folder.path(); }
+    QString StorePath() const { return storeFolder.filePath("registry.sqlite"); }
+
+    QTemporaryDir folder;
+    QTemporaryDir storeFolder;
+    dialogs::ScriptedPrompter prompter;
+    core::ManualClock clock{1000};
+    media::LoginCache logins;
+    std::unique_ptr<registry::Store> store;
+    QPointer<capture::camview> view;
+    QPointer<settings::ccamaction> panel;
+};
+
+} // namespace qb::test
