@@ -192,12 +192,18 @@ bool OpenCameraKey(Store& store, const Key& product, const QString& name, Key& c
     return store.CreateKey(product, name, camera) == Status::ERROR_SUCCESS;
 }
 
-void LoadSettings(Store& store, camsettings& settings, const LoadHooks& hooks) {
+namespace {
+
+bool OpenCameraByUrl(Store& store, const QString& url, Key& camera) {
     Key product;
-    if (!OpenProductKey(store, product))
-        return;
+    return OpenProductKey(store, product) && OpenCameraKey(store, product, url, camera);
+}
+
+} // namespace
+
+void LoadSettings(Store& store, camsettings& settings, const LoadHooks& hooks) {
     Key camera;
-    if (!OpenCameraKey(store, product, settings.cameraUrl, camera))
+    if (!OpenCameraByUrl(store, settings.cameraUrl, camera))
         return;
     for (std::uint32_t index = 0;; ++index) {
         Value value;
@@ -218,11 +224,8 @@ void SaveSettings(Store& store, const camsettings& settings) {
     registry::WriteTransaction transaction = store.BeginWrite();
     if (transaction.BeginStatus() != Status::ERROR_SUCCESS)
         return;
-    Key product;
-    if (!OpenProductKey(store, product))
-        return;
     Key camera;
-    if (!OpenCameraKey(store, product, settings.cameraUrl, camera))
+    if (!OpenCameraByUrl(store, settings.cameraUrl, camera))
         return;
     for (const Field& field : kFields)
         Write(store, camera, field, settings);

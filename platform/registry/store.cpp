@@ -465,9 +465,13 @@ Status Store::EnumValue(KeyRef key, std::uint32_t index, Value& value) {
                                      "ORDER BY id LIMIT 1 OFFSET ?2");
     select.bind(1, id);
     select.bind(2, static_cast<std::int64_t>(index));
+    return ReadValue(select, Status::ERROR_NO_MORE_ITEMS, value);
+}
+
+Status Store::ReadValue(sql::Statement& select, Status none, Value& value) {
     const int rc = select.step();
     if (rc == SQLITE_DONE)
-        return Status::ERROR_NO_MORE_ITEMS;
+        return none;
     if (rc != SQLITE_ROW)
         return Fail(rc);
     value.name = select.columnText(0);
@@ -509,15 +513,7 @@ Status Store::QueryValue(KeyRef key, const QString& name, Value& value) {
                           "SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
     select.bind(1, id);
     select.bind(2, Fold(name));
-    const int rc = select.step();
-    if (rc == SQLITE_DONE)
-        return Status::ERROR_FILE_NOT_FOUND;
-    if (rc != SQLITE_ROW)
-        return Fail(rc);
-    value.name = select.columnText(0);
-    value.type = static_cast<ValueType>(select.columnInt(1));
-    value.data = select.columnBlob(2);
-    return Status::ERROR_SUCCESS;
+    return ReadValue(select, Status::ERROR_FILE_NOT_FOUND, value);
 }
 
 Status Store::SetValue(KeyRef key, const QString& name, ValueType type, QByteArrayView data) {

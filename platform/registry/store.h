@@ -147,6 +147,8 @@ private:
     Status ResolveKey(KeyRef key, std::int64_t& id);
     Status FindChild(std::int64_t parent, const QString& name, std::int64_t& child);
     Status WalkPath(KeyRef parent, const QString& subKey, bool create, Key& result);
+    // Reads the name, type and data columns of the next row; none when there is no row.
+    Status ReadValue(sql::Statement& select, Status none, Value& value);
     Status Begin();
     Status Commit();
     void Rollback();
