@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qb::registry::sql {
+
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const;
+};
+// Owns one connection; closing finalises nothing on its own, so every
+// Statement must be gone first (they are all scoped to one call).
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+
+// Opens (creating when missing) a read-write connection. The connection is
+// handed back even on failure, since SQLite wants it closed and it carries
+// the error text.
+int OpenDatabase(const QString& path, Database& db);
+
+// One prepared statement, finalised when it goes out of scope. Parameters are
+// numbered from 1, columns from 0, as in SQLite.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+
+    int prepareResult() const { return prepareResult_; }
+    bool ok() const { return stmt_ != nullptr; }
+
+    void bind(int index, std::int64_t value);
+    void bind(int index, const QString& text);
+    void bind(int index, QByteArrayView blob);
+
+    int step(); // SQLITE_ROW, SQLITE_DONE or an error
+    void reset();
+
+    std::int64_t columnInt(int column) const;
+    QString columnText(int column) const;
+    QByteArray columnBlob(int column) const;
+
+private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+    std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+    int prepareResult_ = 0;
+};
+
+// Runs SQL that returns no rows of interest (one statement).
+int Execute(sqlite3* db, std::string_view sql);
+
+QString ErrorMessage(sqlite3* db);
+
+} // namespace qb::registry::sql

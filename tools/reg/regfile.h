@@ -1,0 +1,49 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "platform/registry/store.h"
+
+namespace qb::reg {
+
+inline constexpr QStringView kRootName = u"HKEY_CURRENT_USER";
+inline constexpr QStringView kHeader = u"Windows Registry Editor Version 5.00";
+
+struct RegValue {
+    QString name; // empty: the default value, written @
+    registry::ValueType type = registry::REG_NONE;
+    QByteArray data;
+};
+
+// One [key] section: the path below HKEY_CURRENT_USER (empty for the root itself).
+struct RegSection {
+    QString path;
+    QList<RegValue> values;
+};
+
+struct ParseResult {
+    QList<RegSection> sections;
+    int errorLine = 0; // 1-based; 0 when the file is sound
+    QString error;
+    bool ok() const { return errorLine == 0; }
+};
+
+// Reads the registry editor's text format: UTF-8 (optionally with a byte-order
+// mark) or UTF-16LE with a byte-order mark, CRLF or LF line ends, hex data
+// continued over lines ending in a backslash. Stops at the first fault.
+ParseResult ParseRegFile(const QByteArray& bytes);
+
+// Writes every section's values into the store in one transaction; keys are
+// created as needed. On failure nothing is changed and the message says why.
+bool ApplyRegFile(registry::Store& store, const QList<RegSection>& sections, QString& error);
+
+// The registry editor's text for the key at path (below HKEY_CURRENT_USER;
+// empty for the root) and all its subkeys, in creation order. Returns false
+// with a message when the key does not exist or cannot be written in this format.
+bool ExportRegFile(registry::Store& store, const QString& path, QString& text, QString& error);
+
+// "HKEY_CURRENT_USER\a\b" (or HKCU\a\b) -> "a\b"; false for another root.
+bool PathBelowRoot(const QString& fullName, QString& path);
+
+} // namespace qb::reg
