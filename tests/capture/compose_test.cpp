@@ -1,0 +1,505 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "capture/compose.h"
+#include "platform/imaging/caption_font.h"
+#include "tests/platform/imaging/dib_builder.h"
+
+namespace qb::capture {
+namespace {
+
+using qb::testing::DibRows;
+using qb::testing::PackedDibFrom;
+using Ink = std::function<bool(QRgb)>;
+
+const Ink kBright = [](QRgb p) { return qGray(p) > 110; };
+const Ink kReddish = [](QRgb p) {
+    return qRed(p) > 100 && qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 60;
+};
+const Ink kBlue = [](QRgb p) { return qBlue(p) > 180 && qRed(p) < 60 && qGreen(p) < 60; };
+const Ink kWhite = [](QRgb p) { return qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) > 220; };
+const Ink kGreen = [](QRgb p) { return qGreen(p) > 180 && qRed(p) < 60 && qBlue(p) < 60; };
+
+QImage Filled(int width, int height, QRgb colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+int InkCount(const QImage& image, const Ink& ink, QRect area = {}) {
+    area = area.isNull() ? image.rect() : area.intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += ink(image.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+QRect InkBounds(const QImage& image, const Ink& ink) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (ink(image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// Bands of consecutive rows holding ink: one per horizontal line of text.
+int RowBands(const QImage& image, const Ink& ink) {
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const bool any = InkCount(image, ink, QRect(0, y, image.width(), 1)) > 0;
+        if (any && !inBand)
+            ++bands;
+        inBand = any;
+    }
+    return bands;
+}
+
+overlayparams Caption(const QString& text, int x, int y,
+                      dialogs::COLORREF colour = dialogs::RGB(255, 255, 255),
+                      std::int32_t height = -13, std::int32_t weight = 400) {
+    overlayparams p;
+    p.captionText = text;
+    p.textX = x;
+    p.textY = y;
+    p.captionColor = colour;
+    p.captionFont.lfHeight = height;
+    p.captionFont.lfWeight = weight;
+    dialogs::SetFaceName(p.captionFont, "DejaVu Sans");
+    return p;
+}
+
+qreal LineSpacing(const overlayparams& p) {
+    const QImage device = Filled(1, 1, 0); // 96 dpi, as a frame without a resolution
+    return QFontMetricsF(*imaging::CaptionFont(p.captionFont), &device).lineSpacing();
+}
+
+qreal Advance(const overlayparams& p, const QString& text) {
+    const QImage device = Filled(1, 1, 0);
+    return QFontMetricsF(*imaging::CaptionFont(p.captionFont), &device).horizontalAdvance(text);
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+class Compose : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        // Text tests need the real face; missing fonts would still paint boxes.
+        ASSERT_EQ(QFontInfo(QFont("DejaVu Sans")).family(), "DejaVu Sans");
+    }
+
+    QString Out() const { return dir_.filePath("frame.jpg"); }
+
+    QImage SaveAndLoad(const QImage& frame, const overlayparams& p,
+                       DibRows rows = DibRows::TopDown32, std::int32_t pelsPerMeter = 0) {
+        EXPECT_EQ(ComposeAndSaveDib(PackedDibFrom(frame, rows, pelsPerMeter), p, Out()),
+                  ComposeStatus::Saved);
+        return QImage(Out(), "JPEG").convertToFormat(QImage::Format_RGB32);
+    }
+
+    QString Picture(const QImage& picture, const QString& name = "mark.png") {
+        const QString path = dir_.filePath(name);
+        EXPECT_TRUE(picture.save(path));
+        return path;
+    }
+
+    QTemporaryDir dir_;
+};
+
+struct FrameCase {
+    DibRows rows;
+    int width;
+    int height;
+};
+
+TEST_F(Compose, BareFrameRoundTripsAtItsSize) {
+    for (const FrameCase& c :
+         {FrameCase{DibRows::TopDown32, 640, 480}, FrameCase{DibRows::BottomUp24, 333, 171},
+          FrameCase{DibRows::BottomUp32, 64, 48}}) {
+        SCOPED_TRACE(c.width);
+        QImage frame = Filled(c.width, c.height, qRgb(200, 40, 40));
+        QPainter(&frame).fillRect(0, c.height / 2, c.width, c.height - c.height / 2,
+                                  qRgb(30, 60, 220));
+        const QImage saved = SaveAndLoad(frame, overlayparams{}, c.rows);
+        ASSERT_EQ(saved.size(), frame.size());
+        for (QPoint at :
+             {QPoint(c.width / 2, c.height / 4), QPoint(c.width / 2, 3 * c.height / 4)}) {
+            const QRgb want = frame.pixel(at), got = saved.pixel(at);
+            EXPECT_NEAR(qRed(got), qRed(want), 4);
+            EXPECT_NEAR(qGreen(got), qGreen(want), 4);
+            EXPECT_NEAR(qBlue(got), qBlue(want), 4);
+        }
+    }
+}
+
+TEST_F(Compose, RedCaptionIsDrawnFromItsPointOnly) {
+    const overlayparams p = Caption("Quillbeam 42", 10, 20, dialogs::RGB(255, 0, 0));
+    const QImage saved = SaveAndLoad(Filled(640, 480, qRgb(0, 0, 0)), p);
+    const QRect ink = InkBounds(saved, kReddish);
+    ASSERT_FALSE(ink.isNull());
+    const int advance = qRound(Advance(p, p.captionText));
+    EXPECT_GE(ink.left(), 10);
+    EXPECT_LE(ink.left(), 14);
+    EXPECT_GE(ink.top(), 20);
+    EXPECT_LE(ink.top(), 26);
+    EXPECT_GE(ink.right(), 10 + advance - 12);
+    const QRect expected(8, 18, advance + 6, qRound(LineSpacing(p)) + 4);
+    EXPECT_EQ(InkCount(saved, kReddish), InkCount(saved, kReddish, expected));
+}
+
+TEST_F(Compose, CaptionColourIsOpaque) {
+    // A full block glyph gives a solid area to measure away from its edges.
+    overlayparams p = Caption(QString(3, QChar(0x2588)), 100, 100, dialogs::RGB(255, 0, 0), -40);
+    QImage frame = Filled(640, 480, qRgb(0, 0, 255));
+    const QImage saved = SaveAndLoad(frame, p);
+    const QRect ink = InkBounds(saved, kReddish);
+    ASSERT_GT(ink.width(), 40);
+    const QRgb centre = saved.pixel(ink.center());
+    EXPECT_GE(qRed(centre), 245);
+    EXPECT_LE(qGreen(centre), 10);
+    EXPECT_LE(qBlue(centre), 10);
+}
+
+TEST_F(Compose, Weight700IsBoldAnd600IsNot) {
+    const QImage black = Filled(640, 480, qRgb(0, 0, 0));
+    const int bold = InkCount(SaveAndLoad(black, Caption("Heavy strokes 123", 10, 10,
+                                                         dialogs::RGB(255, 255, 255), -20, 700)),
+                              kBright);
+    const int semi = InkCount(SaveAndLoad(black, Caption("Heavy strokes 123", 10, 10,
+                                                         dialogs::RGB(255, 255, 255), -20, 600)),
+                              kBright);
+    EXPECT_GT(bold, semi * 6 / 5);
+}
+
+TEST_F(Compose, PointLayoutNeverWraps) {
+    const overlayparams p = Caption(QString("wrap ").repeated(30), 400, 20);
+    const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
+    const QRect ink = InkBounds(saved, kBright);
+    EXPECT_GE(ink.right(), 635); // runs off the right edge
+    EXPECT_LT(ink.bottom(), 20 + LineSpacing(p) + 2);
+    EXPECT_EQ(RowBands(saved, kBright), 1);
+}
+
+TEST_F(Compose, BoxWrapsAtItsWidthAndKeepsWholeLinesThatFitItsHeight) {
+    overlayparams p =
+        Caption("The quick brown fox jumps over the lazy dog again and again", 50, 60);
+    p.useBox = 1;
+    p.boxWidth = 100;
+    p.boxHeight = 40;
+    const qreal spacing = LineSpacing(p);
+    ASSERT_LE(2 * spacing, 40.0); // two lines fit, a third does not
+    ASSERT_GT(3 * spacing, 40.0);
+    const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
+    const QRect ink = InkBounds(saved, kBright);
+    EXPECT_GE(ink.left(), 50);
+    EXPECT_LE(ink.right(), 50 + 100 + 2); // glyph overhang only
+    EXPECT_LE(ink.bottom(), 60 + 40);
+    EXPECT_EQ(RowBands(saved, kBright), 2);
+
+    p.boxHeight = static_cast<int>(spacing) - 1; // not even one whole line fits
+    EXPECT_EQ(InkCount(SaveAndLoad(Filled(640, 480, 0), p), kBright), 0);
+}
+
+TEST_F(Compose, BoxWithAZeroSideIsTheFramesSize) {
+    overlayparams p = Caption(QString("wrapping words ").repeated(8), 10, 10);
+    p.useBox = 1;
+    p.boxWidth = 100;
+    p.boxHeight = 0;
+    const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
+    const QRect ink = InkBounds(saved, kBright);
+    EXPECT_GT(ink.right(), 10 + 300); // far wider than 100
+    EXPECT_LE(ink.right(), 639);
+    EXPECT_EQ(RowBands(saved, kBright), 2); // wrapped at the frame's width
+}
+
+TEST_F(Compose, VerticalTextRunsDownFromItsCorner) {
+    overlayparams p = Caption("Vertical", 100, 50);
+    p.verticalText = 1;
+    const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
+    const QRect ink = InkBounds(saved, kBright);
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_GT(ink.height(), 3 * ink.width());
+    EXPECT_GE(ink.left(), 100);
+    EXPECT_LE(ink.right(), 100 + LineSpacing(p) + 1);
+    EXPECT_GE(ink.top(), 50);
+    EXPECT_NEAR(ink.height(), Advance(p, "Vertical"), 4);
+}
+
+TEST_F(Compose, VerticalGlyphsTurnClockwise) {
+    // "L" turned clockwise: its stem lies along the top, its foot hangs at the left.
+    overlayparams p = Caption("L", 200, 100, dialogs::RGB(255, 255, 255), -60);
+    p.verticalText = 1;
+    const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
+    const QRect ink = InkBounds(saved, kBright);
+    ASSERT_GT(ink.width(), 20);
+    const QPoint c = ink.center();
+    const int bottomLeft = InkCount(
+        saved, kBright, QRect(ink.left(), c.y() + 4, c.x() - ink.left(), ink.bottom() - c.y() - 3));
+    const int bottomRight =
+        InkCount(saved, kBright,
+                 QRect(c.x() + 4, c.y() + 4, ink.right() - c.x() - 3, ink.bottom() - c.y() - 3));
+    EXPECT_GT(bottomLeft, 50);
+    EXPECT_EQ(bottomRight, 0);
+}
+
+TEST_F(Compose, VerticalBoxStartsAtItsRightEdgeAndWrapsAtItsHeight) {
+    overlayparams p = Caption("Vertical lines wrap at the height of the box", 100, 50);
+    p.verticalText = 1;
+    p.useBox = 1;
+    p.boxWidth = 200;
+    p.boxHeight = 150;
+    const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
+    const QRect ink = InkBounds(saved, kBright);
+    const qreal spacing = LineSpacing(p);
+    EXPECT_LE(ink.right(), 300);
+    EXPECT_GE(ink.right(), 300 - spacing);
+    EXPECT_LE(ink.bottom(), 50 + 150 + 2);
+    EXPECT_GE(ink.top(), 50);
+    EXPECT_GT(ink.width(), 1.5 * spacing); // more than one column
+    EXPECT_GE(ink.left(), 100);
+}
+
+TEST_F(Compose, LineBreaksGiveNewLines) {
+    struct Case {
+        const char* text;
+        int lines;
+    } cases[] = {
+        {"FIRST\r\nSECOND", 2}, {"FIRST\nSECOND", 2}, {"FIRST\r\n\r\nTHIRD", 2}, {"ONE LINE", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QImage saved =
+            SaveAndLoad(Filled(640, 480, 0), Caption(QString::fromLatin1(c.text), 10, 10));
+        EXPECT_EQ(RowBands(saved, kBright), c.lines);
+    }
+}
+
+TEST_F(Compose, CaptionOf300CharactersIsDrawnWhole) {
+    // 20 lines of 13 letters, each but the last ended by CR LF: 300 characters.
+    QString text;
+    for (int line = 0; line < 20; ++line)
+        text += QString(line < 19 ? 13 : 15, QChar('H')) + (line < 19 ? "\r\n" : "");
+    ASSERT_EQ(text.size(), 300);
+    const overlayparams p = Caption(text, 10, 4);
+    const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
+    EXPECT_EQ(RowBands(saved, kBright), 20);
+    const QRect ink = InkBounds(saved, kBright);
+    EXPECT_GE(ink.right(), 10 + Advance(p, QString(15, QChar('H'))) - 4);
+}
+
+TEST_F(Compose, FrameResolutionSizesTheCaption) {
+    const overlayparams p = Caption("H", 10, 10);
+    const int at96 = InkBounds(SaveAndLoad(Filled(200, 200, 0), p), kBright).height();
+    const int at192 =
+        InkBounds(SaveAndLoad(Filled(200, 200, 0), p, DibRows::TopDown32, 7559), kBright).height();
+    EXPECT_NEAR(at96, 12, 2); // 13 pt at 96 dpi is about 17 px; a capital about 12
+    EXPECT_NEAR(at192, 2 * at96, 2);
+}
+
+overlayparams Watermark(const QString& path, int x, int y, int width, int height) {
+    overlayparams p;
+    p.useWatermark = 1;
+    p.watermarkPath = path;
+    p.watermarkX = x;
+    p.watermarkY = y;
+    p.watermarkWidth = width;
+    p.watermarkHeight = height;
+    return p;
+}
+
+TEST_F(Compose, WatermarkIsScaledIntoItsRectangleOrKeepsItsSize) {
+    const QString path = Picture(Filled(32, 16, qRgb(0, 0, 255)));
+    struct Case {
+        int width, height;
+        QRect expected;
+    } cases[] = {{64, 64, QRect(200, 100, 64, 64)},
+                 {64, 0, QRect(200, 100, 32, 16)},
+                 {0, 64, QRect(200, 100, 32, 16)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QImage saved =
+            SaveAndLoad(Filled(640, 480, 0), Watermark(path, 200, 100, c.width, c.height));
+        const QRect ink = InkBounds(saved, kBlue);
+        EXPECT_NEAR(ink.left(), c.expected.left(), 1);
+        EXPECT_NEAR(ink.top(), c.expected.top(), 1);
+        EXPECT_NEAR(ink.right(), c.expected.right(), 1);
+        EXPECT_NEAR(ink.bottom(), c.expected.bottom(), 1);
+        EXPECT_GT(InkCount(saved, kBlue, c.expected.adjusted(2, 2, -2, -2)), 0);
+        EXPECT_EQ(InkCount(saved, kBlue, c.expected.adjusted(2, 2, -2, -2)),
+                  c.expected.adjusted(2, 2, -2, -2).width() *
+                      c.expected.adjusted(2, 2, -2, -2).height());
+    }
+}
+
+TEST_F(Compose, WatermarkOnlyWhenSwitchIsExactlyOne) {
+    const QString path = Picture(Filled(32, 32, qRgb(0, 0, 255)));
+    for (std::int32_t use : {1, 2, -1, 0}) {
+        SCOPED_TRACE(use);
+        overlayparams p = Watermark(path, 10, 10, 0, 0);
+        p.useWatermark = use;
+        EXPECT_EQ(InkCount(SaveAndLoad(Filled(100, 100, 0), p), kBlue) > 0, use == 1);
+    }
+}
+
+TEST_F(Compose, ColourKeyClearsItsRangeOnlyWhenOn) {
+    QImage picture = Filled(64, 32, qRgb(255, 255, 255));
+    QPainter(&picture).fillRect(32, 0, 32, 32, qRgb(0, 0, 255));
+    const QString path = Picture(picture);
+    struct Case {
+        const char* name;
+        std::int32_t useTransparent;
+        std::uint8_t lowRed;
+        std::uint8_t highRed;
+        bool whiteShows;
+    } cases[] = {{"On", 1, 250, 255, false},
+                 {"Off", 0, 250, 255, true},
+                 {"LowAboveHigh", 1, 251, 250, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        overlayparams p = Watermark(path, 100, 100, 0, 0);
+        p.useTransparent = c.useTransparent;
+        p.lowRed = c.lowRed;
+        p.highRed = c.highRed;
+        p.lowGreen = p.lowBlue = 250;
+        p.highGreen = p.highBlue = 255;
+        const QImage saved = SaveAndLoad(Filled(320, 240, qRgb(40, 40, 40)), p);
+        const QRect left(104, 104, 24, 24), right(136, 104, 24, 24);
+        EXPECT_EQ(InkCount(saved, kWhite, left) == left.width() * left.height(), c.whiteShows);
+        EXPECT_EQ(InkCount(saved, kWhite, left) == 0, !c.whiteShows);
+        EXPECT_EQ(InkCount(saved, kBlue, right), right.width() * right.height());
+    }
+}
+
+TEST_F(Compose, WatermarkAlphaIsHonoured) {
+    QImage picture(64, 32, QImage::Format_ARGB32);
+    picture.fill(qRgba(255, 0, 0, 0));
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(32, 0, 32, 32, QColor(0, 255, 0, 255));
+    painter.end();
+    const QString path = Picture(picture);
+    const QImage saved =
+        SaveAndLoad(Filled(320, 240, qRgb(40, 40, 40)), Watermark(path, 100, 100, 0, 0));
+    EXPECT_EQ(InkCount(saved, kReddish), 0);
+    EXPECT_EQ(InkCount(saved, kGreen, QRect(136, 104, 24, 24)), 24 * 24);
+}
+
+TEST_F(Compose, WatermarkCoversTheCaption) {
+    overlayparams p = Caption(QString(4, QChar(0x2588)), 100, 100, dialogs::RGB(255, 0, 0), -40);
+    const overlayparams mark = Watermark(Picture(Filled(8, 8, qRgb(0, 0, 255))), 110, 110, 40, 40);
+    p.useWatermark = mark.useWatermark;
+    p.watermarkPath = mark.watermarkPath;
+    p.watermarkX = mark.watermarkX;
+    p.watermarkY = mark.watermarkY;
+    p.watermarkWidth = mark.watermarkWidth;
+    p.watermarkHeight = mark.watermarkHeight;
+    const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
+    EXPECT_GT(InkCount(saved, kReddish), 500);
+    EXPECT_EQ(InkCount(saved, kBlue, QRect(113, 113, 34, 34)), 34 * 34);
+}
+
+TEST_F(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
+    QImage mark = Filled(32, 32, qRgb(0, 0, 255));
+    // Paths of exactly 255 and 256 characters to the same picture.
+    const QString base = dir_.path() + "/";
+    const QString fileName = "/mark.png";
+    const int folderChars = 255 - static_cast<int>(base.size() + fileName.size());
+    ASSERT_GT(folderChars, 0);
+    const QString at255 = base + QString(folderChars, QChar('d')) + fileName;
+    const QString at256 = base + QString(folderChars + 1, QChar('d')) + fileName;
+    ASSERT_EQ(at255.size(), 255);
+    for (const QString& path : {at255, at256}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(mark.save(path));
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        bool drawn;
+    } cases[] = {{"255Chars", at255, true},
+                 {"256Chars", at256, false},
+                 {"Missing", dir_.filePath("missing.png"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        overlayparams p = Caption("Caption", 10, 10, dialogs::RGB(255, 0, 0));
+        p.useWatermark = 1;
+        p.watermarkPath = c.path;
+        p.watermarkX = 100;
+        p.watermarkY = 100;
+        const QImage saved = SaveAndLoad(Filled(320, 240, 0), p);
+        EXPECT_GT(InkCount(saved, kReddish), 20);
+        EXPECT_EQ(InkCount(saved, kBlue) > 0, c.drawn);
+    }
+}
+
+TEST_F(Compose, MissingFolderWritesNothing) {
+    const QString path = dir_.filePath("missing/frame.jpg");
+    EXPECT_EQ(ComposeAndSaveDib(PackedDibFrom(Filled(64, 48, 0)), Caption("x", 1, 1), path),
+              ComposeStatus::WriteFailed);
+    EXPECT_TRUE(Entries(dir_.path()).isEmpty());
+}
+
+TEST_F(Compose, ExistingFileIsReplacedWithNothingLeftOver) {
+    QFile old(Out());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous contents");
+    old.close();
+    const QImage saved = SaveAndLoad(Filled(64, 48, qRgb(0, 0, 255)), overlayparams{});
+    EXPECT_EQ(saved.size(), QSize(64, 48));
+    EXPECT_EQ(Entries(dir_.path()), QStringList{"frame.jpg"});
+}
+
+TEST_F(Compose, BadFrameWritesNothingAndKeepsThePreviousFile) {
+    QFile old(Out());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous contents");
+    old.close();
+    QByteArray dib = PackedDibFrom(Filled(64, 48, 0));
+    dib.chop(1);
+    EXPECT_EQ(ComposeAndSaveDib(dib, Caption("x", 1, 1), Out()), ComposeStatus::BadFrame);
+    EXPECT_EQ(ComposeAndSaveDib(QByteArray(), overlayparams{}, Out()), ComposeStatus::BadFrame);
+    QFile kept(Out());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "previous contents");
+    EXPECT_EQ(Entries(dir_.path()), QStringList{"frame.jpg"});
+}
+
+TEST_F(Compose, HugestCaptionFontIsDrawn) {
+    overlayparams p = Caption(QString(300, QChar('W')), 0, -1000, dialogs::RGB(255, 255, 255),
+                              -static_cast<std::int32_t>(imaging::kMaxCaptionPoints), 700);
+    const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
+    EXPECT_GT(InkCount(saved, kBright), 1000);
+}
+
+TEST_F(Compose, ExtremeNumbersAreDrawnSafely) {
+    const QString path = Picture(Filled(8, 8, qRgb(0, 0, 255)));
+    const std::int32_t big = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t small = std::numeric_limits<std::int32_t>::min();
+    overlayparams p = Caption("Far away", big, small);
+    p.useBox = 1;
+    p.boxWidth = big;
+    p.boxHeight = big;
+    p.useWatermark = 1;
+    p.watermarkPath = path;
+    p.watermarkX = big;
+    p.watermarkY = big;
+    p.watermarkWidth = big;
+    p.watermarkHeight = small;
+    const QImage saved = SaveAndLoad(Filled(64, 48, 0), p);
+    EXPECT_EQ(InkCount(saved, kBright), 0);
+    EXPECT_EQ(InkCount(saved, kBlue), 0);
+}
+
+} // namespace
+} // namespace qb::capture
