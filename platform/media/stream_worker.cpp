@@ -16,6 +16,8 @@ constexpr int kLastBackoffSeconds = 30;
 constexpr int kSnapshotPauseSeconds = 1;
 // The body of an error answer is not needed; a long one is cut off.
 constexpr std::size_t kMaxDiscardedBody = 1 << 20;
+// How often an idle transfer looks at the clock for the silence time-out.
+constexpr int kPollMs = 250;
 
 std::string_view TrimLine(std::string_view s) {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
@@ -80,6 +82,7 @@ struct StreamWorker::Transfer {
     bool unsupported = false;
     std::size_t discarded = 0;
     std::uint64_t frames = 0;
+    std::chrono::steady_clock::time_point lastData;
     bool success() const { return headersDone && status >= 200 && status < 300; }
 };
 
@@ -199,10 +202,6 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config_.timeoutMs));
-    // A stream that stops delivering for the time-out counts as lost.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(std::max(1, (config_.timeoutMs + 999) / 1000)));
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quillbeam");
     // Do not wait for a pending name lookup when the stream is closed.
@@ -219,6 +218,12 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
     CURLcode result = CURLE_OK;
     QString multiError;
     curl_multi_add_handle(multi, easy);
+    // A camera that sends nothing for the time-out (no answer, or a stream
+    // that stalls) counts as lost. libcurl's own low-speed check averages over
+    // several seconds, so it is done here.
+    const auto silence = std::chrono::milliseconds(config_.timeoutMs);
+    transfer.lastData = std::chrono::steady_clock::now();
+    bool silent = false;
     int running = 1;
     while (running && !stopping_) {
         const CURLMcode mc = curl_multi_perform(multi, &running);
@@ -226,8 +231,12 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
             multiError = QString::fromUtf8(curl_multi_strerror(mc));
             break;
         }
+        if (std::chrono::steady_clock::now() - transfer.lastData > silence) {
+            silent = true;
+            break;
+        }
         if (running && !stopping_)
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
@@ -248,6 +257,9 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
 
     if (!multiError.isEmpty()) {
         outcome.error = multiError;
+    } else if (silent) {
+        outcome.error = QStringLiteral("The camera sent nothing for %1 s.")
+                            .arg((config_.timeoutMs + 999) / 1000);
     } else if (transfer.headersDone && (transfer.status < 200 || transfer.status >= 300)) {
         outcome.httpStatus = transfer.status;
         outcome.error = QStringLiteral("HTTP %1 %2")
@@ -299,6 +311,7 @@ void StreamWorker::acceptPart(std::vector<std::uint8_t>&& part, Transfer& transf
 std::size_t StreamWorker::onWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
+    t.lastData = std::chrono::steady_clock::now();
     if (t.worker->stopping_)
         return 0;
     if (!t.success()) {
@@ -316,6 +329,7 @@ std::size_t StreamWorker::onWrite(char* data, std::size_t size, std::size_t coun
 std::size_t StreamWorker::onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
+    t.lastData = std::chrono::steady_clock::now();
     const std::string_view line = TrimLine(std::string_view(data, length));
     if (StartsWithNoCase(line, "HTTP/")) {
         // A new response begins (after a redirect or an authentication round).
