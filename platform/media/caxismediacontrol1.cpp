@@ -1,0 +1,354 @@
+#include "platform/media/caxismediacontrol1.h"
+
+#include <cstring>
+#include <limits>
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/media/dib_header.h"
+#include "platform/media/login_prompt.h"
+
+namespace qb::media {
+
+namespace {
+
+constexpr int kUnauthorized = 401;
+
+QRectF FittedRect(const QSizeF& image, const QRectF& area) {
+    if (image.isEmpty() || area.isEmpty())
+        return {};
+    const QSizeF size = image.scaled(area.size(), Qt::KeepAspectRatio);
+    return QRectF(area.x() + (area.width() - size.width()) / 2,
+                  area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
+}
+
+} // namespace
+
+CAxismediacontrol1::CAxismediacontrol1(QWidget* parent, LoginCache* logins, const QByteArray& state)
+    : QWidget(parent), ownLogins_(logins == nullptr ? std::make_unique<LoginCache>() : nullptr),
+      logins_(logins == nullptr ? ownLogins_.get() : logins), state_(ParseControlState(state)) {
+    setObjectName(QStringLiteral("CAxismediacontrol1"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::TabFocus);
+    connect(logins_, &LoginCache::loginStored, this, &CAxismediacontrol1::onLoginStored);
+}
+
+CAxismediacontrol1::~CAxismediacontrol1() {
+    stopStream();
+    if (prompt_) {
+        prompt_->disconnect(this);
+        delete prompt_.data();
+    }
+}
+
+void CAxismediacontrol1::LoadState(const QByteArray& state) {
+    state_ = ParseControlState(state);
+}
+
+void CAxismediacontrol1::SetStreamUrl(const QString& url) {
+    stopStream();
+    closePrompt();
+    url_ = url;
+    address_ = ParseStreamAddress(url);
+    setPendingLogin(std::nullopt);
+    {
+        std::lock_guard lock(loginMutex_);
+        addressLoginFailed_ = false;
+    }
+    promptDeclined_ = false;
+    status_ = {};
+    statusText_.clear();
+    update();
+}
+
+void CAxismediacontrol1::StartStream() {
+    stopStream();
+    ++generation_;
+    status_ = {};
+    handledAuthAttempt_ = 0;
+    StreamConfig config;
+    config.url = address_.fetchUrl.toStdString();
+    config.timeoutMs = state_.networkTimeoutMs();
+    StreamWorker::Callbacks callbacks;
+    callbacks.login = [this] { return currentLogin(); };
+    // Both notices are coalesced: at most one of each waits in the event queue.
+    callbacks.frameArrived = [this] {
+        if (!tickPending_.exchange(true))
+            QMetaObject::invokeMethod(
+                this, [this] { onFrameArrived(); }, Qt::QueuedConnection);
+    };
+    callbacks.statusChanged = [this] {
+        if (!statusPending_.exchange(true))
+            QMetaObject::invokeMethod(
+                this, [this] { onStatusChanged(); }, Qt::QueuedConnection);
+    };
+    worker_ = std::make_unique<StreamWorker>(std::move(config), std::move(callbacks));
+    refreshStatusText();
+}
+
+void CAxismediacontrol1::stopStream() {
+    worker_.reset();
+}
+
+bool CAxismediacontrol1::GrabFrame(std::int32_t one, QByteArray& data, std::int32_t& count) {
+    Q_UNUSED(one);
+    data.clear();
+    count = 0;
+    const auto frame = worker_ ? worker_->newestFrame() : nullptr;
+    if (!frame)
+        return false;
+    const qint64 width = frame->size.width;
+    const qint64 height = frame->size.height;
+    const qint64 total = static_cast<qint64>(kDibHeaderSize) + width * height * 4;
+    if (total > std::numeric_limits<std::int32_t>::max())
+        return false;
+    data.resize(static_cast<qsizetype>(total));
+    const auto header = MakeDibHeader(frame->size.width, frame->size.height);
+    std::memcpy(data.data(), header.data(), header.size());
+    if (!decoder_.decodeBgrx(frame->jpeg.data(), frame->jpeg.size(), frame->size,
+                             reinterpret_cast<std::uint8_t*>(data.data()) + kDibHeaderSize,
+                             frame->size.width * 4)) {
+        data.clear();
+        return false;
+    }
+    count = static_cast<std::int32_t>(total);
+    return true;
+}
+
+void CAxismediacontrol1::SubmitLogin(const QString& user, const QString& password) {
+    if (prompt_) {
+        prompt_->setUser(user);
+        prompt_->setPassword(password);
+        prompt_->accept();
+        return;
+    }
+    setPendingLogin(Login{user, password});
+    promptDeclined_ = false;
+    if (worker_)
+        worker_->retryNow();
+}
+
+void CAxismediacontrol1::CancelLogin() {
+    if (prompt_)
+        prompt_->reject();
+}
+
+std::uint64_t CAxismediacontrol1::FramesReceived() const {
+    return worker_ ? worker_->framesReceived() : 0;
+}
+
+QByteArray CAxismediacontrol1::NewestJpeg() const {
+    const auto frame = worker_ ? worker_->newestFrame() : nullptr;
+    if (!frame)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(frame->jpeg.data()),
+                      static_cast<qsizetype>(frame->jpeg.size()));
+}
+
+AttemptLogin CAxismediacontrol1::currentLogin() const {
+    // A login typed into the prompt comes first, then one written into the
+    // address, then one that worked for another control of the same camera.
+    {
+        std::lock_guard lock(loginMutex_);
+        if (pendingLogin_)
+            return {*pendingLogin_, LoginSource::Prompt};
+        if (address_.hasLogin && !addressLoginFailed_)
+            return {Login{address_.user, address_.password}, LoginSource::Address};
+    }
+    if (auto cached = logins_->find(address_.hostPort))
+        return {*cached, LoginSource::Cache};
+    return {};
+}
+
+void CAxismediacontrol1::setPendingLogin(std::optional<Login> login) {
+    std::lock_guard lock(loginMutex_);
+    pendingLogin_ = std::move(login);
+}
+
+void CAxismediacontrol1::onFrameArrived() {
+    tickPending_ = false;
+    update();
+    Q_EMIT StreamTick();
+}
+
+void CAxismediacontrol1::onStatusChanged() {
+    statusPending_ = false;
+    if (!worker_)
+        return;
+    status_ = worker_->status();
+    if (status_.phase == StreamStatus::Phase::Playing &&
+        (status_.login.source == LoginSource::Prompt ||
+         status_.login.source == LoginSource::Address)) {
+        // This login works: every control of the camera may use it now.
+        logins_->store(address_.hostPort, status_.login.login);
+        std::lock_guard lock(loginMutex_);
+        if (pendingLogin_ == status_.login.login)
+            pendingLogin_.reset();
+    }
+    if (status_.httpStatus == kUnauthorized && status_.attempt != handledAuthAttempt_) {
+        handledAuthAttempt_ = status_.attempt;
+        handleUnauthorized(status_.login);
+    }
+    refreshStatusText();
+}
+
+void CAxismediacontrol1::handleUnauthorized(const AttemptLogin& used) {
+    switch (used.source) {
+    case LoginSource::Prompt:
+        setPendingLogin(std::nullopt);
+        promptDeclined_ = false; // the user is logging in: ask again
+        break;
+    case LoginSource::Address: {
+        std::lock_guard lock(loginMutex_);
+        addressLoginFailed_ = true;
+        break;
+    }
+    case LoginSource::Cache:
+        logins_->forget(address_.hostPort, used.login);
+        break;
+    case LoginSource::None:
+        break;
+    }
+    const auto cached = logins_->find(address_.hostPort);
+    if (cached && !(used.source == LoginSource::Cache && *cached == used.login)) {
+        worker_->retryNow();
+        return;
+    }
+    if (!promptDeclined_)
+        openPrompt();
+}
+
+void CAxismediacontrol1::onLoginStored(const QString& hostPort) {
+    if (hostPort != address_.hostPort || !worker_ || status_.httpStatus != kUnauthorized)
+        return;
+    // Another control of this camera has logged in: use its login.
+    closePrompt();
+    worker_->retryNow();
+}
+
+void CAxismediacontrol1::openPrompt() {
+    if (prompt_)
+        return; // one prompt per control, however often the camera refuses
+    auto* prompt = new LoginPrompt(address_.hostPort, this);
+    prompt->setWindowFlag(Qt::Window);
+    QString user = status_.login.login.user;
+    if (user.isEmpty())
+        user = address_.user;
+    prompt->setUser(user);
+    prompt_ = prompt;
+    connect(prompt, &QDialog::finished, this, [this, prompt](int result) {
+        if (result == QDialog::Accepted) {
+            Login login{prompt->user(), prompt->password()};
+            prompt->setPassword({});
+            setPendingLogin(std::move(login));
+            promptDeclined_ = false;
+            if (worker_)
+                worker_->retryNow();
+        } else {
+            promptDeclined_ = true;
+        }
+        prompt_.clear();
+        prompt->deleteLater();
+        refreshStatusText();
+    });
+    prompt->show();
+    Q_EMIT loginRequested(address_.hostPort);
+}
+
+void CAxismediacontrol1::closePrompt() {
+    if (!prompt_)
+        return;
+    LoginPrompt* prompt = prompt_.data();
+    prompt_.clear();
+    prompt->disconnect(this);
+    prompt->hide();
+    prompt->deleteLater();
+}
+
+void CAxismediacontrol1::mousePressEvent(QMouseEvent* event) {
+    // After Cancel the user logs in by clicking the picture area.
+    if (status_.httpStatus == kUnauthorized && promptDeclined_ && worker_) {
+        promptDeclined_ = false;
+        openPrompt();
+        refreshStatusText();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CAxismediacontrol1::refreshStatusText() {
+    QString text;
+    if (worker_) {
+        switch (status_.phase) {
+        case StreamStatus::Phase::Connecting:
+            text = tr("Connecting to %1").arg(address_.displayUrl);
+            break;
+        case StreamStatus::Phase::Playing:
+            break;
+        case StreamStatus::Phase::Waiting:
+            text = status_.error;
+            if (status_.httpStatus == kUnauthorized && promptDeclined_)
+                text += u'\n' + tr("Click here to log in.");
+            text += u'\n' + tr("Reconnecting in %1 s").arg(status_.retryInSeconds);
+            break;
+        }
+    }
+    if (text != statusText_) {
+        statusText_ = text;
+        update();
+    }
+}
+
+void CAxismediacontrol1::resizeEvent(QResizeEvent* event) {
+    displayedSequence_ = 0; // decode again at the scale of the new size
+    QWidget::resizeEvent(event);
+}
+
+void CAxismediacontrol1::decodeForDisplay() {
+    const auto frame = worker_ ? worker_->newestFrame() : nullptr;
+    if (!frame || (frame->sequence == displayedSequence_ && generation_ == displayedGeneration_))
+        return;
+    displayedSequence_ = frame->sequence;
+    displayedGeneration_ = generation_;
+    const qreal ratio = devicePixelRatioF();
+    const PixelSize target{static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)};
+    if (target.width <= 0 || target.height <= 0)
+        return;
+    const PixelSize scaled = ChooseDisplayScale(frame->size, target);
+    // Decode into the spare image so that a failure leaves the last picture shown.
+    if (spare_.width() != scaled.width || spare_.height() != scaled.height)
+        spare_ = QImage(scaled.width, scaled.height, QImage::Format_RGB32);
+    if (spare_.isNull())
+        return;
+    if (!decoder_.decodeBgrx(frame->jpeg.data(), frame->jpeg.size(), scaled, spare_.bits(),
+                             static_cast<int>(spare_.bytesPerLine())))
+        return;
+    ++displayDecodes_;
+    std::swap(display_, spare_);
+}
+
+void CAxismediacontrol1::paintEvent(QPaintEvent* /*event*/) {
+    // Decoding here means a hidden or minimised control, which is not
+    // painted, decodes nothing.
+    decodeForDisplay();
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!display_.isNull()) {
+        const QRectF target = FittedRect(display_.size(), rect());
+        const qreal ratio = devicePixelRatioF();
+        if (display_.width() != qRound(target.width() * ratio))
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, display_);
+    }
+    if (!statusText_.isEmpty()) {
+        const QRect area = rect().adjusted(8, 8, -8, -8);
+        const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+        QRect box = painter.fontMetrics().boundingRect(area, flags, statusText_);
+        box.adjust(-8, -6, 8, 6);
+        painter.fillRect(box, QColor(0, 0, 0, 180));
+        painter.setPen(Qt::white);
+        painter.drawText(area, flags, statusText_);
+    }
+}
+
+} // namespace qb::media

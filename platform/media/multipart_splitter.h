@@ -1,0 +1,65 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qb::media {
+
+// Largest part kept; a bigger one is dropped so that a broken or hostile
+// stream cannot make us hold unbounded memory.
+inline constexpr std::size_t kMaxPartSize = std::size_t{32} << 20;
+
+// Cuts an HTTP response body into JPEG parts: multipart/x-mixed-replace (the
+// usual camera stream) or a single image/jpeg. Pure byte handling, fed in
+// pieces of any size; memory stays below the part bound plus one read.
+class MultipartSplitter {
+public:
+    enum class Kind { Multipart, SingleImage, Unsupported };
+    using PartSink = std::function<void(std::vector<std::uint8_t>&& part)>;
+
+    explicit MultipartSplitter(std::size_t maxPartSize = kMaxPartSize);
+
+    // Starts a new response with this Content-Type header value. A multipart
+    // type without a boundary parameter learns it from the first "--" line.
+    Kind start(std::string_view contentType);
+    Kind kind() const { return kind_; }
+
+    void feed(std::string_view data, const PartSink& sink);
+    // End of the body: a single image, or a last part without a closing
+    // boundary, is handed out now.
+    void finish(const PartSink& sink);
+
+    std::size_t droppedParts() const { return dropped_; }
+    // Bytes held between calls (for checks of the memory bound).
+    std::size_t bufferedBytes() const { return line_.size() + body_.size(); }
+
+private:
+    enum class State { SeekBoundary, Headers, BodyLength, BodyDelimited, Discard };
+    enum class Match { Yes, No, NeedMore };
+
+    void feedMultipart(std::string_view data, const PartSink& sink);
+    std::size_t consumeLines(std::string_view data);
+    void handleLine(std::string_view line);
+    bool isBoundaryLine(std::string_view line);
+    Match boundaryAt(std::size_t pos) const;
+    std::size_t scanDelimited();
+    void emitPart(const PartSink& sink);
+    void beginBody();
+
+    std::size_t maxPartSize_;
+    Kind kind_ = Kind::Unsupported;
+    State state_ = State::SeekBoundary;
+    std::string boundary_;
+    std::string line_;      // incomplete line of the line-oriented states
+    bool skipLine_ = false; // rest of an overlong line is ignored
+    std::vector<std::uint8_t> body_;
+    std::size_t contentLength_ = 0;
+    bool haveLength_ = false;
+    std::size_t scanPos_ = 0; // delimited body: where the boundary search resumes
+    std::size_t dropped_ = 0;
+};
+
+} // namespace qb::media

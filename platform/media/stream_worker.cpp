@@ -1,0 +1,362 @@
+#include "platform/media/stream_worker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+#include <curl/curl.h>
+
+namespace qb::media {
+
+namespace {
+
+constexpr int kFirstBackoffSeconds = 1;
+constexpr int kLastBackoffSeconds = 30;
+// A snapshot URL (one image per response) is fetched again after this pause.
+constexpr int kSnapshotPauseSeconds = 1;
+// The body of an error answer is not needed; a long one is cut off.
+constexpr std::size_t kMaxDiscardedBody = 1 << 20;
+// How often an idle transfer looks at the clock for the silence time-out.
+constexpr int kPollMs = 250;
+
+std::string_view TrimLine(std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
+        s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    return s;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(s[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+// Text from the network shown to the user: printable ASCII only, and short.
+QString Printable(std::string_view s) {
+    QString out;
+    for (char c : s.substr(0, 100))
+        out += (c >= 0x20 && c < 0x7F) ? QChar(c) : QChar(u'?');
+    return out;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    // Non-zero aborts the transfer: how the control stops a running stream.
+    return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+};
+
+} // namespace
+
+struct StreamWorker::CurlHandles {
+    // Pairs the library's global set-up with its clean-up (both counted).
+    struct Global {
+        Global() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+        ~Global() { curl_global_cleanup(); }
+        Global(const Global&) = delete;
+        Global& operator=(const Global&) = delete;
+    } global;
+    std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
+    std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
+};
+
+// State of one HTTP exchange, seen by the libcurl callbacks.
+struct StreamWorker::Transfer {
+    StreamWorker* worker = nullptr;
+    int status = 0;
+    std::string reason;
+    std::string contentType;
+    bool headersDone = false;
+    bool unsupported = false;
+    std::size_t discarded = 0;
+    std::uint64_t frames = 0;
+    std::chrono::steady_clock::time_point lastData;
+    bool success() const { return headersDone && status >= 200 && status < 300; }
+};
+
+StreamWorker::StreamWorker(StreamConfig config, Callbacks callbacks)
+    : config_(std::move(config)), callbacks_(std::move(callbacks)),
+      curl_(std::make_unique<CurlHandles>()), splitter_(config_.maxPartSize) {
+    thread_ = std::thread([this] { run(); });
+}
+
+StreamWorker::~StreamWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (curl_->multi)
+        curl_multi_wakeup(curl_->multi.get());
+    thread_.join();
+}
+
+void StreamWorker::retryNow() {
+    {
+        std::lock_guard lock(mutex_);
+        kick_ = true;
+    }
+    wake_.notify_all();
+}
+
+std::shared_ptr<const Frame> StreamWorker::newestFrame() const {
+    std::lock_guard lock(mutex_);
+    return newest_;
+}
+
+StreamStatus StreamWorker::status() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+void StreamWorker::publish(const StreamStatus& status) {
+    {
+        std::lock_guard lock(mutex_);
+        status_ = status;
+    }
+    if (callbacks_.statusChanged)
+        callbacks_.statusChanged();
+}
+
+bool StreamWorker::waitSeconds(int seconds) {
+    std::unique_lock lock(mutex_);
+    const bool interrupted = wake_.wait_for(lock, std::chrono::seconds(seconds),
+                                            [this] { return stopping_.load() || kick_; });
+    kick_ = false;
+    return !interrupted;
+}
+
+void StreamWorker::run() {
+    int backoff = kFirstBackoffSeconds;
+    std::uint64_t attempts = 0;
+    while (!stopping_) {
+        {
+            std::lock_guard lock(mutex_);
+            kick_ = false;
+        }
+        StreamStatus status;
+        status.attempt = ++attempts;
+        status.login = callbacks_.login ? callbacks_.login() : AttemptLogin{};
+        publish(status);
+
+        const Outcome outcome = attempt(status.login);
+        if (stopping_)
+            break;
+        if (outcome.frames > 0)
+            backoff = kFirstBackoffSeconds;
+        if (outcome.singleImage && outcome.error.isEmpty()) {
+            waitSeconds(kSnapshotPauseSeconds);
+            continue;
+        }
+        status.phase = StreamStatus::Phase::Waiting;
+        status.httpStatus = outcome.httpStatus;
+        status.error = outcome.error;
+        const int delay = backoff;
+        backoff = std::min(backoff * 2, kLastBackoffSeconds);
+        for (int remaining = delay; remaining > 0 && !stopping_; --remaining) {
+            status.retryInSeconds = remaining;
+            publish(status);
+            if (!waitSeconds(1))
+                break;
+        }
+    }
+}
+
+StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
+    Outcome outcome;
+    CURL* easy = curl_->easy.get();
+    CURLM* multi = curl_->multi.get();
+    if (easy == nullptr || multi == nullptr) {
+        outcome.error = QStringLiteral("The network library could not be set up.");
+        return outcome;
+    }
+    Transfer transfer;
+    transfer.worker = this;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_URL, config_.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 3L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &stopping_);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &StreamWorker::onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &StreamWorker::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config_.timeoutMs));
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quillbeam");
+    // Do not wait for a pending name lookup when the stream is closed.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    const QByteArray user = login.login.user.toUtf8();
+    const QByteArray password = login.login.password.toUtf8();
+    if (login.source != LoginSource::None) {
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+    }
+
+    splitter_.start({});
+    CURLcode result = CURLE_OK;
+    QString multiError;
+    curl_multi_add_handle(multi, easy);
+    // A camera that sends nothing for the time-out (no answer, or a stream
+    // that stalls) counts as lost. libcurl's own low-speed check averages over
+    // several seconds, so it is done here.
+    const auto silence = std::chrono::milliseconds(config_.timeoutMs);
+    transfer.lastData = std::chrono::steady_clock::now();
+    bool silent = false;
+    int running = 1;
+    while (running && !stopping_) {
+        const CURLMcode mc = curl_multi_perform(multi, &running);
+        if (mc != CURLM_OK) {
+            multiError = QString::fromUtf8(curl_multi_strerror(mc));
+            break;
+        }
+        if (std::chrono::steady_clock::now() - transfer.lastData > silence) {
+            silent = true;
+            break;
+        }
+        if (running && !stopping_)
+            curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg == CURLMSG_DONE)
+            result = msg->data.result;
+    }
+    curl_multi_remove_handle(multi, easy);
+    // The buffer and the login strings die with this call.
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    if (stopping_)
+        return outcome;
+
+    if (transfer.success() && !transfer.unsupported && result == CURLE_OK)
+        splitter_.finish(
+            [&](std::vector<std::uint8_t>&& part) { acceptPart(std::move(part), transfer); });
+    outcome.frames = transfer.frames;
+    outcome.singleImage = splitter_.kind() == MultipartSplitter::Kind::SingleImage;
+
+    if (!multiError.isEmpty()) {
+        outcome.error = multiError;
+    } else if (silent) {
+        outcome.error = QStringLiteral("The camera sent nothing for %1 s.")
+                            .arg((config_.timeoutMs + 999) / 1000);
+    } else if (transfer.headersDone && (transfer.status < 200 || transfer.status >= 300)) {
+        outcome.httpStatus = transfer.status;
+        outcome.error = QStringLiteral("HTTP %1 %2")
+                            .arg(transfer.status)
+                            .arg(Printable(transfer.reason))
+                            .trimmed();
+    } else if (transfer.unsupported) {
+        outcome.error = QStringLiteral("The camera sent \"%1\" instead of a picture stream.")
+                            .arg(Printable(transfer.contentType));
+    } else if (result != CURLE_OK) {
+        outcome.error =
+            QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
+    } else if (!outcome.singleImage) {
+        outcome.error = QStringLiteral("The camera ended the stream.");
+    } else if (outcome.frames == 0) {
+        outcome.error = QStringLiteral("The camera sent no picture.");
+    }
+    if (!login.login.password.isEmpty())
+        outcome.error.replace(login.login.password, QStringLiteral("***"));
+    return outcome;
+}
+
+void StreamWorker::acceptPart(std::vector<std::uint8_t>&& part, Transfer& transfer) {
+    // A part whose headers do not parse is no picture: skip it.
+    const auto size = headerReader_.readHeader(part.data(), part.size());
+    if (!size)
+        return;
+    auto frame = std::make_shared<Frame>();
+    frame->jpeg = std::move(part);
+    frame->size = *size;
+    frame->sequence = frames_.load() + 1;
+    {
+        std::lock_guard lock(mutex_);
+        newest_ = std::move(frame);
+    }
+    ++frames_;
+    if (++transfer.frames == 1) {
+        StreamStatus playing = status();
+        playing.phase = StreamStatus::Phase::Playing;
+        playing.error.clear();
+        playing.httpStatus = 0;
+        playing.retryInSeconds = 0;
+        publish(playing);
+    }
+    if (callbacks_.frameArrived)
+        callbacks_.frameArrived();
+}
+
+std::size_t StreamWorker::onWrite(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    t.lastData = std::chrono::steady_clock::now();
+    if (t.worker->stopping_)
+        return 0;
+    if (!t.success()) {
+        t.discarded += length;
+        return t.discarded > kMaxDiscardedBody ? 0 : length;
+    }
+    if (t.unsupported)
+        return 0;
+    t.worker->splitter_.feed(
+        std::string_view(data, length),
+        [&t](std::vector<std::uint8_t>&& part) { t.worker->acceptPart(std::move(part), t); });
+    return length;
+}
+
+std::size_t StreamWorker::onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    t.lastData = std::chrono::steady_clock::now();
+    const std::string_view line = TrimLine(std::string_view(data, length));
+    if (StartsWithNoCase(line, "HTTP/")) {
+        // A new response begins (after a redirect or an authentication round).
+        t.headersDone = false;
+        t.contentType.clear();
+        t.reason.clear();
+        t.status = 0;
+        const std::size_t space = line.find(' ');
+        if (space != std::string_view::npos) {
+            std::string_view rest = line.substr(space + 1);
+            for (std::size_t i = 0;
+                 i < rest.size() && i < 3 && std::isdigit(static_cast<unsigned char>(rest[i])); ++i)
+                t.status = t.status * 10 + (rest[i] - '0');
+            const std::size_t reason = rest.find(' ');
+            if (reason != std::string_view::npos)
+                t.reason = std::string(TrimLine(rest.substr(reason + 1)));
+        }
+    } else if (line.empty()) {
+        t.headersDone = true;
+        if (t.success()) {
+            t.worker->splitter_.start(t.contentType);
+            t.unsupported = t.worker->splitter_.kind() == MultipartSplitter::Kind::Unsupported;
+        }
+    } else if (StartsWithNoCase(line, "content-type:")) {
+        t.contentType = std::string(TrimLine(line.substr(13)));
+    }
+    return length;
+}
+
+} // namespace qb::media

@@ -1,0 +1,481 @@
+// The media control against the simulated camera over loopback.
+#include "platform/media/caxismediacontrol1.h"
+#include "platform/media/login_prompt.h"
+#include "tests/support/testcam_process.h"
+#include "tools/testcam/test_pattern.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace qb::media;
+using qb::test::TestcamProcess;
+
+namespace {
+
+constexpr int kWaitMs = 8000;
+const QStringList kSmallFast = {QStringLiteral("--size"), QStringLiteral("320x240"),
+                                QStringLiteral("--fps"), QStringLiteral("30")};
+
+QStringList Options(const QStringList& extra) {
+    return kSmallFast + extra;
+}
+
+struct Pixel {
+    int r, g, b;
+};
+
+// A grabbed packed DIB, read back.
+class Dib {
+public:
+    explicit Dib(const QByteArray& bytes) : bytes_(bytes) {}
+    std::uint32_t u32(int at) const {
+        return qFromLittleEndian<std::uint32_t>(bytes_.constData() + at);
+    }
+    std::uint16_t u16(int at) const {
+        return qFromLittleEndian<std::uint16_t>(bytes_.constData() + at);
+    }
+    int width() const { return static_cast<int>(u32(4)); }
+    int height() const { return -static_cast<std::int32_t>(u32(8)); }
+    Pixel at(int x, int y) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes_.constData()) + 40 +
+                        (static_cast<qsizetype>(y) * width() + x) * 4;
+        return {p[2], p[1], p[0]};
+    }
+    Pixel at(std::pair<int, int> xy) const { return at(xy.first, xy.second); }
+    int frameNumber() const {
+        int n = 0;
+        for (int bit = 0; bit < qb::testcam::kFrameBitCount; ++bit)
+            n = n * 2 + (at(qb::testcam::FrameBitCentre(bit, width(), height())).g > 128 ? 1 : 0);
+        return n;
+    }
+
+private:
+    QByteArray bytes_;
+};
+
+bool Near(Pixel p, qb::testcam::Rgb c) {
+    return std::abs(p.r - c.r) < 48 && std::abs(p.g - c.g) < 48 && std::abs(p.b - c.b) < 48;
+}
+
+bool WaitFrames(const CAxismediacontrol1& control, std::uint64_t count, int ms = kWaitMs) {
+    return QTest::qWaitFor([&] { return control.FramesReceived() >= count; }, ms);
+}
+
+// A loopback port that takes connections into its backlog and never answers.
+class SilentPort {
+public:
+    SilentPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 1);
+        socklen_t length = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentPort() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// A port with nothing listening.
+int ClosedPort() {
+    SilentPort s;
+    return s.port();
+}
+
+} // namespace
+
+TEST(MediaControl, FramesArriveAndTicksComeOnTheUiThread) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
+    CAxismediacontrol1 control;
+    control.resize(320, 240);
+    control.show();
+    int ticks = 0;
+    bool offThread = false;
+    QObject::connect(&control, &CAxismediacontrol1::StreamTick, [&] {
+        ++ticks;
+        offThread |= QThread::currentThread() != control.thread();
+    });
+    control.SetStreamUrl(cam.streamUrl());
+    control.StartStream();
+    EXPECT_TRUE(control.StatusText().startsWith(QStringLiteral("Connecting to http://127.0.0.1")))
+        << control.StatusText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, kWaitMs));
+    EXPECT_FALSE(offThread);
+    EXPECT_TRUE(control.StatusText().isEmpty()) << control.StatusText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control.DisplayDecodes() > 0; }, kWaitMs))
+        << "a shown control paints its frames";
+}
+
+TEST(MediaControl, GrabFrameGivesAPackedDibOfTheNewestFrame) {
+    CAxismediacontrol1 idle;
+    QByteArray data("left over");
+    std::int32_t count = 7;
+    EXPECT_FALSE(idle.GrabFrame(1, data, count)) << "no frame yet";
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_EQ(count, 0);
+
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
+    CAxismediacontrol1 control;
+    control.SetStreamUrl(cam.streamUrl());
+    control.StartStream();
+    ASSERT_TRUE(WaitFrames(control, 2));
+    ASSERT_TRUE(control.GrabFrame(1, data, count));
+    ASSERT_EQ(count, 40 + 320 * 240 * 4);
+    ASSERT_EQ(data.size(), count);
+    const Dib dib(data);
+    EXPECT_EQ(dib.u32(0), 40u);
+    EXPECT_EQ(dib.width(), 320);
+    EXPECT_EQ(dib.height(), 240); // stored negative: top-down
+    EXPECT_EQ(dib.u16(12), 1);
+    EXPECT_EQ(dib.u16(14), 32);
+    EXPECT_EQ(dib.u32(16), 0u);
+    EXPECT_EQ(dib.u32(20), 320u * 240u * 4u);
+    EXPECT_EQ(dib.u32(24), 3780u);
+    EXPECT_EQ(dib.u32(28), 3780u);
+    EXPECT_EQ(dib.u32(32), 0u);
+    EXPECT_EQ(dib.u32(36), 0u);
+    for (const auto& patch : qb::testcam::kColorPatches) {
+        const Pixel p = dib.at(qb::testcam::RegionCentre(patch.area, 320, 240));
+        EXPECT_TRUE(Near(p, patch.color))
+            << patch.name << " patch reads " << p.r << "," << p.g << "," << p.b;
+    }
+    const int first = dib.frameNumber();
+    EXPECT_GE(first, 1);
+
+    const auto seen = control.FramesReceived();
+    ASSERT_TRUE(WaitFrames(control, seen + 3));
+    ASSERT_TRUE(control.GrabFrame(1, data, count));
+    EXPECT_GT(Dib(data).frameNumber(), first) << "the newest frame is handed out";
+}
+
+TEST(MediaControl, TicksAreCoalescedWhenTheUiIsSlow) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
+    CAxismediacontrol1 control;
+    int ticks = 0;
+    QObject::connect(&control, &CAxismediacontrol1::StreamTick, [&] { ++ticks; });
+    control.SetStreamUrl(cam.streamUrl());
+    control.StartStream();
+    ASSERT_TRUE(WaitFrames(control, 2));
+    QCoreApplication::processEvents();
+    const auto before = control.FramesReceived();
+    ticks = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // a busy user interface
+    const auto during = control.FramesReceived() - before;
+    QCoreApplication::processEvents();
+    EXPECT_GE(during, 5u);
+    EXPECT_LE(ticks, 2) << during << " frames arrived while the UI was busy";
+}
+
+TEST(MediaControl, ReconnectsAfterTheCameraDropsTheStream) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(Options({QStringLiteral("--drop-after"), QStringLiteral("4")})))
+        << cam.errorText().toStdString();
+    CAxismediacontrol1 control;
+    control.SetStreamUrl(cam.streamUrl());
+    control.StartStream();
+    bool sawReconnecting = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sawReconnecting |= control.StatusText().contains(QStringLiteral("Reconnecting in 1 s"));
+            return control.FramesReceived() >= 10;
+        },
+        kWaitMs));
+    EXPECT_TRUE(sawReconnecting);
+}
+
+TEST(MediaControl, ImperfectStreamsStillGiveFrames) {
+    const QStringList faults[] = {
+        {QStringLiteral("--no-content-length")},
+        {QStringLiteral("--junk-between-parts")},
+        {QStringLiteral("--no-content-length"), QStringLiteral("--junk-between-parts")},
+        {QStringLiteral("--bad-jpeg-every"), QStringLiteral("2")},
+        {QStringLiteral("--bad-jpeg-every"), QStringLiteral("3"),
+         QStringLiteral("--no-content-length")},
+    };
+    for (const QStringList& fault : faults) {
+        SCOPED_TRACE(fault.join(u' ').toStdString());
+        TestcamProcess cam;
+        ASSERT_TRUE(cam.start(Options(fault))) << cam.errorText().toStdString();
+        CAxismediacontrol1 control;
+        int grabs = 0;
+        int failed = 0;
+        QObject::connect(&control, &CAxismediacontrol1::StreamTick, [&] {
+            QByteArray data;
+            std::int32_t count = 0;
+            ++grabs;
+            if (!control.GrabFrame(1, data, count) ||
+                !Near(Dib(data).at(
+                          qb::testcam::RegionCentre(qb::testcam::kColorPatches[0].area, 320, 240)),
+                      qb::testcam::kColorPatches[0].color))
+                ++failed;
+        });
+        control.SetStreamUrl(cam.streamUrl());
+        control.StartStream();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grabs >= 6; }, kWaitMs));
+        EXPECT_EQ(failed, 0) << "of " << grabs << " grabs";
+        EXPECT_TRUE(control.StatusText().isEmpty()) << control.StatusText().toStdString();
+    }
+}
+
+TEST(MediaControl, SnapshotUrlCountsEachImageAsAFrame) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
+    CAxismediacontrol1 control;
+    control.SetStreamUrl(cam.imageUrl());
+    control.StartStream();
+    EXPECT_TRUE(WaitFrames(control, 2));
+    QByteArray data;
+    std::int32_t count = 0;
+    EXPECT_TRUE(control.GrabFrame(1, data, count));
+}
+
+TEST(MediaControl, LogsInThroughThePromptWithDigestAndBasic) {
+    for (const char* scheme : {"digest", "basic"}) {
+        SCOPED_TRACE(scheme);
+        TestcamProcess cam;
+        ASSERT_TRUE(cam.start(Options({QStringLiteral("--user"), QStringLiteral("viewer"),
+                                       QStringLiteral("--password"), QStringLiteral("s3cret"),
+                                       QStringLiteral("--auth"), QString::fromLatin1(scheme)})))
+            << cam.errorText().toStdString();
+        LoginCache logins;
+        CAxismediacontrol1 control(nullptr, &logins);
+        QSignalSpy asked(&control, &CAxismediacontrol1::loginRequested);
+        control.SetStreamUrl(cam.streamUrl());
+        control.StartStream();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count() == 1; }, kWaitMs));
+        EXPECT_EQ(asked.at(0).at(0).toString(), cam.address());
+        EXPECT_TRUE(control.StatusText().contains(QStringLiteral("HTTP 401")))
+            << control.StatusText().toStdString();
+        auto* prompt = control.findChild<LoginPrompt*>(QStringLiteral("loginPrompt"));
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_TRUE(prompt->isVisible());
+        EXPECT_FALSE(prompt->isModal());
+        auto* password = prompt->findChild<QLineEdit*>(QStringLiteral("loginPassword"));
+        ASSERT_NE(password, nullptr);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+
+        // A wrong password brings the prompt back.
+        control.SubmitLogin(QStringLiteral("viewer"), QStringLiteral("wrong"));
+        EXPECT_FALSE(control.LoginPromptOpen());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count() == 2; }, kWaitMs));
+        EXPECT_FALSE(logins.find(cam.address()).has_value());
+
+        // Typed into the prompt's own edits and confirmed with OK.
+        prompt = control.findChild<LoginPrompt*>(QStringLiteral("loginPrompt"));
+        ASSERT_NE(prompt, nullptr);
+        prompt->findChild<QLineEdit*>(QStringLiteral("loginUser"))
+            ->setText(QStringLiteral("viewer"));
+        prompt->findChild<QLineEdit*>(QStringLiteral("loginPassword"))
+            ->setText(QStringLiteral("s3cret"));
+        prompt->accept();
+        ASSERT_TRUE(WaitFrames(control, 3));
+        const auto kept = logins.find(cam.address());
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->user, QStringLiteral("viewer"));
+
+        // A second control of the same camera uses the login without asking.
+        CAxismediacontrol1 second(nullptr, &logins);
+        QSignalSpy secondAsked(&second, &CAxismediacontrol1::loginRequested);
+        second.SetStreamUrl(cam.streamUrl());
+        second.StartStream();
+        EXPECT_TRUE(WaitFrames(second, 3));
+        EXPECT_EQ(secondAsked.count(), 0);
+    }
+}
+
+TEST(MediaControl, CancelledLoginKeepsRetryingWithoutAskingAgain) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(
+        Options({QStringLiteral("--user"), QStringLiteral("viewer"), QStringLiteral("--password"),
+                 QStringLiteral("s3cret"), QStringLiteral("--auth"), QStringLiteral("digest")})))
+        << cam.errorText().toStdString();
+    LoginCache logins;
+    CAxismediacontrol1 control(nullptr, &logins);
+    control.resize(320, 240);
+    control.show();
+    QSignalSpy asked(&control, &CAxismediacontrol1::loginRequested);
+    control.SetStreamUrl(cam.streamUrl());
+    control.StartStream();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count() == 1; }, kWaitMs));
+    control.CancelLogin();
+    EXPECT_FALSE(control.LoginPromptOpen());
+    EXPECT_TRUE(control.StatusText().contains(QStringLiteral("HTTP 401")));
+    EXPECT_TRUE(control.StatusText().contains(QStringLiteral("Click here to log in.")));
+    // Back-off of 1 s then 2 s: two more refusals, and no new prompt.
+    QTest::qWait(3500);
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_TRUE(control.StatusText().contains(QStringLiteral("HTTP 401")));
+
+    // Another control logging in lets this one in too.
+    CAxismediacontrol1 other(nullptr, &logins);
+    other.SetStreamUrl(cam.streamUrl(QStringLiteral("viewer:s3cret")));
+    other.StartStream();
+    ASSERT_TRUE(WaitFrames(other, 1));
+    EXPECT_TRUE(WaitFrames(control, 3));
+    EXPECT_EQ(asked.count(), 1);
+}
+
+TEST(MediaControl, ClickingAfterCancelAsksAgain) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(Options({QStringLiteral("--user"), QStringLiteral("viewer"),
+                                   QStringLiteral("--password"), QStringLiteral("s3cret")})))
+        << cam.errorText().toStdString();
+    CAxismediacontrol1 control;
+    control.resize(320, 240);
+    control.show();
+    QSignalSpy asked(&control, &CAxismediacontrol1::loginRequested);
+    control.SetStreamUrl(cam.streamUrl());
+    control.StartStream();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count() == 1; }, kWaitMs));
+    control.CancelLogin();
+    QTest::mouseClick(&control, Qt::LeftButton);
+    ASSERT_EQ(asked.count(), 2);
+    control.SubmitLogin(QStringLiteral("viewer"), QStringLiteral("s3cret"));
+    EXPECT_TRUE(WaitFrames(control, 3));
+}
+
+TEST(MediaControl, LoginInTheAddressWorksAndItsPasswordIsNeverShown) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(
+        Options({QStringLiteral("--user"), QStringLiteral("viewer"), QStringLiteral("--password"),
+                 QStringLiteral("s3cret"), QStringLiteral("--auth"), QStringLiteral("digest")})))
+        << cam.errorText().toStdString();
+    CAxismediacontrol1 control;
+    QSignalSpy asked(&control, &CAxismediacontrol1::loginRequested);
+    control.SetStreamUrl(cam.streamUrl(QStringLiteral("viewer:s3cret")));
+    control.StartStream();
+    EXPECT_EQ(control.StatusText(),
+              QStringLiteral("Connecting to http://viewer:***@%1/axis-cgi/mjpg/video.cgi")
+                  .arg(cam.address()));
+    ASSERT_TRUE(WaitFrames(control, 3));
+    EXPECT_EQ(asked.count(), 0);
+
+    // A wrong one in the address: the prompt asks, and no text shows the password.
+    CAxismediacontrol1 wrong;
+    QSignalSpy wrongAsked(&wrong, &CAxismediacontrol1::loginRequested);
+    wrong.SetStreamUrl(cam.streamUrl(QStringLiteral("viewer:t0psecret")));
+    wrong.StartStream();
+    bool leaked = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            leaked |= wrong.StatusText().contains(QStringLiteral("t0psecret"));
+            return wrongAsked.count() == 1;
+        },
+        kWaitMs));
+    EXPECT_FALSE(leaked);
+    EXPECT_FALSE(wrong.StatusText().contains(QStringLiteral("t0psecret")));
+}
+
+TEST(MediaControl, ShowsHttpAndNetworkErrorsAndRetries) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
+    const struct {
+        QString url;
+        QString shows;
+    } cases[] = {
+        {QStringLiteral("http://%1/no/such/page").arg(cam.address()), QStringLiteral("HTTP 404")},
+        {QStringLiteral("http://127.0.0.1:%1/axis-cgi/mjpg/video.cgi").arg(ClosedPort()),
+         QStringLiteral("onnect")},
+    };
+    for (const auto& c : cases) {
+        CAxismediacontrol1 control;
+        control.SetStreamUrl(c.url);
+        control.StartStream();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return control.StatusText().contains(QStringLiteral("Reconnecting in")); },
+            kWaitMs))
+            << c.url.toStdString();
+        EXPECT_TRUE(control.StatusText().contains(c.shows)) << control.StatusText().toStdString();
+    }
+}
+
+TEST(MediaControl, ClosingNeverWaitsForASilentCamera) {
+    SilentPort silent;
+    TestcamProcess stalled;
+    ASSERT_TRUE(stalled.start(Options({QStringLiteral("--stall-after"), QStringLiteral("2")})))
+        << stalled.errorText().toStdString();
+    const QString urls[] = {
+        QStringLiteral("http://127.0.0.1:%1/axis-cgi/mjpg/video.cgi").arg(silent.port()),
+        stalled.streamUrl(),
+    };
+    for (const QString& url : urls) {
+        auto control = std::make_unique<CAxismediacontrol1>();
+        control->SetStreamUrl(url);
+        control->StartStream();
+        QTest::qWait(500);
+        QElapsedTimer timer;
+        timer.start();
+        control.reset();
+        EXPECT_LT(timer.elapsed(), 5000) << url.toStdString();
+    }
+}
+
+TEST(MediaControl, AStalledStreamIsDroppedAfterTheTimeOut) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(Options({QStringLiteral("--stall-after"), QStringLiteral("3")})))
+        << cam.errorText().toStdString();
+    ControlState state;
+    state.setNetworkTimeoutMs(1000);
+    CAxismediacontrol1 control(nullptr, nullptr, SerializeControlState(state));
+    EXPECT_EQ(control.State().networkTimeoutMs(), 1000);
+    control.SetStreamUrl(cam.streamUrl());
+    control.StartStream();
+    bool sawTimeOut = false;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            sawTimeOut |= control.StatusText().contains(QStringLiteral("sent nothing for 1 s"));
+            return control.FramesReceived() >= 4;
+        },
+        kWaitMs))
+        << "a second connection after the stall";
+    EXPECT_TRUE(sawTimeOut);
+}
+
+TEST(MediaControl, AHiddenControlDecodesNothingForDisplay) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
+    CAxismediacontrol1 control;
+    control.resize(320, 240);
+    control.SetStreamUrl(cam.streamUrl());
+    control.StartStream();
+    ASSERT_TRUE(WaitFrames(control, 10));
+    QTest::qWait(100);
+    EXPECT_EQ(control.DisplayDecodes(), 0u);
+    QByteArray data;
+    std::int32_t count = 0;
+    EXPECT_TRUE(control.GrabFrame(1, data, count)) << "grabbing works while hidden";
+
+    control.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.DisplayDecodes() > 0; }, kWaitMs));
+    control.hide();
+    QCoreApplication::processEvents();
+    const auto decodes = control.DisplayDecodes();
+    const auto frames = control.FramesReceived();
+    ASSERT_TRUE(WaitFrames(control, frames + 10));
+    EXPECT_EQ(control.DisplayDecodes(), decodes);
+}

@@ -1,0 +1,140 @@
+#include "tools/testcam/test_pattern.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace qb::testcam {
+
+namespace {
+
+constexpr int kGlyphWidth = 5;
+constexpr int kGlyphHeight = 7;
+
+// 5 x 7 glyphs, one byte per row, bit 4 leftmost.
+std::array<std::uint8_t, kGlyphHeight> Glyph(char c) {
+    switch (c) {
+    case '0':
+        return {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E};
+    case '1':
+        return {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E};
+    case '2':
+        return {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F};
+    case '3':
+        return {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E};
+    case '4':
+        return {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02};
+    case '5':
+        return {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E};
+    case '6':
+        return {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E};
+    case '7':
+        return {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08};
+    case '8':
+        return {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E};
+    case '9':
+        return {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C};
+    case ':':
+        return {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00};
+    case '.':
+        return {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C};
+    case '#':
+        return {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A};
+    default:
+        return {};
+    }
+}
+
+class Canvas {
+public:
+    Canvas(std::uint8_t* pixels, int width, int height, int bytesPerLine)
+        : pixels_(pixels), width_(width), height_(height), stride_(bytesPerLine) {}
+
+    void fill(int x0, int y0, int x1, int y1, Rgb c) {
+        x0 = std::clamp(x0, 0, width_);
+        x1 = std::clamp(x1, 0, width_);
+        y0 = std::clamp(y0, 0, height_);
+        y1 = std::clamp(y1, 0, height_);
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* p = pixels_ + static_cast<std::ptrdiff_t>(y) * stride_ + x0 * 4;
+            for (int x = x0; x < x1; ++x, p += 4) {
+                p[0] = c.b;
+                p[1] = c.g;
+                p[2] = c.r;
+                p[3] = 0xFF;
+            }
+        }
+    }
+
+    void fill(const Region& r, Rgb c) {
+        fill(FractionToPixel(r.x0, width_), FractionToPixel(r.y0, height_),
+             FractionToPixel(r.x1, width_), FractionToPixel(r.y1, height_), c);
+    }
+
+    // Draws text centred in the box, as large as fits.
+    void text(std::string_view s, int x0, int y0, int x1, int y1, Rgb c) {
+        if (s.empty())
+            return;
+        const int cols = static_cast<int>(s.size()) * (kGlyphWidth + 1);
+        const int scale = std::max(1, std::min((x1 - x0) / cols, (y1 - y0) / (kGlyphHeight + 1)));
+        int x = x0 + ((x1 - x0) - cols * scale) / 2;
+        const int y = y0 + ((y1 - y0) - kGlyphHeight * scale) / 2;
+        for (char ch : s) {
+            const auto rows = Glyph(ch);
+            for (int row = 0; row < kGlyphHeight; ++row)
+                for (int col = 0; col < kGlyphWidth; ++col)
+                    if (rows[static_cast<std::size_t>(row)] & (0x10 >> col))
+                        fill(x + col * scale, y + row * scale, x + (col + 1) * scale,
+                             y + (row + 1) * scale, c);
+            x += (kGlyphWidth + 1) * scale;
+        }
+    }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    std::uint8_t* pixels_;
+    int width_;
+    int height_;
+    int stride_;
+};
+
+} // namespace
+
+void RenderTestPattern(std::uint8_t* pixels, int width, int height, int bytesPerLine,
+                       std::uint64_t number, std::string_view timeText) {
+    Canvas canvas(pixels, width, height, bytesPerLine);
+    canvas.fill(0, 0, width, height, kBackground);
+    for (const ColorPatch& patch : kColorPatches)
+        canvas.fill(patch.area, patch.color);
+
+    const int tx0 = FractionToPixel(kTextBand.x0, width);
+    const int tx1 = FractionToPixel(kTextBand.x1, width);
+    const int ty0 = FractionToPixel(kTextBand.y0, height);
+    const int ty1 = FractionToPixel(kTextBand.y1, height);
+    const int tmid = (ty0 + ty1) / 2;
+    const Rgb ink{230, 230, 230};
+    canvas.text("#" + std::to_string(number), tx0, ty0, tx1, tmid, ink);
+    canvas.text(timeText, tx0, tmid, tx1, ty1, ink);
+
+    const int bx0 = FractionToPixel(kBarBand.x0, width);
+    const int bx1 = FractionToPixel(kBarBand.x1, width);
+    const int barWidth = std::max(2, width / 25);
+    const int travel = std::max(1, bx1 - bx0 - barWidth);
+    const int step = std::max(1, width / 80);
+    const int barX = bx0 + static_cast<int>((number * static_cast<std::uint64_t>(step)) %
+                                            static_cast<std::uint64_t>(travel));
+    canvas.fill(barX, FractionToPixel(kBarBand.y0, height), barX + barWidth,
+                FractionToPixel(kBarBand.y1, height), kBarColor);
+
+    const double cell = (kFrameBits.x1 - kFrameBits.x0) / kFrameBitCount;
+    for (int bit = 0; bit < kFrameBitCount; ++bit) {
+        const bool on = (number >> (kFrameBitCount - 1 - bit)) & 1u;
+        const Region r{kFrameBits.x0 + cell * bit, kFrameBits.y0, kFrameBits.x0 + cell * (bit + 1),
+                       kFrameBits.y1};
+        canvas.fill(r, on ? Rgb{255, 255, 255} : Rgb{0, 0, 0});
+    }
+}
+
+} // namespace qb::testcam
