@@ -2,8 +2,8 @@
 
 #include "app/camera_windows.h"
 #include "app/urldialog.h"
-#include "platform/dialogs/qt_prompter.h"
 #include "platform/core/clock.h"
+#include "platform/dialogs/qt_prompter.h"
 #include "platform/dialogs/resources.h"
 #include "platform/media/login_cache.h"
 #include "platform/registry/registry_path.h"
@@ -27,9 +27,9 @@ bool camapp::InitInstance() {
     clock = std::make_unique<core::SystemClock>();
     logins = std::make_unique<media::LoginCache>();
     store = std::make_unique<registry::Store>(registry::DefaultRegistryPath());
-    cameras = std::make_unique<CameraWindows>(
-        capture::CameraServices{*prompter, *clock, logins.get()},
-        settings::PanelServices{*prompter, *clock, *store});
+    cameras =
+        std::make_unique<CameraWindows>(capture::CameraServices{*prompter, *clock, logins.get()},
+                                        settings::PanelServices{*prompter, *clock, *store});
     auto mainWindow = std::make_unique<urldialog>(*prompter, cameras.get());
     mainWindow->DoModal();
     mainWindow.reset();

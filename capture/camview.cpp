@@ -68,9 +68,13 @@ bool camview::OnInitDialog() {
     return true;
 }
 
-void camview::DoDataExchange(DataExchange& dx) { dx.Text(IDC_STREAMTEXT, streamText); }
+void camview::DoDataExchange(DataExchange& dx) {
+    dx.Text(IDC_STREAMTEXT, streamText);
+}
 
-void camview::SetActionPanel(ActionPanel* panel) { actionPanel = panel; }
+void camview::SetActionPanel(ActionPanel* panel) {
+    actionPanel = panel;
+}
 
 void camview::ClearActionPanel() {
     if (actionPanel)
@@ -86,7 +90,9 @@ void camview::OpenStream(const QString& address) {
     mediaControl->StartStream();
 }
 
-void camview::OnCancel() { DestroyWindow(); }
+void camview::OnCancel() {
+    DestroyWindow();
+}
 
 void camview::PostNcDestroy() {
     PostNcDestroyLinks();
@@ -159,9 +165,8 @@ bool camview::ComposeAndSave(const QString& path) {
     return true;
 }
 
-void camview::FtpUpload(const QString& localPath, const QString& remoteName,
-                        const QString& server, const QString& remoteFolder, const QString& user,
-                        const QString& password) {
+void camview::FtpUpload(const QString& localPath, const QString& remoteName, const QString& server,
+                        const QString& remoteFolder, const QString& user, const QString& password) {
     ftp.FtpUpload(localPath, remoteName, server, remoteFolder, user, password);
 }
 

@@ -35,9 +35,13 @@ imageview::~imageview() {
         liveView->imageViewer = nullptr;
 }
 
-void imageview::OnCancel() { DestroyWindow(); }
+void imageview::OnCancel() {
+    DestroyWindow();
+}
 
-void imageview::PostNcDestroy() { DeleteWhenIdle(); }
+void imageview::PostNcDestroy() {
+    DeleteWhenIdle();
+}
 
 void imageview::paintEvent(QPaintEvent* event) {
     Dialog::paintEvent(event);

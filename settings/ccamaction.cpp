@@ -68,7 +68,9 @@ ccamaction::ccamaction(const PanelServices& services, QWidget* parent)
     OnClicked(IDC_IMAGEADDITIONS, [this] { OnImageAdditions(); });
 }
 
-ccamaction::~ccamaction() { CloseLiveView(); }
+ccamaction::~ccamaction() {
+    CloseLiveView();
+}
 
 void ccamaction::DoDataExchange(DataExchange& dx) {
     dx.Text(IDC_CAMERAURL, settings.cameraUrl, kCameraUrlMaxLength);
@@ -91,7 +93,9 @@ void ccamaction::SetLiveView(capture::camview* view) {
     UpdateData(false);
 }
 
-void ccamaction::ClearLiveView() { liveView = nullptr; }
+void ccamaction::ClearLiveView() {
+    liveView = nullptr;
+}
 
 void ccamaction::OpenCamera(const QString& address) {
     streamUrl = capture::StreamUrlFor(address);
@@ -121,7 +125,9 @@ void ccamaction::LoadSettings() {
     settings::LoadSettings(services.store, settings, hooks);
 }
 
-void ccamaction::SaveSettings() { settings::SaveSettings(services.store, settings); }
+void ccamaction::SaveSettings() {
+    settings::SaveSettings(services.store, settings);
+}
 
 std::int32_t ccamaction::GetSaveInterval() const {
     return settings.saveSeconds.isEmpty()
@@ -130,8 +136,9 @@ std::int32_t ccamaction::GetSaveInterval() const {
 }
 
 std::int32_t ccamaction::GetFtpInterval() const {
-    return settings.ftpSeconds.isEmpty() ? 0
-                                         : core::ParseLeadingLong(settings.ftpSeconds.toStdString());
+    return settings.ftpSeconds.isEmpty()
+               ? 0
+               : core::ParseLeadingLong(settings.ftpSeconds.toStdString());
 }
 
 QString ccamaction::MakeOutputFileName(QString& bareName) {
@@ -179,7 +186,9 @@ void ccamaction::OnFtpAuto() {
         liveView->autoFtp = settings.autoFtp != 0;
 }
 
-void ccamaction::OnAppendTime() { UpdateData(true); }
+void ccamaction::OnAppendTime() {
+    UpdateData(true);
+}
 
 void ccamaction::OnSaveCurrentImage() {
     QString bareName;
@@ -220,11 +229,17 @@ void ccamaction::OnBrowse() {
 
 void ccamaction::OnImageAdditions() {}
 
-void ccamaction::OnOK() { CloseAndStore(); }
+void ccamaction::OnOK() {
+    CloseAndStore();
+}
 
-void ccamaction::OnCancel() { CloseAndStore(); }
+void ccamaction::OnCancel() {
+    CloseAndStore();
+}
 
-void ccamaction::CloseFromLiveView() { OnCancel(); }
+void ccamaction::CloseFromLiveView() {
+    OnCancel();
+}
 
 void ccamaction::CloseAndStore() {
     if (IsWindowDestroyed())

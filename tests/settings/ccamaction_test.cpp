@@ -1,4 +1,5 @@
 // The action panel through its controls, linked to a real live view.
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -20,13 +21,14 @@ TEST(ActionPanel, IntervalTextsFollowAtol) {
     struct Case {
         const char* text;
         std::int32_t value;
-    } cases[] = {{"15", 15}, {" 15", 15}, {"15s", 15}, {"abc", 0}, {"", 0},
-                 {"-5", -5}, {"0", 0},    {"10 x", 10}};
+    } cases[] = {{"15", 15}, {" 15", 15}, {"15s", 15}, {"abc", 0},
+                 {"", 0},    {"-5", -5},  {"0", 0},    {"10 x", 10}};
     std::int32_t previous = 0;
     for (const Case& c : cases) {
         pair.panel->SetDlgItemText(IDC_SAVESECONDS, c.text);
         pair.panel->SetDlgItemText(IDC_FTPSECONDS, c.text);
-        EXPECT_EQ(pair.panel->GetSaveInterval(), previous) << "the getter does not read the controls";
+        EXPECT_EQ(pair.panel->GetSaveInterval(), previous)
+            << "the getter does not read the controls";
         pair.panel->ClickButton(IDC_APPENDTIME); // any click reads the controls
         EXPECT_EQ(pair.panel->GetSaveInterval(), c.value) << c.text;
         EXPECT_EQ(pair.panel->GetFtpInterval(), c.value) << c.text;
@@ -78,8 +80,8 @@ TEST(ActionPanel, BrowseTakesTheFolderOfTheChosenFile) {
     test::CameraPairFixture pair;
     pair.Open("127.0.0.1:1");
     auto& p = *pair.panel;
-    pair.prompter.fileAnswers = {QString("/data/pics/shot.jpg"), QString("/root.jpg"),
-                                 std::nullopt, QString("plain.jpg")};
+    pair.prompter.fileAnswers = {QString("/data/pics/shot.jpg"), QString("/root.jpg"), std::nullopt,
+                                 QString("plain.jpg")};
     p.ClickButton(IDC_BROWSE);
     EXPECT_EQ(p.GetDlgItemText(IDC_SAVEFOLDER), "/data/pics");
     ASSERT_EQ(pair.prompter.fileChooserCalls.size(), 1);

@@ -16,7 +16,8 @@ namespace {
 class SchedulerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(camera.start({"--fps", "30", "--size", "160x120"})) << camera.errorText().toStdString();
+        ASSERT_TRUE(camera.start({"--fps", "30", "--size", "160x120"}))
+            << camera.errorText().toStdString();
     }
     // Opens the camera with a save folder, time-stamped names and the given intervals.
     void OpenWith(const QString& saveSeconds, const QString& ftpSeconds = {}) {
@@ -108,7 +109,8 @@ TEST_F(SchedulerTest, NoFolderNoNameSkipsWithoutMovingTheTimestamp) {
     pair.LetFramesPass(5);
     EXPECT_EQ(pair.view->lastSaveTime, 0);
     pair.panel->SetDlgItemText(IDC_SAVEFOLDER, pair.SaveFolder());
-    ASSERT_TRUE(test::WaitUntil([&] { return !Saved().isEmpty(); })) << "saves once a folder is typed";
+    ASSERT_TRUE(test::WaitUntil([&] { return !Saved().isEmpty(); }))
+        << "saves once a folder is typed";
 }
 
 TEST_F(SchedulerTest, ClockSetBackWaitsUntilItPassesTheLastSave) {

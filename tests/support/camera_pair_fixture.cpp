@@ -20,8 +20,7 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-CameraPairFixture::CameraPairFixture()
-    : store(std::make_unique<registry::Store>(StorePath())) {}
+CameraPairFixture::CameraPairFixture() : store(std::make_unique<registry::Store>(StorePath())) {}
 
 CameraPairFixture::~CameraPairFixture() {
     if (panel)
