@@ -2,9 +2,10 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QMessageBox>
 #include <QPointer>
+
+#include "platform/dialogs/font_chooser.h"
 
 namespace qb::dialogs {
 namespace {
@@ -80,11 +81,11 @@ std::optional<COLORREF> QtPrompter::chooseColor(QWidget* owner) {
 }
 
 std::optional<FontChoice> QtPrompter::chooseFont(QWidget* owner) {
-    QFontDialog dialog(owner);
+    FontChooser dialog(owner);
     MakeModalTo(dialog, owner);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return FontChoice{LogFontFromQFont(dialog.selectedFont()), RGB(0, 0, 0)};
+    return dialog.choice();
 }
 
 } // namespace qb::dialogs

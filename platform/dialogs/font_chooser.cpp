@@ -1,0 +1,311 @@
+#include "platform/dialogs/font_chooser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qb::dialogs {
+namespace {
+
+constexpr double kMinPoints = 1.0;
+constexpr double kMaxPoints = 1638.0; // the largest size a logical font may ask for
+
+// Field values a screen font reports: ANSI character set, stroke output and
+// clipping precision, draft quality.
+constexpr std::uint8_t kAnsiCharSet = 0;
+constexpr std::uint8_t kOutStrokePrecision = 3;
+constexpr std::uint8_t kClipStrokePrecision = 2;
+constexpr std::uint8_t kDraftQuality = 1;
+constexpr std::uint8_t kFixedPitch = 1;
+constexpr std::uint8_t kVariablePitch = 2;
+constexpr std::uint8_t kFamilyModern = 0x30;
+
+const int kStandardSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+
+QIcon ColorIcon(COLORREF color) {
+    QPixmap pixmap(16, 12);
+    pixmap.fill(OpaqueColor(color));
+    return QIcon(pixmap);
+}
+
+struct StyleLook {
+    QString name;
+    int weight = QFont::Normal;
+    bool italic = false;
+};
+
+// A logical font tells faces apart by weight and slant only, so each look is
+// offered once, under its plainest name ("Book" rather than "Condensed").
+QList<StyleLook> LooksOf(const QString& family) {
+    QList<StyleLook> looks;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const QFont font = QFontDatabase::font(family, style, 10);
+        StyleLook look{style, font.weight(), font.style() != QFont::StyleNormal};
+        auto same = std::find_if(looks.begin(), looks.end(), [&](const StyleLook& l) {
+            return l.weight == look.weight && l.italic == look.italic;
+        });
+        if (same == looks.end())
+            looks.append(look);
+        else if (look.name.size() < same->name.size())
+            *same = look;
+    }
+    std::sort(looks.begin(), looks.end(), [](const StyleLook& a, const StyleLook& b) {
+        return std::tie(a.weight, a.italic) < std::tie(b.weight, b.italic);
+    });
+    return looks;
+}
+
+constexpr int kWeightRole = Qt::UserRole;
+constexpr int kItalicRole = Qt::UserRole + 1;
+
+QString CurrentText(const QListWidget* list) {
+    const QListWidgetItem* item = list->currentItem();
+    return item ? item->text() : QString();
+}
+
+bool SelectText(QListWidget* list, const QString& text) {
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchFixedString);
+    if (found.isEmpty())
+        return false;
+    list->setCurrentItem(found.first());
+    list->scrollToItem(found.first());
+    return true;
+}
+
+} // namespace
+
+const QList<NamedColor>& StandardColors() {
+    static const QList<NamedColor> colors = {
+        {QStringLiteral("Black"), RGB(0, 0, 0)},
+        {QStringLiteral("Maroon"), RGB(128, 0, 0)},
+        {QStringLiteral("Green"), RGB(0, 128, 0)},
+        {QStringLiteral("Olive"), RGB(128, 128, 0)},
+        {QStringLiteral("Navy"), RGB(0, 0, 128)},
+        {QStringLiteral("Purple"), RGB(128, 0, 128)},
+        {QStringLiteral("Teal"), RGB(0, 128, 128)},
+        {QStringLiteral("Gray"), RGB(128, 128, 128)},
+        {QStringLiteral("Silver"), RGB(192, 192, 192)},
+        {QStringLiteral("Red"), RGB(255, 0, 0)},
+        {QStringLiteral("Lime"), RGB(0, 255, 0)},
+        {QStringLiteral("Yellow"), RGB(255, 255, 0)},
+        {QStringLiteral("Blue"), RGB(0, 0, 255)},
+        {QStringLiteral("Fuchsia"), RGB(255, 0, 255)},
+        {QStringLiteral("Aqua"), RGB(0, 255, 255)},
+        {QStringLiteral("White"), RGB(255, 255, 255)},
+    };
+    return colors;
+}
+
+std::int32_t HeightFromPoints(double points) {
+    return -static_cast<std::int32_t>(std::lround(points * 96.0 / 72.0));
+}
+
+FontChooser::FontChooser(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Font"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+
+    families = new QListWidget(this);
+    families->setObjectName(QStringLiteral("fontFamilies"));
+    QStringList names;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family))
+            continue;
+        // A face name has no room for the foundry ("Nimbus Sans [urw]"); list each family once.
+        QString name = family;
+        if (qsizetype bracket = name.indexOf(QStringLiteral(" [")); bracket > 0)
+            name.truncate(bracket);
+        if (names.isEmpty() || names.last() != name)
+            names.append(name);
+    }
+    names.removeDuplicates();
+    families->addItems(names);
+
+    styles = new QListWidget(this);
+    styles->setObjectName(QStringLiteral("fontStyles"));
+
+    size = new QLineEdit(this);
+    size->setObjectName(QStringLiteral("fontSize"));
+    sizes = new QListWidget(this);
+    sizes->setObjectName(QStringLiteral("fontSizes"));
+    for (int points : kStandardSizes)
+        sizes->addItem(QString::number(points));
+
+    auto* effects = new QGroupBox(QStringLiteral("Effects"), this);
+    underline = new QCheckBox(QStringLiteral("&Underline"), effects);
+    strikeOut = new QCheckBox(QStringLiteral("Stri&keout"), effects);
+    colors = new QComboBox(effects);
+    colors->setObjectName(QStringLiteral("fontColor"));
+    for (const NamedColor& c : StandardColors())
+        colors->addItem(ColorIcon(c.color), c.name, QVariant::fromValue<uint>(c.color));
+    colors->setCurrentIndex(0);
+    auto* effectsLayout = new QVBoxLayout(effects);
+    effectsLayout->addWidget(underline);
+    effectsLayout->addWidget(strikeOut);
+    effectsLayout->addWidget(new QLabel(QStringLiteral("Color:"), effects));
+    effectsLayout->addWidget(colors);
+    effectsLayout->addStretch();
+
+    auto* sampleBox = new QGroupBox(QStringLiteral("Sample"), this);
+    sample = new QLabel(sampleBox);
+    sample->setAlignment(Qt::AlignCenter);
+    sample->setMinimumSize(180, 60);
+    sample->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // large sizes are clipped
+    auto* sampleLayout = new QVBoxLayout(sampleBox);
+    sampleLayout->addWidget(sample);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* grid = new QGridLayout(this);
+    auto* familyLabel = new QLabel(QStringLiteral("&Font:"), this);
+    familyLabel->setBuddy(families);
+    auto* styleLabel = new QLabel(QStringLiteral("Font st&yle:"), this);
+    styleLabel->setBuddy(styles);
+    auto* sizeLabel = new QLabel(QStringLiteral("&Size:"), this);
+    sizeLabel->setBuddy(size);
+    grid->addWidget(familyLabel, 0, 0);
+    grid->addWidget(styleLabel, 0, 1);
+    grid->addWidget(sizeLabel, 0, 2);
+    grid->addWidget(families, 1, 0, 2, 1);
+    grid->addWidget(styles, 1, 1, 2, 1);
+    grid->addWidget(size, 1, 2);
+    grid->addWidget(sizes, 2, 2);
+    grid->addWidget(effects, 3, 0);
+    grid->addWidget(sampleBox, 3, 1, 1, 2);
+    grid->addWidget(buttons, 4, 0, 1, 3);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 1);
+
+    connect(families, &QListWidget::currentItemChanged, this, [this] { OnFamilyChanged(); });
+    connect(styles, &QListWidget::currentItemChanged, this, [this] { UpdateSample(); });
+    connect(sizes, &QListWidget::currentItemChanged, this, [this] { OnSizeListChanged(); });
+    connect(size, &QLineEdit::textChanged, this, [this] {
+        // Keeps the list on the typed size without writing back into the edit.
+        const QSignalBlocker block(sizes);
+        if (!SelectText(sizes, size->text().trimmed()))
+            sizes->setCurrentItem(nullptr);
+        UpdateSample();
+    });
+    connect(underline, &QCheckBox::toggled, this, [this] { UpdateSample(); });
+    connect(strikeOut, &QCheckBox::toggled, this, [this] { UpdateSample(); });
+    connect(colors, &QComboBox::currentIndexChanged, this, [this] { UpdateSample(); });
+    UpdateSample();
+}
+
+FontChooser::~FontChooser() = default;
+
+bool FontChooser::selectFamily(const QString& family) {
+    return SelectText(families, family);
+}
+
+bool FontChooser::selectStyle(const QString& style) {
+    return SelectText(styles, style);
+}
+
+void FontChooser::OnFamilyChanged() {
+    const QString family = CurrentText(families);
+    const QString previous = CurrentText(styles);
+    const QListWidgetItem* current = styles->currentItem();
+    const int wantedWeight = current ? current->data(kWeightRole).toInt() : int(QFont::Normal);
+    const bool wantedItalic = current && current->data(kItalicRole).toBool();
+    {
+        const QSignalBlocker block(styles);
+        styles->clear();
+        for (const StyleLook& look : LooksOf(family)) {
+            auto* item = new QListWidgetItem(look.name, styles);
+            item->setData(kWeightRole, look.weight);
+            item->setData(kItalicRole, look.italic);
+        }
+        // Keep the look chosen so far: the same name, else the same weight and slant.
+        if (!SelectText(styles, previous)) {
+            for (int i = 0; i < styles->count(); ++i) {
+                QListWidgetItem* item = styles->item(i);
+                if (item->data(kWeightRole).toInt() == wantedWeight &&
+                    item->data(kItalicRole).toBool() == wantedItalic) {
+                    styles->setCurrentItem(item);
+                    break;
+                }
+            }
+        }
+        if (!styles->currentItem() && styles->count() > 0)
+            styles->setCurrentRow(0);
+    }
+    UpdateSample();
+}
+
+void FontChooser::OnSizeListChanged() {
+    if (const QListWidgetItem* item = sizes->currentItem()) {
+        const QSignalBlocker block(size);
+        size->setText(item->text());
+    }
+    UpdateSample();
+}
+
+std::optional<double> FontChooser::PointSize() const {
+    bool valid = false;
+    const double points = size->text().trimmed().toDouble(&valid);
+    if (!valid || !(points >= kMinPoints && points <= kMaxPoints))
+        return std::nullopt;
+    return points;
+}
+
+std::optional<FontChoice> FontChooser::choice() const {
+    const QString family = CurrentText(families);
+    const std::optional<double> points = PointSize();
+    if (family.isEmpty() || !points)
+        return std::nullopt;
+    const QString style = CurrentText(styles);
+    FontChoice chosen;
+    LOGFONTA& lf = chosen.font;
+    lf.lfHeight = HeightFromPoints(*points);
+    const QListWidgetItem* look = styles->currentItem();
+    lf.lfWeight = look ? look->data(kWeightRole).toInt() : int(QFont::Normal);
+    lf.lfItalic = look && look->data(kItalicRole).toBool() ? 1 : 0;
+    lf.lfUnderline = underline->isChecked() ? 1 : 0;
+    lf.lfStrikeOut = strikeOut->isChecked() ? 1 : 0;
+    lf.lfCharSet = kAnsiCharSet;
+    lf.lfOutPrecision = kOutStrokePrecision;
+    lf.lfClipPrecision = kClipStrokePrecision;
+    lf.lfQuality = kDraftQuality;
+    lf.lfPitchAndFamily =
+        QFontDatabase::isFixedPitch(family, style) ? (kFixedPitch | kFamilyModern) : kVariablePitch;
+    SetFaceName(lf, family);
+    chosen.color = static_cast<COLORREF>(colors->currentData().toUInt());
+    return chosen;
+}
+
+void FontChooser::UpdateSample() {
+    const std::optional<FontChoice> chosen = choice();
+    ok->setEnabled(chosen.has_value());
+    if (!chosen) {
+        sample->clear();
+        return;
+    }
+    // The sample uses the font the record describes, as the program will make it.
+    sample->setFont(QFontFromLogFont(chosen->font));
+    QPalette palette = sample->palette();
+    palette.setColor(QPalette::WindowText, OpaqueColor(chosen->color));
+    sample->setPalette(palette);
+    sample->setText(QStringLiteral("AaBbYyZz"));
+}
+
+} // namespace qb::dialogs
