@@ -227,8 +227,6 @@ void ccamaction::OnBrowse() {
     UpdateData(false);
 }
 
-void ccamaction::OnImageAdditions() {}
-
 void ccamaction::OnOK() {
     CloseAndStore();
 }

@@ -1,8 +1,10 @@
 #include "tests/support/camera_pair_fixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include "platform/media/caxismediacontrol1.h"
 
@@ -18,6 +20,19 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
         QThread::msleep(2);
     }
     return true;
+}
+
+void WhenModal(QWidget* except, std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != except && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start(10);
 }
 
 CameraPairFixture::CameraPairFixture() : store(std::make_unique<registry::Store>(StorePath())) {}

@@ -15,6 +15,10 @@ namespace qb::test {
 // Processes events until the condition holds or the time runs out.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
+// Calls action once a modal window other than `except` is up (from a timer, so a
+// test can answer a modal run it is about to start).
+void WhenModal(QWidget* except, std::function<void(QWidget*)> action);
+
 // One camera's live view and action panel, linked as the main window links
 // them, over a settings store in a temporary folder, a set clock and scripted boxes.
 class CameraPairFixture {
