@@ -1,0 +1,117 @@
+// The program saves and uploads on its own: the main window opens a simulated
+// camera, the panel is filled in, and the real clock runs.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/camera_windows.h"
+#include "app/urldialog.h"
+#include "platform/core/clock.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/media/login_cache.h"
+#include "platform/registry/store.h"
+#include "tests/support/camera_pair_fixture.h"
+#include "tests/support/ftp_server_process.h"
+#include "tests/support/testcam_process.h"
+
+using namespace qb;
+using namespace qb::settings;
+
+namespace {
+
+template <class T> T* OpenWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(w); found && !found->IsWindowDestroyed())
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
+    QTemporaryDir work, saves, serverHome, storeFolder;
+    ASSERT_TRUE(QDir(serverHome.path()).mkdir("up"));
+    test::FtpServerProcess server;
+    auto started = server.start(
+        {"camuser", "pa55word", serverHome.path(), "127.0.0.1", 21, {}, std::chrono::seconds(10)});
+    if (started == test::FtpServerProcess::Start::PortUnavailable)
+        GTEST_SKIP() << "port 21 cannot be bound here: " << server.errorText().toStdString();
+    ASSERT_EQ(started, test::FtpServerProcess::Start::Ready) << server.errorText().toStdString();
+    test::TestcamProcess camera;
+    ASSERT_TRUE(camera.start({"--size", "640x480", "--fps", "10"}));
+
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    dialogs::ScriptedPrompter prompter;
+    core::SystemClock clock;
+    media::LoginCache logins;
+    registry::Store store(storeFolder.filePath("registry.sqlite"));
+    app::CameraWindows cameras(capture::CameraServices{prompter, clock, &logins},
+                               PanelServices{prompter, clock, store});
+    app::urldialog main(prompter, &cameras);
+    main.Create();
+    main.show();
+
+    main.SetDlgItemText(1000, camera.address());
+    main.ClickButton(1001);
+    ccamaction* panel = OpenWindow<ccamaction>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    panel->SetDlgItemText(IDC_SAVEFOLDER, saves.path());
+    panel->SetDlgItemText(IDC_SAVESECONDS, "1");
+    panel->ClickButton(IDC_APPENDTIME);
+    panel->SetDlgItemText(IDC_FTPSERVER, "127.0.0.1");
+    panel->SetDlgItemText(IDC_FTPFOLDER, "up");
+    panel->SetDlgItemText(IDC_FTPUSER, "camuser");
+    panel->SetDlgItemText(IDC_FTPPASSWORD, "pa55word");
+    panel->SetDlgItemText(IDC_FTPSECONDS, "2");
+    panel->ClickButton(IDC_SAVEAUTO);
+    panel->ClickButton(IDC_FTPAUTO);
+
+    auto savedFiles = [&] {
+        return QDir(saves.path()).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    };
+    ASSERT_TRUE(test::WaitUntil([&] { return savedFiles().size() >= 3; }, 20000));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
+
+    // Saves come at least interval + 1 clock seconds apart; uploads at least FTP interval + 1.
+    QList<qint64> times;
+    for (const QString& name : savedFiles())
+        times << name.mid(5, name.size() - 9).toLongLong();
+    for (int i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], 2) << "saves " << times[i - 1] << " and " << times[i];
+    for (const QString& name : savedFiles()) {
+        QImage image(QDir(saves.path()).filePath(name));
+        EXPECT_EQ(image.size(), QSize(640, 480)) << name.toStdString() << " is a whole frame";
+    }
+    const auto uploaded = test::FilesUnder(QDir(serverHome.path()).filePath("up"));
+    ASSERT_GE(uploaded.size(), 1);
+    QList<qint64> uploadTimes;
+    for (auto it = uploaded.begin(); it != uploaded.end(); ++it) {
+        QFile local(QDir(saves.path()).filePath(it.key()));
+        ASSERT_TRUE(local.open(QIODevice::ReadOnly)) << it.key().toStdString();
+        EXPECT_EQ(local.readAll(), it.value())
+            << it.key().toStdString() << " arrives byte-identical";
+        uploadTimes << it.key().mid(5, it.key().size() - 9).toLongLong();
+    }
+    for (int i = 1; i < uploadTimes.size(); ++i)
+        EXPECT_GE(uploadTimes[i] - uploadTimes[i - 1], 3);
+
+    // Closing the panel stores the settings; reopening the camera shows them.
+    panel->Command(dialogs::IDCANCEL);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenWindow<ccamaction>(), nullptr);
+    EXPECT_EQ(OpenWindow<capture::camview>(), nullptr) << "the live view closed with it";
+    main.ClickButton(1001);
+    ccamaction* again = OpenWindow<ccamaction>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetDlgItemText(IDC_SAVEFOLDER), saves.path());
+    EXPECT_EQ(again->GetDlgItemText(IDC_FTPSERVER), "127.0.0.1");
+    EXPECT_EQ(again->GetDlgItemText(IDC_FTPSECONDS), "2");
+    EXPECT_EQ(again->GetDlgItemText(IDC_FTPPASSWORD), "") << "the password is never stored";
+    again->Command(dialogs::IDCANCEL);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDir::setCurrent(previous);
+}
