@@ -129,6 +129,11 @@ void CAxismediacontrol1::SubmitLogin(const QString& user, const QString& passwor
         worker_->retryNow();
 }
 
+void CAxismediacontrol1::SetSmoothScaling(bool smooth) {
+    smoothScaling_ = smooth;
+    update();
+}
+
 void CAxismediacontrol1::CancelLogin() {
     if (prompt_)
         prompt_->reject();
@@ -315,16 +320,15 @@ void CAxismediacontrol1::decodeForDisplay() {
     if (target.width <= 0 || target.height <= 0)
         return;
     const PixelSize scaled = ChooseDisplayScale(frame->size, target);
-    // Decode into the spare image so that a failure leaves the last picture shown.
-    if (spare_.width() != scaled.width || spare_.height() != scaled.height)
-        spare_ = QImage(scaled.width, scaled.height, QImage::Format_RGB32);
-    if (spare_.isNull())
+    // Decoded in place: one picture buffer per control. A frame that fails half
+    // way shows for one frame, as in any video player.
+    if (display_.width() != scaled.width || display_.height() != scaled.height)
+        display_ = QImage(scaled.width, scaled.height, QImage::Format_RGB32);
+    if (display_.isNull())
         return;
-    if (!decoder_.decodeBgrx(frame->jpeg.data(), frame->jpeg.size(), scaled, spare_.bits(),
-                             static_cast<int>(spare_.bytesPerLine())))
-        return;
-    ++displayDecodes_;
-    std::swap(display_, spare_);
+    if (decoder_.decodeBgrx(frame->jpeg.data(), frame->jpeg.size(), scaled, display_.bits(),
+                            static_cast<int>(display_.bytesPerLine()), JpegDecoder::Quality::Fast))
+        ++displayDecodes_;
 }
 
 void CAxismediacontrol1::paintEvent(QPaintEvent* /*event*/) {
@@ -332,11 +336,17 @@ void CAxismediacontrol1::paintEvent(QPaintEvent* /*event*/) {
     // painted, decodes nothing.
     decodeForDisplay();
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (!display_.isNull()) {
+    if (display_.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+    } else {
         const QRectF target = FittedRect(display_.size(), rect());
+        // Only the bars beside the picture need filling.
+        QRegion bars(rect());
+        bars -= target.toAlignedRect().adjusted(1, 1, -1, -1);
+        for (const QRect& bar : bars)
+            painter.fillRect(bar, Qt::black);
         const qreal ratio = devicePixelRatioF();
-        if (display_.width() != qRound(target.width() * ratio))
+        if (smoothScaling_ && display_.width() != qRound(target.width() * ratio))
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, display_);
     }

@@ -50,6 +50,10 @@ public:
     // Cancels the open login prompt.
     void CancelLogin();
 
+    // Smooth (bilinear) scaling of the picture to the widget, the default, or
+    // nearest-pixel scaling, which costs less CPU per shown frame.
+    void SetSmoothScaling(bool smooth);
+
     const ControlState& State() const { return state_; }
     QString StreamUrl() const { return url_; }
     // What the control shows over the picture; empty while it plays.
@@ -104,7 +108,7 @@ private:
 
     JpegDecoder decoder_;
     QImage display_;
-    QImage spare_;
+    bool smoothScaling_ = true;
     std::uint64_t generation_ = 0;
     std::uint64_t displayedGeneration_ = 0;
     std::uint64_t displayedSequence_ = 0;

@@ -28,13 +28,14 @@ std::optional<PixelSize> JpegDecoder::readHeader(const std::uint8_t* jpeg, std::
 }
 
 bool JpegDecoder::decodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
-                             std::uint8_t* pixels, int bytesPerLine) {
+                             std::uint8_t* pixels, int bytesPerLine, Quality quality) {
     if (handle_ == nullptr) {
         error_ = "The JPEG decoder could not be set up.";
         return false;
     }
     if (tjDecompress2(handle_, jpeg, static_cast<unsigned long>(size), pixels, scaled.width,
-                      bytesPerLine, scaled.height, TJPF_BGRX, 0) == 0)
+                      bytesPerLine, scaled.height, TJPF_BGRX,
+                      quality == Quality::Fast ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0) == 0)
         return true;
     if (tjGetErrorCode(handle_) == TJERR_WARNING)
         return true;

@@ -22,10 +22,13 @@ public:
 
     // The image size from the JPEG headers; nullopt when they do not parse.
     std::optional<PixelSize> readHeader(const std::uint8_t* jpeg, std::size_t size);
+    enum class Quality { Exact, Fast };
     // Decodes into B,G,R,X pixels of `scaled` size (one of the library's scales of
     // the image). Damaged data that still decodes, with a warning, counts as decoded.
+    // Fast trades the last bit of precision for speed (faster inverse transform and
+    // chroma upsampling), which is fine for showing a frame but not for saving it.
     bool decodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
-                    std::uint8_t* pixels, int bytesPerLine);
+                    std::uint8_t* pixels, int bytesPerLine, Quality quality = Quality::Exact);
     // Text of the last failure.
     std::string lastError() const { return error_; }
 

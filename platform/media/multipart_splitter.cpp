@@ -26,6 +26,13 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// Appends with one block copy (inserting chars into a byte vector would convert
+// them one by one).
+void Append(std::vector<std::uint8_t>& to, std::string_view data) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    to.insert(to.end(), bytes, bytes + data.size());
+}
+
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -132,7 +139,7 @@ void MultipartSplitter::feed(std::string_view data, const PartSink& sink) {
         state_ = State::Discard;
         return;
     }
-    body_.insert(body_.end(), data.begin(), data.end());
+    Append(body_, data);
 }
 
 void MultipartSplitter::finish(const PartSink& sink) {
@@ -167,8 +174,7 @@ void MultipartSplitter::feedMultipart(std::string_view data, const PartSink& sin
             break;
         case State::BodyLength: {
             const std::size_t take = std::min(contentLength_ - body_.size(), data.size());
-            body_.insert(body_.end(), data.begin(),
-                         data.begin() + static_cast<std::ptrdiff_t>(take));
+            Append(body_, data.substr(0, take));
             data.remove_prefix(take);
             if (body_.size() == contentLength_) {
                 emitPart(sink);
@@ -180,8 +186,7 @@ void MultipartSplitter::feedMultipart(std::string_view data, const PartSink& sin
         case State::Discard: {
             const std::size_t take = std::min(data.size(), kFeedPiece);
             const std::size_t oldSize = body_.size();
-            body_.insert(body_.end(), data.begin(),
-                         data.begin() + static_cast<std::ptrdiff_t>(take));
+            Append(body_, data.substr(0, take));
             const std::size_t lineStart = scanDelimited();
             if (lineStart == std::string::npos) {
                 data.remove_prefix(take);
@@ -355,8 +360,16 @@ void MultipartSplitter::emitPart(const PartSink& sink) {
     body_ = {};
 }
 
+void MultipartSplitter::recycle(std::vector<std::uint8_t>&& buffer) {
+    if (buffer.capacity() <= maxPartSize_ && buffer.capacity() > spare_.capacity())
+        spare_ = std::move(buffer);
+}
+
 void MultipartSplitter::beginBody() {
-    body_ = {};
+    body_.clear();
+    if (body_.capacity() == 0)
+        body_.swap(spare_);
+    body_.clear();
     scanPos_ = 0;
     if (!haveLength_) {
         state_ = State::BodyDelimited;

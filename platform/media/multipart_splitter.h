@@ -32,9 +32,17 @@ public:
     // boundary, is handed out now.
     void finish(const PartSink& sink);
 
+    // Hands back the buffer of a part that is no longer needed; the next part
+    // is collected in it, which spares an allocation per frame.
+    void recycle(std::vector<std::uint8_t>&& buffer);
+
     std::size_t droppedParts() const { return dropped_; }
     // Bytes held between calls (for checks of the memory bound).
     std::size_t bufferedBytes() const { return line_.size() + body_.size(); }
+    // Bytes reserved, kept buffers included.
+    std::size_t reservedBytes() const {
+        return line_.capacity() + body_.capacity() + spare_.capacity();
+    }
 
 private:
     enum class State { SeekBoundary, Headers, BodyLength, BodyDelimited, Discard };
@@ -56,6 +64,7 @@ private:
     std::string line_;      // incomplete line of the line-oriented states
     bool skipLine_ = false; // rest of an overlong line is ignored
     std::vector<std::uint8_t> body_;
+    std::vector<std::uint8_t> spare_; // a recycled buffer for the next part
     std::size_t contentLength_ = 0;
     bool haveLength_ = false;
     std::size_t scanPos_ = 0; // delimited body: where the boundary search resumes

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <utility>
 
 #include <curl/curl.h>
 
@@ -16,6 +17,7 @@ constexpr int kLastBackoffSeconds = 30;
 constexpr int kSnapshotPauseSeconds = 1;
 // The body of an error answer is not needed; a long one is cut off.
 constexpr std::size_t kMaxDiscardedBody = 1 << 20;
+constexpr long kReceiveBuffer = 256 * 1024;
 // How often an idle transfer looks at the clock for the silence time-out.
 constexpr int kPollMs = 250;
 
@@ -203,6 +205,8 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config_.timeoutMs));
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    // Frames are often larger than the default buffer: fewer, larger reads.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quillbeam");
     // Do not wait for a pending name lookup when the stream is closed.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
@@ -291,10 +295,15 @@ void StreamWorker::acceptPart(std::vector<std::uint8_t>&& part, Transfer& transf
     frame->jpeg = std::move(part);
     frame->size = *size;
     frame->sequence = frames_.load() + 1;
+    std::shared_ptr<Frame> previous;
     {
         std::lock_guard lock(mutex_);
-        newest_ = std::move(frame);
+        previous = std::exchange(newest_, std::move(frame));
     }
+    // Once out of the slot, nobody can take the previous frame any more; if no
+    // one holds it still, its buffer takes the next part.
+    if (previous && previous.use_count() == 1)
+        splitter_.recycle(std::move(previous->jpeg));
     ++frames_;
     if (++transfer.frames == 1) {
         StreamStatus playing = status();

@@ -103,7 +103,7 @@ private:
     std::condition_variable wake_;
     bool kick_ = false;
     std::atomic<bool> stopping_{false};
-    std::shared_ptr<const Frame> newest_;
+    std::shared_ptr<Frame> newest_;
     StreamStatus status_;
     std::atomic<std::uint64_t> frames_{0};
 

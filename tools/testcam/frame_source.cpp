@@ -56,7 +56,7 @@ private:
 } // namespace
 
 FrameSource::FrameSource(int width, int height, int fps)
-    : width_(width), height_(height), fps_(fps) {
+    : width_(width), height_(height), fps_(fps), pattern_(width, height) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -108,7 +108,7 @@ std::shared_ptr<const EncodedFrame> FrameSource::makeNow() {
 
 std::shared_ptr<const EncodedFrame> FrameSource::render(std::uint64_t number) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
-    RenderTestPattern(pixels.data(), width_, height_, width_ * 4, number, TimeText());
+    pattern_.render(pixels.data(), number, TimeText());
     auto frame = std::make_shared<EncodedFrame>();
     frame->jpeg = Encoder().encode(pixels, width_, height_);
     frame->number = number;

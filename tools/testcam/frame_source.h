@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/testcam/test_pattern.h"
+
 namespace qb::testcam {
 
 struct EncodedFrame {
@@ -52,6 +54,7 @@ private:
     const int width_;
     const int height_;
     const int fps_;
+    const TestPattern pattern_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 namespace qb::testcam {
@@ -100,12 +102,48 @@ private:
     int stride_;
 };
 
+std::uint32_t Hash(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
+}
+
+std::uint8_t Clamp(double v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+}
+
 } // namespace
 
-void RenderTestPattern(std::uint8_t* pixels, int width, int height, int bytesPerLine,
-                       std::uint64_t number, std::string_view timeText) {
-    Canvas canvas(pixels, width, height, bytesPerLine);
-    canvas.fill(0, 0, width, height, kBackground);
+TestPattern::TestPattern(int width, int height)
+    : width_(width), height_(height), scene_(static_cast<std::size_t>(width) * height * 4) {
+    // Waves and a little grain: about the detail, and so the JPEG size, of a
+    // camera looking at a room.
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double wave = 30 * std::sin(x * 0.045 + std::sin(y * 0.013) * 3) *
+                                    std::cos(y * 0.061 + x * 0.007) +
+                                15 * std::sin((x + y) * 0.21);
+            const double v = 60 + 30.0 * x / width + wave +
+                             static_cast<int>(Hash(static_cast<std::uint32_t>(y * width + x)) % 9) -
+                             4;
+            std::uint8_t* p = &scene_[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = Clamp(v + 15 * std::cos(x * 0.01));
+            p[1] = Clamp(v);
+            p[2] = Clamp(v + 10 * std::sin(y * 0.02));
+            p[3] = 0xFF;
+        }
+    }
+}
+
+void TestPattern::render(std::uint8_t* pixels, std::uint64_t number,
+                         std::string_view timeText) const {
+    const int width = width_;
+    const int height = height_;
+    std::memcpy(pixels, scene_.data(), scene_.size());
+    Canvas canvas(pixels, width, height, width * 4);
     for (const ColorPatch& patch : kColorPatches)
         canvas.fill(patch.area, patch.color);
 

@@ -2,12 +2,15 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The picture of the simulated camera. Fixed solid patches sit in the corners
 // so that a test can probe a decoded frame; the middle shows the frame number
 // and the time as text, a bar that moves with the frame number, and the frame
-// number once more as a row of black and white cells. Regions are fractions
-// of the frame, so the layout holds at any size (320 x 240 and up reads well).
+// number once more as a row of black and white cells. Behind them lies a still,
+// textured scene, so that frames compress about as a real camera's view does.
+// Regions are fractions of the frame, so the layout holds at any size
+// (320 x 240 and up reads well).
 namespace qb::testcam {
 
 struct Rgb {
@@ -30,7 +33,6 @@ struct ColorPatch {
     Rgb color;
 };
 
-inline constexpr Rgb kBackground{40, 40, 48};
 inline constexpr ColorPatch kColorPatches[] = {
     {"red", {0.05, 0.05, 0.20, 0.25}, {255, 0, 0}},
     {"green", {0.80, 0.05, 0.95, 0.25}, {0, 255, 0}},
@@ -61,9 +63,21 @@ inline std::pair<int, int> FrameBitCentre(int bit, int width, int height) {
             static_cast<int>((kFrameBits.y0 + kFrameBits.y1) / 2 * height)};
 }
 
-// Draws frame `number` into 4-byte B,G,R,X pixels; `timeText` is drawn under
-// the number (digits, ':' and '.').
-void RenderTestPattern(std::uint8_t* pixels, int width, int height, int bytesPerLine,
-                       std::uint64_t number, std::string_view timeText);
+class TestPattern {
+public:
+    // Renders the still scene once.
+    TestPattern(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Draws frame `number` into width x height 4-byte B,G,R,X pixels, rows
+    // packed; `timeText` is drawn under the number (digits, ':' and '.').
+    void render(std::uint8_t* pixels, std::uint64_t number, std::string_view timeText) const;
+
+private:
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> scene_;
+};
 
 } // namespace qb::testcam

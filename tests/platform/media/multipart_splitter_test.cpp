@@ -88,12 +88,16 @@ std::vector<Case> Cases() {
     };
 }
 
-Parts Split(const Case& c, const std::vector<std::size_t>& cuts) {
+// Cuts the stream at the given offsets; with `recycle`, each part's buffer is
+// handed back for the next one, as the player does.
+Parts Split(const Case& c, const std::vector<std::size_t>& cuts, bool recycle = false) {
     MultipartSplitter splitter;
     EXPECT_EQ(splitter.start(c.contentType), MultipartSplitter::Kind::Multipart);
     Parts parts;
-    const auto sink = [&parts](std::vector<std::uint8_t>&& p) {
+    const auto sink = [&](std::vector<std::uint8_t>&& p) {
         parts.emplace_back(p.begin(), p.end());
+        if (recycle)
+            splitter.recycle(std::move(p));
     };
     std::size_t at = 0;
     for (std::size_t cut : cuts) {

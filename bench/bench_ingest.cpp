@@ -1,0 +1,254 @@
+// Ingest benchmark: what live camera streams cost the media control, against
+// decoding the same frames at full size with TurboJPEG alone, in one run.
+//
+//   bench_ingest [--seconds 20] [--streams 1,4,8] [--modes smooth,fast,hidden]
+//                [--size 1280x720] [--fps 25]
+//
+// The streams come from one simulated camera process (one connection per
+// control); its CPU is not counted. Controls are 906 x 536 px windows (604 x
+// 330 dialog units) on the offscreen platform, repainted at each new frame as
+// a screen would; hidden controls are never shown.
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <turbojpeg.h>
+
+#include "platform/media/caxismediacontrol1.h"
+#include "tests/support/testcam_process.h"
+
+using qb::media::CAxismediacontrol1;
+
+namespace {
+
+constexpr int kWidgetWidth = 906;
+constexpr int kWidgetHeight = 536;
+constexpr int kWarmupMs = 2000;
+constexpr std::size_t kSampleFrames = 40;
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ResidentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Counts paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    std::uint64_t paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void RunEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+enum class Mode { Smooth, Fast, Hidden };
+
+struct Result {
+    int streams = 0;
+    double seconds = 0;
+    double framesPerStreamSecond = 0;
+    double cpuPerStreamSecond = 0;
+    double bareDecodePerStreamSecond = 0;
+    std::uint64_t displayDecodes = 0;
+    double residentPerStreamMiB = 0;
+    double residentGrowthMiB = 0;
+    double jpegKiB = 0;
+    std::uint64_t paints = 0;
+};
+
+// CPU seconds per full-size decode of these frames with TurboJPEG alone.
+double BareDecodeSeconds(const std::vector<QByteArray>& frames) {
+    if (frames.empty())
+        return 0;
+    tjhandle handle = tjInitDecompress();
+    std::vector<unsigned char> pixels;
+    std::uint64_t decodes = 0;
+    const double start = CpuSeconds();
+    while (CpuSeconds() - start < 2.0 || decodes < frames.size()) {
+        for (const QByteArray& jpeg : frames) {
+            const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
+            int width = 0, height = 0, subsampling = 0, colorspace = 0;
+            tjDecompressHeader3(handle, data, static_cast<unsigned long>(jpeg.size()), &width,
+                                &height, &subsampling, &colorspace);
+            pixels.resize(static_cast<std::size_t>(width) * height * 4);
+            tjDecompress2(handle, data, static_cast<unsigned long>(jpeg.size()), pixels.data(),
+                          width, width * 4, height, TJPF_BGRX, 0);
+            ++decodes;
+        }
+    }
+    const double seconds = (CpuSeconds() - start) / static_cast<double>(decodes);
+    tjDestroy(handle);
+    return seconds;
+}
+
+Result Measure(const QString& url, int streams, Mode mode, int seconds) {
+    const bool visible = mode != Mode::Hidden;
+    Result r;
+    r.streams = streams;
+    const double residentBefore = ResidentMiB();
+    std::vector<std::unique_ptr<CAxismediacontrol1>> controls;
+    PaintCounter painted;
+    for (int i = 0; i < streams; ++i) {
+        auto control = std::make_unique<CAxismediacontrol1>();
+        control->resize(kWidgetWidth, kWidgetHeight);
+        control->SetSmoothScaling(mode == Mode::Smooth);
+        control->installEventFilter(&painted);
+        if (visible) {
+            control->show();
+            QObject::connect(control.get(), &CAxismediacontrol1::StreamTick, control.get(),
+                             [c = control.get()] { c->repaint(); });
+        }
+        control->SetStreamUrl(url);
+        control->StartStream();
+        controls.push_back(std::move(control));
+    }
+    RunEventLoop(kWarmupMs);
+
+    auto totals = [&controls](std::uint64_t& frames, std::uint64_t& decodes) {
+        frames = decodes = 0;
+        for (const auto& c : controls) {
+            frames += c->FramesReceived();
+            decodes += c->DisplayDecodes();
+        }
+    };
+    std::vector<QByteArray> samples;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (samples.size() < kSampleFrames)
+            samples.push_back(controls.front()->NewestJpeg());
+    });
+    sampler.start(seconds * 1000 / static_cast<int>(kSampleFrames));
+
+    std::uint64_t frames0 = 0, decodes0 = 0, frames1 = 0, decodes1 = 0;
+    totals(frames0, decodes0);
+    const std::uint64_t paints0 = painted.paints;
+    const double resident0 = ResidentMiB();
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = CpuSeconds();
+    RunEventLoop(seconds * 1000);
+    const double cpu1 = CpuSeconds();
+    const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
+    totals(frames1, decodes1);
+    r.paints = painted.paints - paints0;
+    const double resident1 = ResidentMiB();
+    sampler.stop();
+    controls.clear();
+
+    const double streamSeconds = elapsed * streams;
+    r.seconds = elapsed;
+    r.framesPerStreamSecond = static_cast<double>(frames1 - frames0) / streamSeconds;
+    r.cpuPerStreamSecond = (cpu1 - cpu0) / streamSeconds;
+    r.bareDecodePerStreamSecond = BareDecodeSeconds(samples) * r.framesPerStreamSecond;
+    r.displayDecodes = decodes1 - decodes0;
+    // The sampled frames are the benchmark's, not the controls'.
+    double sampleMiB = 0;
+    for (const QByteArray& jpeg : samples)
+        sampleMiB += static_cast<double>(jpeg.size()) / (1024.0 * 1024.0);
+    r.residentGrowthMiB = resident1 - resident0 - sampleMiB;
+    r.residentPerStreamMiB = (resident1 - residentBefore - sampleMiB) / streams;
+    r.jpegKiB = samples.empty() ? 0 : sampleMiB * 1024.0 / static_cast<double>(samples.size());
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int seconds = 20;
+    QList<int> counts = {1, 4, 8};
+    QString size = QStringLiteral("1280x720");
+    QString fps = QStringLiteral("25");
+    QList<Mode> modes = {Mode::Smooth, Mode::Fast, Mode::Hidden};
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--seconds")) {
+            seconds = std::max(1, args[i + 1].toInt());
+        } else if (args[i] == QLatin1String("--streams")) {
+            counts.clear();
+            for (const QString& n : args[i + 1].split(u','))
+                counts << std::max(1, n.toInt());
+        } else if (args[i] == QLatin1String("--size")) {
+            size = args[i + 1];
+        } else if (args[i] == QLatin1String("--modes")) {
+            modes.clear();
+            for (const QString& m : args[i + 1].split(u','))
+                modes << (m == QLatin1String("smooth") ? Mode::Smooth
+                          : m == QLatin1String("fast") ? Mode::Fast
+                                                       : Mode::Hidden);
+        } else if (args[i] == QLatin1String("--fps")) {
+            fps = args[i + 1];
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", qPrintable(args[i]));
+            return 2;
+        }
+    }
+
+    qb::test::TestcamProcess camera;
+    if (!camera.start({QStringLiteral("--size"), size, QStringLiteral("--fps"), fps})) {
+        std::fprintf(stderr, "%s\n", qPrintable(camera.errorText()));
+        return 1;
+    }
+    std::printf("Ingest: %s at %s fps, %d s per run, controls %d x %d px\n\n", qPrintable(size),
+                qPrintable(fps), seconds, kWidgetWidth, kWidgetHeight);
+    std::printf("| streams | control | frames/stream-s | JPEG KiB | CPU s/stream-s "
+                "| bare decode CPU s/stream-s | ratio | target | paints | display decodes "
+                "| RSS MiB/stream | RSS change in run MiB |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    bool ok = true;
+    for (int n : counts) {
+        for (Mode mode : modes) {
+            const Result r = Measure(camera.streamUrl(), n, mode, seconds);
+            const double ratio = r.bareDecodePerStreamSecond > 0
+                                     ? r.cpuPerStreamSecond / r.bareDecodePerStreamSecond
+                                     : 0;
+            const bool met =
+                mode == Mode::Hidden ? ratio <= 0.1 && r.displayDecodes == 0 : ratio <= 1.2;
+            ok = ok && met;
+            const char* name = mode == Mode::Smooth ? "shown, smooth"
+                               : mode == Mode::Fast ? "shown, fast scaling"
+                                                    : "hidden";
+            std::printf("| %d | %s | %.1f | %.0f | %.4f | %.4f | %.2f | %s | %llu | %llu | %.1f | "
+                        "%+.1f |\n",
+                        n, name, r.framesPerStreamSecond, r.jpegKiB, r.cpuPerStreamSecond,
+                        r.bareDecodePerStreamSecond, ratio,
+                        mode == Mode::Hidden ? "<= 0.1" : "<= 1.2",
+                        static_cast<unsigned long long>(r.paints),
+                        static_cast<unsigned long long>(r.displayDecodes), r.residentPerStreamMiB,
+                        r.residentGrowthMiB);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\nAll targets met: %s\n", ok ? "yes" : "no");
+    return ok ? 0 : 1;
+}
