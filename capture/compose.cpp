@@ -32,7 +32,7 @@ void DrawCaptionOf(QPainter& painter, const QImage& frame, const overlayparams& 
 }
 
 void DrawWatermarkOf(QPainter& painter, const overlayparams& p) {
-    if (p.useWatermark != 1 || p.watermarkPath.size() > kMaxWatermarkPathChars)
+    if (p.useWatermark != 1 || p.watermarkPath.toUcs4().size() > kMaxWatermarkPathChars)
         return;
     const QImage picture = imaging::LoadPicture(p.watermarkPath);
     if (picture.isNull())

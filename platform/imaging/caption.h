@@ -13,7 +13,8 @@ namespace qb::imaging {
 // Where and how a caption is laid out. Without a box the caption is drawn from
 // its corner with no limit: it neither wraps nor is cut. With a box it wraps
 // within the box and keeps only the lines that fit whole; glyphs may still
-// overhang the box's edges by their own ink.
+// overhang the box's edges by their own ink. A box with a side of zero or
+// less holds nothing.
 struct CaptionLayout {
     QPointF topLeft;
     std::optional<QSizeF> box;

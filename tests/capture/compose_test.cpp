@@ -307,8 +307,9 @@ TEST_F(Compose, FrameResolutionSizesTheCaption) {
     EXPECT_NEAR(at192, 2 * at96, 2);
 }
 
-overlayparams Watermark(const QString& path, int x, int y, int width, int height) {
-    overlayparams p;
+// `p` with the watermark switched on at the given rectangle.
+overlayparams Watermark(const QString& path, int x, int y, int width, int height,
+                        overlayparams p = {}) {
     p.useWatermark = 1;
     p.watermarkPath = path;
     p.watermarkX = x;
@@ -396,14 +397,9 @@ TEST_F(Compose, WatermarkAlphaIsHonoured) {
 }
 
 TEST_F(Compose, WatermarkCoversTheCaption) {
-    overlayparams p = Caption(QString(4, QChar(0x2588)), 100, 100, dialogs::RGB(255, 0, 0), -40);
-    const overlayparams mark = Watermark(Picture(Filled(8, 8, qRgb(0, 0, 255))), 110, 110, 40, 40);
-    p.useWatermark = mark.useWatermark;
-    p.watermarkPath = mark.watermarkPath;
-    p.watermarkX = mark.watermarkX;
-    p.watermarkY = mark.watermarkY;
-    p.watermarkWidth = mark.watermarkWidth;
-    p.watermarkHeight = mark.watermarkHeight;
+    const overlayparams p =
+        Watermark(Picture(Filled(8, 8, qRgb(0, 0, 255))), 110, 110, 40, 40,
+                  Caption(QString(4, QChar(0x2588)), 100, 100, dialogs::RGB(255, 0, 0), -40));
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     EXPECT_GT(InkCount(saved, kReddish), 500);
     EXPECT_EQ(InkCount(saved, kBlue, QRect(113, 113, 34, 34)), 34 * 34);
@@ -432,11 +428,8 @@ TEST_F(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
                  {"Missing", dir_.filePath("missing.png"), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        overlayparams p = Caption("Caption", 10, 10, dialogs::RGB(255, 0, 0));
-        p.useWatermark = 1;
-        p.watermarkPath = c.path;
-        p.watermarkX = 100;
-        p.watermarkY = 100;
+        const overlayparams p =
+            Watermark(c.path, 100, 100, 0, 0, Caption("Caption", 10, 10, dialogs::RGB(255, 0, 0)));
         const QImage saved = SaveAndLoad(Filled(320, 240, 0), p);
         EXPECT_GT(InkCount(saved, kReddish), 20);
         EXPECT_EQ(InkCount(saved, kBlue) > 0, c.drawn);
@@ -486,16 +479,10 @@ TEST_F(Compose, ExtremeNumbersAreDrawnSafely) {
     const QString path = Picture(Filled(8, 8, qRgb(0, 0, 255)));
     const std::int32_t big = std::numeric_limits<std::int32_t>::max();
     const std::int32_t small = std::numeric_limits<std::int32_t>::min();
-    overlayparams p = Caption("Far away", big, small);
+    overlayparams p = Watermark(path, big, big, big, small, Caption("Far away", big, small));
     p.useBox = 1;
     p.boxWidth = big;
     p.boxHeight = big;
-    p.useWatermark = 1;
-    p.watermarkPath = path;
-    p.watermarkX = big;
-    p.watermarkY = big;
-    p.watermarkWidth = big;
-    p.watermarkHeight = small;
     const QImage saved = SaveAndLoad(Filled(64, 48, 0), p);
     EXPECT_EQ(InkCount(saved, kBright), 0);
     EXPECT_EQ(InkCount(saved, kBlue), 0);
