@@ -9,6 +9,7 @@
 #include "app/url_dialog_template.h"
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/resources.h"
+#include "platform/media/stream_address.h"
 
 namespace qb::app {
 
@@ -85,9 +86,11 @@ void urldialog::OnOpenCamUrl() {
     std::unique_ptr<CameraPair> pair = cameras ? cameras->Construct(this) : nullptr;
     UpdateData(true);
     const QString address = urlText;
+    // A password typed into the address stays in memory: the list and its file get it masked.
+    const QString entry = HistoryEntryFor(address);
     bool listed = false;
     for (int i = 0; i < historyList->count(); ++i)
-        if (historyList->itemText(i) == address)
+        if (historyList->itemText(i) == entry)
             listed = true;
     if (pair) {
         pair->OpenStream(address);
@@ -95,9 +98,14 @@ void urldialog::OnOpenCamUrl() {
         pair->Show();
     }
     if (!listed) {
-        AddToHistory(urlText);
+        AddToHistory(entry);
         UpdateData(false);
     }
+}
+
+QString HistoryEntryFor(const QString& address) {
+    const QString scheme = QStringLiteral("http://");
+    return media::MaskUrlPassword(scheme + address).mid(scheme.size());
 }
 
 void urldialog::OnHistorySelChange() {

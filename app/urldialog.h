@@ -9,6 +9,10 @@ namespace qb::app {
 
 class CameraPairFactory;
 
+// The address as the history keeps it: exactly as typed, but for a password,
+// which is masked.
+QString HistoryEntryFor(const QString& address);
+
 // The main window: the camera address, the history of addresses opened before,
 // and the button that opens a camera's live view and action panel.
 class urldialog : public dialogs::Dialog {

@@ -5,6 +5,7 @@
 #include "platform/core/number_text.h"
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/prompter.h"
+#include "platform/media/stream_address.h"
 #include "settings/settingsstore.h"
 
 namespace qb::settings {
@@ -99,12 +100,13 @@ void ccamaction::ClearLiveView() {
 
 void ccamaction::OpenCamera(const QString& address) {
     streamUrl = capture::StreamUrlFor(address);
-    settings.cameraUrl = streamUrl;
+    // The URL names the settings key and is shown: a password in it is masked.
+    settings.cameraUrl = media::MaskUrlPassword(streamUrl);
     LoadSettings();
     const QString face = FaceName(settings.captionFont);
     if (face.isEmpty() || face[0] < QChar('A') || face[0] > QChar('Z'))
         settings.captionFont = LogFontFromQFont(font());
-    settings.cameraUrl = streamUrl;
+    settings.cameraUrl = media::MaskUrlPassword(streamUrl);
     UpdateData(false);
 }
 

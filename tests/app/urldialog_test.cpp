@@ -199,3 +199,15 @@ TEST_F(MainWindowTest, ContextMenuHasTheAboutEntry) {
             texts << a->text();
     EXPECT_EQ(texts, QStringList{"&About Quillbeam..."});
 }
+
+TEST_F(MainWindowTest, PasswordTypedIntoTheAddressNeverReachesTheHistory) {
+    urldialog w(prompter, &cameras);
+    w.Create();
+    Open(w, "viewer:s3cret@cam:81");
+    Open(w, "viewer:other@cam:81"); // the same camera and user: listed once
+    EXPECT_TRUE(cameras.calls.contains("stream:viewer:s3cret@cam:81")) << "the camera gets it";
+    ASSERT_EQ(w.historyList->count(), 1);
+    EXPECT_EQ(w.historyList->itemText(0), "viewer:***@cam:81");
+    w.Command(IDOK);
+    EXPECT_EQ(ReadAll(HistoryFile()), QByteArray("viewer:***@cam:81\n"));
+}

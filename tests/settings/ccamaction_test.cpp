@@ -186,11 +186,23 @@ TEST(LiveView, StreamUrlsAreBuiltFromTheAddressAsTyped) {
     }
 }
 
-TEST(LiveView, PasswordInTheAddressIsMaskedOnScreen) {
+TEST(LiveView, PasswordInTheAddressIsMaskedOnScreenAndInTheStore) {
     test::CameraPairFixture pair;
     pair.Open("user:secret@cam:81");
     EXPECT_EQ(pair.view->streamUrl, "http://user:secret@cam:81/axis-cgi/mjpg/video.cgi");
     EXPECT_FALSE(pair.view->GetDlgItemText(capture::IDC_STREAMTEXT).contains("secret"));
+    EXPECT_EQ(pair.panel->GetDlgItemText(IDC_CAMERAURL),
+              "http://user:***@cam:81/axis-cgi/mjpg/video.cgi");
+    pair.panel->Command(IDCANCEL);
+    pair.store.reset(); // closes the database so every byte is on disk
+    QByteArray bytes;
+    for (const QString& name : QDir(pair.storeFolder.path()).entryList(QDir::Files)) {
+        QFile f(pair.storeFolder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes += f.readAll();
+    }
+    EXPECT_TRUE(bytes.contains("user:***@cam:81")) << "the key is named after the masked URL";
+    EXPECT_FALSE(bytes.contains("secret"));
 }
 
 TEST(SaveCurrentImage, SavesTheFrameAndShowsItInTheViewer) {
