@@ -8,6 +8,8 @@
 // control); its CPU is not counted. Controls are 906 x 536 px windows (604 x
 // 330 dialog units) on the offscreen platform, repainted at each new frame as
 // a screen would; hidden controls are never shown.
+#include <malloc.h>
+
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -39,7 +41,11 @@ double CpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Resident memory after handing freed heap memory back, so that what earlier
+// runs freed does not hide what this one holds.
 double ResidentMiB() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0);
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
@@ -219,6 +225,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(camera.errorText()));
         return 1;
     }
+    // Qt sets up its platform, fonts and caches with the first window; that is
+    // the program's, not a stream's.
+    Measure(camera.streamUrl(), 1, Mode::Smooth, 1);
+
     std::printf("Ingest: %s at %s fps, %d s per run, controls %d x %d px\n\n", qPrintable(size),
                 qPrintable(fps), seconds, kWidgetWidth, kWidgetHeight);
     std::printf("| streams | control | frames/stream-s | JPEG KiB | CPU s/stream-s "

@@ -236,7 +236,6 @@ void CAxismediacontrol1::openPrompt() {
     if (prompt_)
         return; // one prompt per control, however often the camera refuses
     auto* prompt = new LoginPrompt(address_.hostPort, this);
-    prompt->setWindowFlag(Qt::Window);
     QString user = status_.login.login.user;
     if (user.isEmpty())
         user = address_.user;

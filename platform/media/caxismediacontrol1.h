@@ -28,8 +28,8 @@ class LoginPrompt;
 class CAxismediacontrol1 : public QWidget {
     Q_OBJECT
 public:
-    // `logins` is the program's shared login cache; without one the control
-    // keeps its own. `state` is the persisted state stream (142 bytes).
+    // `logins` is the program's shared login cache, which must outlive the
+    // control; without one the control keeps its own. `state` is the persisted state stream (142 bytes).
     explicit CAxismediacontrol1(QWidget* parent = nullptr, LoginCache* logins = nullptr,
                                 const QByteArray& state = DefaultControlState());
     ~CAxismediacontrol1() override;

@@ -76,6 +76,29 @@ bool WaitFrames(const CAxismediacontrol1& control, std::uint64_t count, int ms =
     return QTest::qWaitFor([&] { return control.FramesReceived() >= count; }, ms);
 }
 
+// Waits for `count` frames, noting whether the status text showed `text` meanwhile.
+bool WaitFramesNoting(const CAxismediacontrol1& control, std::uint64_t count, const QString& text,
+                      bool& seen) {
+    return QTest::qWaitFor(
+        [&] {
+            seen |= control.StatusText().contains(text);
+            return control.FramesReceived() >= count;
+        },
+        kWaitMs);
+}
+
+void Play(CAxismediacontrol1& control, const QString& url) {
+    control.SetStreamUrl(url);
+    control.StartStream();
+}
+
+// A camera that wants user "viewer" with password "s3cret".
+QStringList LoginOptions(const QString& scheme) {
+    return Options({QStringLiteral("--user"), QStringLiteral("viewer"),
+                    QStringLiteral("--password"), QStringLiteral("s3cret"),
+                    QStringLiteral("--auth"), scheme});
+}
+
 // A loopback port that takes connections into its backlog and never answers.
 class SilentPort {
 public:
@@ -118,8 +141,7 @@ TEST(MediaControl, FramesArriveAndTicksComeOnTheUiThread) {
         ++ticks;
         offThread |= QThread::currentThread() != control.thread();
     });
-    control.SetStreamUrl(cam.streamUrl());
-    control.StartStream();
+    Play(control, cam.streamUrl());
     EXPECT_TRUE(control.StatusText().startsWith(QStringLiteral("Connecting to http://127.0.0.1")))
         << control.StatusText().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, kWaitMs));
@@ -140,8 +162,7 @@ TEST(MediaControl, GrabFrameGivesAPackedDibOfTheNewestFrame) {
     TestcamProcess cam;
     ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
     CAxismediacontrol1 control;
-    control.SetStreamUrl(cam.streamUrl());
-    control.StartStream();
+    Play(control, cam.streamUrl());
     ASSERT_TRUE(WaitFrames(control, 2));
     ASSERT_TRUE(control.GrabFrame(1, data, count));
     ASSERT_EQ(count, 40 + 320 * 240 * 4);
@@ -178,8 +199,7 @@ TEST(MediaControl, TicksAreCoalescedWhenTheUiIsSlow) {
     CAxismediacontrol1 control;
     int ticks = 0;
     QObject::connect(&control, &CAxismediacontrol1::StreamTick, [&] { ++ticks; });
-    control.SetStreamUrl(cam.streamUrl());
-    control.StartStream();
+    Play(control, cam.streamUrl());
     ASSERT_TRUE(WaitFrames(control, 2));
     QCoreApplication::processEvents();
     const auto before = control.FramesReceived();
@@ -196,15 +216,10 @@ TEST(MediaControl, ReconnectsAfterTheCameraDropsTheStream) {
     ASSERT_TRUE(cam.start(Options({QStringLiteral("--drop-after"), QStringLiteral("4")})))
         << cam.errorText().toStdString();
     CAxismediacontrol1 control;
-    control.SetStreamUrl(cam.streamUrl());
-    control.StartStream();
+    Play(control, cam.streamUrl());
     bool sawReconnecting = false;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            sawReconnecting |= control.StatusText().contains(QStringLiteral("Reconnecting in 1 s"));
-            return control.FramesReceived() >= 10;
-        },
-        kWaitMs));
+    ASSERT_TRUE(
+        WaitFramesNoting(control, 10, QStringLiteral("Reconnecting in 1 s"), sawReconnecting));
     EXPECT_TRUE(sawReconnecting);
 }
 
@@ -234,8 +249,7 @@ TEST(MediaControl, ImperfectStreamsStillGiveFrames) {
                       qb::testcam::kColorPatches[0].color))
                 ++failed;
         });
-        control.SetStreamUrl(cam.streamUrl());
-        control.StartStream();
+        Play(control, cam.streamUrl());
         EXPECT_TRUE(QTest::qWaitFor([&] { return grabs >= 6; }, kWaitMs));
         EXPECT_EQ(failed, 0) << "of " << grabs << " grabs";
         EXPECT_TRUE(control.StatusText().isEmpty()) << control.StatusText().toStdString();
@@ -246,8 +260,7 @@ TEST(MediaControl, SnapshotUrlCountsEachImageAsAFrame) {
     TestcamProcess cam;
     ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
     CAxismediacontrol1 control;
-    control.SetStreamUrl(cam.imageUrl());
-    control.StartStream();
+    Play(control, cam.imageUrl());
     EXPECT_TRUE(WaitFrames(control, 2));
     QByteArray data;
     std::int32_t count = 0;
@@ -258,15 +271,12 @@ TEST(MediaControl, LogsInThroughThePromptWithDigestAndBasic) {
     for (const char* scheme : {"digest", "basic"}) {
         SCOPED_TRACE(scheme);
         TestcamProcess cam;
-        ASSERT_TRUE(cam.start(Options({QStringLiteral("--user"), QStringLiteral("viewer"),
-                                       QStringLiteral("--password"), QStringLiteral("s3cret"),
-                                       QStringLiteral("--auth"), QString::fromLatin1(scheme)})))
+        ASSERT_TRUE(cam.start(LoginOptions(QString::fromLatin1(scheme))))
             << cam.errorText().toStdString();
         LoginCache logins;
         CAxismediacontrol1 control(nullptr, &logins);
         QSignalSpy asked(&control, &CAxismediacontrol1::loginRequested);
-        control.SetStreamUrl(cam.streamUrl());
-        control.StartStream();
+        Play(control, cam.streamUrl());
         ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count() == 1; }, kWaitMs));
         EXPECT_EQ(asked.at(0).at(0).toString(), cam.address());
         EXPECT_TRUE(control.StatusText().contains(QStringLiteral("HTTP 401")))
@@ -301,8 +311,7 @@ TEST(MediaControl, LogsInThroughThePromptWithDigestAndBasic) {
         // A second control of the same camera uses the login without asking.
         CAxismediacontrol1 second(nullptr, &logins);
         QSignalSpy secondAsked(&second, &CAxismediacontrol1::loginRequested);
-        second.SetStreamUrl(cam.streamUrl());
-        second.StartStream();
+        Play(second, cam.streamUrl());
         EXPECT_TRUE(WaitFrames(second, 3));
         EXPECT_EQ(secondAsked.count(), 0);
     }
@@ -310,17 +319,13 @@ TEST(MediaControl, LogsInThroughThePromptWithDigestAndBasic) {
 
 TEST(MediaControl, CancelledLoginKeepsRetryingWithoutAskingAgain) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(
-        Options({QStringLiteral("--user"), QStringLiteral("viewer"), QStringLiteral("--password"),
-                 QStringLiteral("s3cret"), QStringLiteral("--auth"), QStringLiteral("digest")})))
-        << cam.errorText().toStdString();
+    ASSERT_TRUE(cam.start(LoginOptions(QStringLiteral("digest")))) << cam.errorText().toStdString();
     LoginCache logins;
     CAxismediacontrol1 control(nullptr, &logins);
     control.resize(320, 240);
     control.show();
     QSignalSpy asked(&control, &CAxismediacontrol1::loginRequested);
-    control.SetStreamUrl(cam.streamUrl());
-    control.StartStream();
+    Play(control, cam.streamUrl());
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count() == 1; }, kWaitMs));
     control.CancelLogin();
     EXPECT_FALSE(control.LoginPromptOpen());
@@ -333,8 +338,7 @@ TEST(MediaControl, CancelledLoginKeepsRetryingWithoutAskingAgain) {
 
     // Another control logging in lets this one in too.
     CAxismediacontrol1 other(nullptr, &logins);
-    other.SetStreamUrl(cam.streamUrl(QStringLiteral("viewer:s3cret")));
-    other.StartStream();
+    Play(other, cam.streamUrl(QStringLiteral("viewer:s3cret")));
     ASSERT_TRUE(WaitFrames(other, 1));
     EXPECT_TRUE(WaitFrames(control, 3));
     EXPECT_EQ(asked.count(), 1);
@@ -342,15 +346,12 @@ TEST(MediaControl, CancelledLoginKeepsRetryingWithoutAskingAgain) {
 
 TEST(MediaControl, ClickingAfterCancelAsksAgain) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(Options({QStringLiteral("--user"), QStringLiteral("viewer"),
-                                   QStringLiteral("--password"), QStringLiteral("s3cret")})))
-        << cam.errorText().toStdString();
+    ASSERT_TRUE(cam.start(LoginOptions(QStringLiteral("basic")))) << cam.errorText().toStdString();
     CAxismediacontrol1 control;
     control.resize(320, 240);
     control.show();
     QSignalSpy asked(&control, &CAxismediacontrol1::loginRequested);
-    control.SetStreamUrl(cam.streamUrl());
-    control.StartStream();
+    Play(control, cam.streamUrl());
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count() == 1; }, kWaitMs));
     control.CancelLogin();
     QTest::mouseClick(&control, Qt::LeftButton);
@@ -361,14 +362,10 @@ TEST(MediaControl, ClickingAfterCancelAsksAgain) {
 
 TEST(MediaControl, LoginInTheAddressWorksAndItsPasswordIsNeverShown) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(
-        Options({QStringLiteral("--user"), QStringLiteral("viewer"), QStringLiteral("--password"),
-                 QStringLiteral("s3cret"), QStringLiteral("--auth"), QStringLiteral("digest")})))
-        << cam.errorText().toStdString();
+    ASSERT_TRUE(cam.start(LoginOptions(QStringLiteral("digest")))) << cam.errorText().toStdString();
     CAxismediacontrol1 control;
     QSignalSpy asked(&control, &CAxismediacontrol1::loginRequested);
-    control.SetStreamUrl(cam.streamUrl(QStringLiteral("viewer:s3cret")));
-    control.StartStream();
+    Play(control, cam.streamUrl(QStringLiteral("viewer:s3cret")));
     EXPECT_EQ(control.StatusText(),
               QStringLiteral("Connecting to http://viewer:***@%1/axis-cgi/mjpg/video.cgi")
                   .arg(cam.address()));
@@ -378,8 +375,7 @@ TEST(MediaControl, LoginInTheAddressWorksAndItsPasswordIsNeverShown) {
     // A wrong one in the address: the prompt asks, and no text shows the password.
     CAxismediacontrol1 wrong;
     QSignalSpy wrongAsked(&wrong, &CAxismediacontrol1::loginRequested);
-    wrong.SetStreamUrl(cam.streamUrl(QStringLiteral("viewer:t0psecret")));
-    wrong.StartStream();
+    Play(wrong, cam.streamUrl(QStringLiteral("viewer:t0psecret")));
     bool leaked = false;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -404,8 +400,7 @@ TEST(MediaControl, ShowsHttpAndNetworkErrorsAndRetries) {
     };
     for (const auto& c : cases) {
         CAxismediacontrol1 control;
-        control.SetStreamUrl(c.url);
-        control.StartStream();
+        Play(control, c.url);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return control.StatusText().contains(QStringLiteral("Reconnecting in")); },
             kWaitMs))
@@ -443,15 +438,9 @@ TEST(MediaControl, AStalledStreamIsDroppedAfterTheTimeOut) {
     state.setNetworkTimeoutMs(1000);
     CAxismediacontrol1 control(nullptr, nullptr, SerializeControlState(state));
     EXPECT_EQ(control.State().networkTimeoutMs(), 1000);
-    control.SetStreamUrl(cam.streamUrl());
-    control.StartStream();
+    Play(control, cam.streamUrl());
     bool sawTimeOut = false;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            sawTimeOut |= control.StatusText().contains(QStringLiteral("sent nothing for 1 s"));
-            return control.FramesReceived() >= 4;
-        },
-        kWaitMs))
+    EXPECT_TRUE(WaitFramesNoting(control, 4, QStringLiteral("sent nothing for 1 s"), sawTimeOut))
         << "a second connection after the stall";
     EXPECT_TRUE(sawTimeOut);
 }
@@ -461,8 +450,7 @@ TEST(MediaControl, AHiddenControlDecodesNothingForDisplay) {
     ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
     CAxismediacontrol1 control;
     control.resize(320, 240);
-    control.SetStreamUrl(cam.streamUrl());
-    control.StartStream();
+    Play(control, cam.streamUrl());
     ASSERT_TRUE(WaitFrames(control, 10));
     QTest::qWait(100);
     EXPECT_EQ(control.DisplayDecodes(), 0u);
