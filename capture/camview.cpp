@@ -167,6 +167,7 @@ bool camview::ComposeAndSave(const QString& path) {
 
 void camview::FtpUpload(const QString& localPath, const QString& remoteName, const QString& server,
                         const QString& remoteFolder, const QString& user, const QString& password) {
+    HandlerScope scope(*this); // its boxes let the user close this window meanwhile
     ftp.FtpUpload(localPath, remoteName, server, remoteFolder, user, password);
 }
 

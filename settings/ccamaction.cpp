@@ -99,6 +99,7 @@ void ccamaction::ClearLiveView() {
 }
 
 void ccamaction::OpenCamera(const QString& address) {
+    HandlerScope scope(*this); // the load's error box lets the user close this window
     streamUrl = capture::StreamUrlFor(address);
     // The URL names the settings key and is shown: a password in it is masked.
     settings.cameraUrl = media::MaskUrlPassword(streamUrl);

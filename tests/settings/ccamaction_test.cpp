@@ -257,3 +257,24 @@ TEST(SaveCurrentImage, MissingFileShowsABlankViewer) {
     QImage shown = pair.view->imageViewer->grab().toImage();
     EXPECT_EQ(shown.pixelColor(20, 20), pair.view->imageViewer->palette().window().color());
 }
+
+TEST(FtpLastSavedImage, ClosingTheCameraWhileItsErrorBoxIsOpenIsSafe) {
+    test::CameraPairFixture pair;
+    pair.Open("127.0.0.1:1");
+    auto& p = *pair.panel;
+    p.SetDlgItemText(IDC_SAVEFOLDER, pair.SaveFolder());
+    p.SetDlgItemText(IDC_FTPSERVER, "ftp://not-a-plain-host");
+    p.ClickButton(IDC_SAVECURRENT); // makes a name; the grab fails, which is fine here
+    p.ClickButton(IDC_APPENDTIME);  // reads the FTP fields
+    pair.prompter.whileMessageOpen = [&](const dialogs::ShownMessage& box) {
+        EXPECT_EQ(box.caption, "Error");
+        pair.view->Command(IDCANCEL); // the user closes the live view meanwhile
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(pair.view.isNull()) << "not deleted under its running upload";
+    };
+    p.ClickButton(IDC_FTPLASTSAVED);
+    EXPECT_EQ(pair.prompter.messages.size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pair.view.isNull());
+    EXPECT_TRUE(pair.panel.isNull());
+}
