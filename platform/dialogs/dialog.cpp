@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <qdrawutil.h>
 
 #include "platform/dialogs/data_exchange.h"
 
@@ -53,6 +55,30 @@ QString LabelText(const QString& text, bool noPrefix) {
     }
     return out;
 }
+
+// The frame runs through the middle of the title, as dialog layouts expect:
+// controls placed just below a title then clear the frame (the style's own
+// group box puts the whole title above the frame).
+class DialogGroupBox final : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        // An etched line; the style's group frame adds a title margin of its own.
+        qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true);
+        if (title().isEmpty())
+            return;
+        const int padding = 2;
+        const QRect titleRect(metrics.averageCharWidth(), 0,
+                              metrics.horizontalAdvance(title()) + 2 * padding, metrics.height());
+        painter.fillRect(titleRect, palette().window());
+        style()->drawItemText(&painter, titleRect, Qt::AlignCenter | Qt::TextShowMnemonic,
+                              palette(), isEnabled(), title(), QPalette::WindowText);
+    }
+};
 
 } // namespace
 
@@ -157,11 +183,18 @@ QWidget* Dialog::MakeControl(const ControlTemplate& control) {
         break;
     }
     case ControlKind::GroupBox:
-        widget = new QGroupBox(control.text, this);
+        widget = new DialogGroupBox(control.text, this);
         break;
-    case ControlKind::CheckBox:
-        widget = new QCheckBox(control.text, this);
+    case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(control.text, this);
+        // A rectangle lower than the check box needs would cut its box: it grows
+        // evenly up and down, so the text stays centred where the template puts it.
+        const int missing = box->sizeHint().height() - rect.height();
+        if (missing > 0)
+            rect.adjust(0, -missing / 2, 0, missing - missing / 2);
+        widget = box;
         break;
+    }
     case ControlKind::DropDownCombo: {
         auto* combo = new QComboBox(this);
         combo->setEditable(true);
@@ -296,7 +329,9 @@ void Dialog::Command(int id) {
         ClickButton(id);
 }
 
-Dialog::HandlerScope::HandlerScope(Dialog& d) : dialog(&d) { ++d.handlerDepth; }
+Dialog::HandlerScope::HandlerScope(Dialog& d) : dialog(&d) {
+    ++d.handlerDepth;
+}
 
 Dialog::HandlerScope::~HandlerScope() {
     if (!dialog)

@@ -40,11 +40,16 @@ QStringList NameFilters(const QList<FileFilter>& filters) {
     return out;
 }
 
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& text,
+                                            const QString& caption, MessageIcon icon) {
+    auto box = std::make_unique<QMessageBox>(ToQtIcon(icon), caption, text, QMessageBox::Ok, owner);
+    MakeModalTo(*box, owner);
+    return box;
+}
+
 MessageResult QtPrompter::messageBox(QWidget* owner, const QString& text, const QString& caption,
                                      MessageIcon icon, MessageButtons) {
-    QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok, owner);
-    MakeModalTo(box, owner);
-    box.exec();
+    MakeMessageBox(owner, text, caption, icon)->exec();
     return MessageResult::Ok;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
+#include <memory>
+
 #include "platform/dialogs/prompter.h"
+
+class QMessageBox;
 
 namespace qb::dialogs {
 
@@ -14,6 +18,10 @@ public:
     std::optional<COLORREF> chooseColor(QWidget* owner) override;
     std::optional<FontChoice> chooseFont(QWidget* owner) override;
 };
+
+// The box QtPrompter::messageBox runs, made but not yet run (also for pictures of it).
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& text,
+                                            const QString& caption, MessageIcon icon);
 
 // "Label (*.a;*.b)" entries as the file dialog's name filters, label text kept as shown.
 QStringList NameFilters(const QList<FileFilter>& filters);

@@ -1,10 +1,12 @@
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/prompter.h"
+#include "platform/dialogs/qt_prompter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -213,6 +215,76 @@ TEST(Dialog, GeometryFollowsDialogUnits) {
     EXPECT_EQ(d.GetDlgItem(kText)->geometry(), DialogUnitsToPixels(QRect(4, 42, 80, 12), u));
     EXPECT_EQ(DialogUnitsToPixelsX(4, u), u.x);
     EXPECT_EQ(DialogUnitsToPixelsY(8, u), u.y);
+}
+
+namespace {
+
+constexpr int kLowCheck = 110, kRoomyCheck = 111, kGroup = 112;
+const QRect kLowCheckRect(4, 4, 102, 8), kRoomyCheckRect(4, 20, 60, 20);
+
+class LayoutDialog : public Dialog {
+public:
+    explicit LayoutDialog(Prompter& p) : Dialog(Template(), p) { Create(); }
+
+private:
+    static DialogTemplate Template() {
+        DialogTemplate t;
+        t.caption = "Layout";
+        t.size = QSize(200, 100);
+        t.controls = {
+            {kLowCheck, ControlKind::CheckBox, "Append Time to Filename", kLowCheckRect},
+            {kRoomyCheck, ControlKind::CheckBox, "Roomy", kRoomyCheckRect},
+            {kGroup, ControlKind::GroupBox, "Group", QRect(4, 50, 100, 40)},
+        };
+        return t;
+    }
+};
+
+} // namespace
+
+TEST(Dialog, ACheckBoxLowerThanItNeedsGrowsEvenlyAroundItsRectangle) {
+    ScriptedPrompter p;
+    LayoutDialog d(p);
+    const QRect low = DialogUnitsToPixels(kLowCheckRect, d.baseUnits());
+    QWidget* box = d.GetDlgItem(kLowCheck);
+    EXPECT_GE(box->height(), box->sizeHint().height());
+    EXPECT_EQ(box->x(), low.x());
+    EXPECT_EQ(box->width(), low.width());
+    EXPECT_LE(std::abs(box->geometry().center().y() - low.center().y()), 1);
+    EXPECT_EQ(d.GetDlgItem(kRoomyCheck)->geometry(),
+              DialogUnitsToPixels(kRoomyCheckRect, d.baseUnits()));
+}
+
+TEST(Dialog, AGroupBoxFrameRunsThroughTheMiddleOfItsTitle) {
+    ScriptedPrompter p;
+    LayoutDialog d(p);
+    d.show();
+    QWidget* group = d.GetDlgItem(kGroup);
+    const QImage picture = group->grab().toImage();
+    const QFontMetrics metrics(group->font());
+    const int line = metrics.height() / 2;
+    const QRgb frame = group->palette().color(QPalette::Dark).rgb();
+    const QRgb window = group->palette().color(QPalette::Window).rgb();
+    const int pastTitle = picture.width() - 10;
+    EXPECT_EQ(picture.pixel(pastTitle, line), frame);
+    EXPECT_EQ(picture.pixel(pastTitle, line - 1), window);
+    EXPECT_EQ(picture.pixel(0, picture.height() - 10), frame);
+    // The title sits on the line, with a gap in it.
+    EXPECT_EQ(picture.pixel(metrics.averageCharWidth() + 1, line), window);
+}
+
+TEST(MessageBox, IsTheOwnersModalBoxWithOneOkButton) {
+    QWidget owner;
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(
+        &owner, "Couldn't connect to server", " Send Error", MessageIcon::Information);
+    EXPECT_EQ(box->windowTitle(), " Send Error");
+    EXPECT_EQ(box->text(), "Couldn't connect to server");
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(box->parentWidget(), &owner);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(MakeMessageBox(nullptr, "", "", MessageIcon::None)->windowModality(),
+              Qt::ApplicationModal);
 }
 
 namespace {

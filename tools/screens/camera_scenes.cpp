@@ -1,0 +1,168 @@
+#include "tools/screens/camera_scenes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
+
+#include "app/url_dialog_template.h"
+#include "app/urldialog.h"
+#include "capture/camview.h"
+#include "capture/imageview.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/dialogs/qt_prompter.h"
+#include "platform/media/caxismediacontrol1.h"
+#include "platform/media/login_prompt.h"
+#include "settings/ccamaction.h"
+#include "tests/support/camera_pair_fixture.h"
+#include "tests/support/testcam_process.h"
+#include "tools/screens/snapshot.h"
+
+namespace qb::screens {
+namespace {
+
+using test::WaitUntil;
+
+constexpr int kWaitMs = 20000;
+
+struct CameraPair {
+    QPointer<capture::camview> view;
+    QPointer<settings::ccamaction> panel;
+};
+
+// Types the address into the main window and opens it; the pair is the two
+// top-level windows that were not there before.
+CameraPair OpenThroughMainWindow(app::urldialog& mainWindow, const QString& address) {
+    const QList<QWidget*> before = QApplication::topLevelWidgets();
+    mainWindow.SetDlgItemText(app::IDC_CAMURL, address);
+    mainWindow.ClickButton(app::IDC_OPENCAMURL);
+    CameraPair pair;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (before.contains(window))
+            continue;
+        if (auto* view = qobject_cast<capture::camview*>(window))
+            pair.view = view;
+        if (auto* panel = qobject_cast<settings::ccamaction*>(window))
+            pair.panel = panel;
+    }
+    return pair;
+}
+
+void Close(const CameraPair& pair) {
+    // Closing either window closes its partner.
+    if (pair.panel)
+        pair.panel->OnCancel();
+    else if (pair.view)
+        pair.view->OnCancel();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool PaintedFrames(const CameraPair& pair, std::uint64_t count) {
+    if (!pair.view)
+        return false;
+    const media::CAxismediacontrol1& control = *pair.view->mediaControl;
+    return control.DisplayDecodes() >= count && control.StatusText().isEmpty();
+}
+
+void FillPanel(settings::ccamaction& panel, const QString& saveFolder) {
+    using namespace settings;
+    const struct {
+        int id;
+        QString text;
+    } fields[] = {
+        {IDC_SAVESECONDS, QStringLiteral("60")},
+        {IDC_SAVEFOLDER, saveFolder},
+        {IDC_FILENAME, QStringLiteral("garage")},
+        {IDC_FTPSERVER, QStringLiteral("localhost")},
+        {IDC_FTPFOLDER, QStringLiteral("cameras/garage")},
+        {IDC_FTPUSER, QStringLiteral("camera")},
+        {IDC_FTPPASSWORD, QStringLiteral("Garage-Door-7")},
+        {IDC_FTPSECONDS, QStringLiteral("300")},
+    };
+    for (const auto& field : fields)
+        panel.SetDlgItemText(field.id, field.text);
+    for (int id : {IDC_SAVEAUTO, IDC_VIEWAFTERSAVING, IDC_APPENDTIME})
+        if (auto* box = panel.Item<QCheckBox>(id); box && !box->isChecked())
+            panel.ClickButton(id);
+}
+
+void TakeLivePictures(app::urldialog& mainWindow, dialogs::ScriptedPrompter& prompter,
+                      const QString& saveFolder, Snapshots& shots) {
+    test::TestcamProcess camera;
+    if (!camera.start()) {
+        shots.Fail(QStringLiteral("live-view"), camera.errorText());
+        return;
+    }
+    const CameraPair pair = OpenThroughMainWindow(mainWindow, camera.address());
+    if (!pair.view || !pair.panel) {
+        shots.Fail(QStringLiteral("live-view"), QStringLiteral("no camera windows opened"));
+        return;
+    }
+    // Real frames on screen, not the control's black "connecting" face.
+    if (WaitUntil([&] { return PaintedFrames(pair, 3); }, kWaitMs))
+        shots.Take(*pair.view, QStringLiteral("live-view"));
+    else
+        shots.Fail(QStringLiteral("live-view"), QStringLiteral("no frames were painted: ") +
+                                                    pair.view->mediaControl->StatusText());
+
+    FillPanel(*pair.panel, saveFolder);
+    shots.Take(*pair.panel, QStringLiteral("action-panel"));
+
+    pair.panel->ClickButton(settings::IDC_SAVECURRENT);
+    if (capture::imageview* viewer = pair.view ? pair.view->imageViewer : nullptr)
+        shots.Take(*viewer, QStringLiteral("image-viewer"));
+    else
+        shots.Fail(QStringLiteral("image-viewer"), QStringLiteral("no frame was saved and shown"));
+
+    // Nothing answers FTP on this machine's port 21 (or not for this user): the
+    // real failure box, with the client library's text, made as the program makes it.
+    prompter.messages.clear();
+    pair.panel->ClickButton(settings::IDC_FTPLASTSAVED);
+    if (prompter.messages.isEmpty()) {
+        shots.Fail(QStringLiteral("ftp-error"), QStringLiteral("the upload showed no box"));
+    } else {
+        const dialogs::ShownMessage& shown = prompter.messages.last();
+        std::unique_ptr<QMessageBox> box =
+            dialogs::MakeMessageBox(shown.owner, shown.text, shown.caption, shown.icon);
+        shots.Take(*box, QStringLiteral("ftp-error"));
+        box->hide();
+    }
+    Close(pair);
+}
+
+void TakeLoginPrompt(app::urldialog& mainWindow, Snapshots& shots) {
+    test::TestcamProcess camera;
+    if (!camera.start({QStringLiteral("--user"), QStringLiteral("viewer"),
+                       QStringLiteral("--password"), QStringLiteral("Lens-42"),
+                       QStringLiteral("--auth"), QStringLiteral("digest")})) {
+        shots.Fail(QStringLiteral("camera-login"), camera.errorText());
+        return;
+    }
+    const CameraPair pair = OpenThroughMainWindow(mainWindow, camera.address());
+    media::LoginPrompt* prompt = nullptr;
+    WaitUntil(
+        [&] {
+            if (pair.view)
+                prompt = pair.view->mediaControl->findChild<media::LoginPrompt*>(
+                    QStringLiteral("loginPrompt"));
+            return prompt != nullptr;
+        },
+        kWaitMs);
+    if (prompt) {
+        prompt->setUser(QStringLiteral("viewer"));
+        shots.Take(*prompt, QStringLiteral("camera-login"));
+    } else {
+        shots.Fail(QStringLiteral("camera-login"), QStringLiteral("the camera asked for no login"));
+    }
+    Close(pair);
+}
+
+} // namespace
+
+void TakeCameraPictures(app::urldialog& mainWindow, dialogs::ScriptedPrompter& prompter,
+                        const QString& saveFolder, Snapshots& shots) {
+    TakeLivePictures(mainWindow, prompter, saveFolder, shots);
+    TakeLoginPrompt(mainWindow, shots);
+}
+
+} // namespace qb::screens
