@@ -96,14 +96,18 @@ void TakeLivePictures(app::urldialog& mainWindow, dialogs::ScriptedPrompter& pro
     const CameraPair pair = OpenThroughMainWindow(mainWindow, camera.address());
     if (!pair.view || !pair.panel) {
         shots.Fail(QStringLiteral("live-view"), QStringLiteral("no camera windows opened"));
+        Close(pair);
         return;
     }
     // Real frames on screen, not the control's black "connecting" face.
-    if (WaitUntil([&] { return PaintedFrames(pair, 3); }, kWaitMs))
-        shots.Take(*pair.view, QStringLiteral("live-view"));
-    else
-        shots.Fail(QStringLiteral("live-view"), QStringLiteral("no frames were painted: ") +
-                                                    pair.view->mediaControl->StatusText());
+    if (!WaitUntil([&] { return PaintedFrames(pair, 3); }, kWaitMs) || !pair.panel) {
+        shots.Fail(QStringLiteral("live-view"),
+                   QStringLiteral("no frames were painted: ") +
+                       (pair.view ? pair.view->mediaControl->StatusText() : QString()));
+        Close(pair);
+        return;
+    }
+    shots.Take(*pair.view, QStringLiteral("live-view"));
 
     FillPanel(*pair.panel, saveFolder);
     shots.Take(*pair.panel, QStringLiteral("action-panel"));
