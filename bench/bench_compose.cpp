@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_overlay.h"
+#include "bench/bench_support.h"
 #include "capture/compose.h"
 #include "platform/imaging/atomic_file.h"
 #include "tests/platform/imaging/dib_builder.h"
@@ -199,10 +200,5 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qb::bench::RunBenchmarks(argc, argv);
 }

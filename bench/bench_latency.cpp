@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_overlay.h"
+#include "bench/bench_support.h"
 #include "platform/media/caxismediacontrol1.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
@@ -49,12 +50,6 @@ private:
 ino_t InodeOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * double(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
 }
 
 void BM_TickToFile(benchmark::State& state) {
@@ -114,9 +109,9 @@ void BM_TickToFile(benchmark::State& state) {
     }
     control->removeEventFilter(&start);
     if (!latencies.empty()) {
-        state.counters["p50_ms"] = Percentile(latencies, 0.5);
-        state.counters["p90_ms"] = Percentile(latencies, 0.9);
-        state.counters["max_ms"] = Percentile(latencies, 1.0);
+        state.counters["p50_ms"] = qb::bench::Percentile(latencies, 0.5);
+        state.counters["p90_ms"] = qb::bench::Percentile(latencies, 0.9);
+        state.counters["max_ms"] = qb::bench::Percentile(latencies, 1.0);
         state.counters["file_kB"] = double(QFileInfo(file).size()) / 1024.0;
         state.counters["unsaved"] = unsaved;
     }
@@ -135,10 +130,5 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qb::bench::RunBenchmarks(argc, argv);
 }

@@ -23,6 +23,7 @@
 
 #include "app/camapp.h"
 #include "app/urldialog.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -65,12 +66,6 @@ int ChildMain(int argc, char** argv) {
     app.installEventFilter(&reporter);
     app.InitInstance();
     return 3; // the window closed before it was painted
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * double(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
 }
 
 struct Run {
@@ -137,10 +132,10 @@ void BM_StartToMainWindowShown(benchmark::State& state) {
         inMain.push_back(run.inMainMs);
     }
     if (!totals.empty()) {
-        state.counters["median_ms"] = Percentile(totals, 0.5);
-        state.counters["p90_ms"] = Percentile(totals, 0.9);
-        state.counters["min_ms"] = Percentile(totals, 0.0);
-        state.counters["in_main_median_ms"] = Percentile(inMain, 0.5);
+        state.counters["median_ms"] = qb::bench::Percentile(totals, 0.5);
+        state.counters["p90_ms"] = qb::bench::Percentile(totals, 0.9);
+        state.counters["min_ms"] = qb::bench::Percentile(totals, 0.0);
+        state.counters["in_main_median_ms"] = qb::bench::Percentile(inMain, 0.5);
     }
 }
 
@@ -155,10 +150,5 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--child")
         return ChildMain(argc, argv);
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qb::bench::RunBenchmarks(argc, argv);
 }
