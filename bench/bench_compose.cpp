@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_overlay.h"
+#include "bench/bench_support.h"
 #include "capture/compose.h"
 #include "platform/imaging/atomic_file.h"
 #include "tests/platform/imaging/dib_builder.h"
@@ -90,41 +92,6 @@ QByteArray CameraJpeg(const QImage& scene) {
     return jpeg;
 }
 
-QString Watermark(const QTemporaryDir& dir) {
-    QImage mark(64, 64, QImage::Format_RGB32);
-    mark.fill(Qt::white); // keyed away
-    QPainter p(&mark);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(200, 30, 40));
-    p.setPen(QPen(QColor(20, 20, 20), 3));
-    p.drawEllipse(QRectF(6, 6, 52, 52));
-    p.end();
-    const QString path = dir.filePath("mark.png");
-    mark.save(path);
-    return path;
-}
-
-qb::capture::overlayparams Overlay(const QString& watermark, int width, int height) {
-    qb::capture::overlayparams p;
-    p.captionText = QStringLiteral("Quillbeam camera 1 - front door\r\nSaved every 10 seconds");
-    p.textX = 20;
-    p.textY = 20;
-    p.captionColor = qb::dialogs::RGB(255, 255, 0);
-    p.captionFont.lfHeight = -20;
-    p.captionFont.lfWeight = 700;
-    qb::dialogs::SetFaceName(p.captionFont, QStringLiteral("DejaVu Sans"));
-    p.useWatermark = 1;
-    p.watermarkPath = watermark;
-    p.watermarkX = width - 84;
-    p.watermarkY = height - 84;
-    p.watermarkWidth = 64;
-    p.watermarkHeight = 64;
-    p.useTransparent = 1;
-    p.lowRed = p.lowGreen = p.lowBlue = 250;
-    p.highRed = p.highGreen = p.highBlue = 255;
-    return p;
-}
-
 void BM_ComposeVsDecodeEncode(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
@@ -150,7 +117,8 @@ void BM_ComposeVsDecodeEncode(benchmark::State& state) {
                   0);
     const QImage decoded(pixels.data(), width, height, width * 4, QImage::Format_RGB32);
     const QByteArray dib = qb::testing::PackedDibFrom(decoded);
-    const qb::capture::overlayparams params = Overlay(Watermark(dir), width, height);
+    const qb::capture::overlayparams params =
+        qb::bench::BenchOverlay(qb::bench::WriteWatermark(dir.path()), width, height);
     const QString path = dir.filePath("frame.jpg");
 
     const QString writeProbe = dir.filePath("probe.jpg");
@@ -214,7 +182,8 @@ void BM_DrawOverlay(benchmark::State& state) {
     const int height = static_cast<int>(state.range(1));
     QTemporaryDir dir;
     const QImage scene = CameraScene(width, height);
-    const qb::capture::overlayparams params = Overlay(Watermark(dir), width, height);
+    const qb::capture::overlayparams params =
+        qb::bench::BenchOverlay(qb::bench::WriteWatermark(dir.path()), width, height);
     for (auto _ : state) {
         QImage frame = scene.copy();
         const auto t0 = Clock::now();
@@ -231,10 +200,5 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qb::bench::RunBenchmarks(argc, argv);
 }

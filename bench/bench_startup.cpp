@@ -1,0 +1,154 @@
+// From starting the program to its main window painted. Each run is a fresh
+// process: this binary again with --child, which does what quillbeam's main
+// does (the real camapp and its InitInstance) with one addition, an event
+// filter that reports once the main window's first paint has finished and then
+// ends the process. The parent times from starting the process to that report
+// on the monotonic clock both share.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+#include "app/camapp.h"
+#include "app/urldialog.h"
+#include "bench/bench_support.h"
+
+namespace {
+
+long long MonotonicNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+class FirstPaintReporter : public QObject {
+public:
+    explicit FirstPaintReporter(long long enteredMain) : enteredMain(enteredMain) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || reported)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !qobject_cast<qb::app::urldialog*>(widget->window()))
+            return false;
+        reported = true;
+        // After the whole paint pass this paint event belongs to.
+        QTimer::singleShot(0, [entered = enteredMain] {
+            std::printf("SHOWN %lld %lld\n", entered, MonotonicNs());
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
+        return false;
+    }
+
+private:
+    long long enteredMain;
+    bool reported = false;
+};
+
+int ChildMain(int argc, char** argv) {
+    const long long entered = MonotonicNs();
+    qb::app::camapp app(argc, argv);
+    FirstPaintReporter reporter(entered);
+    app.installEventFilter(&reporter);
+    app.InitInstance();
+    return 3; // the window closed before it was painted
+}
+
+struct Run {
+    bool ok = false;
+    double totalMs = 0;  // process start to main window painted
+    double inMainMs = 0; // main() entered to main window painted
+};
+
+// The history file holds a few addresses; the settings database is made by the
+// first (untimed) run and opened by the timed ones, as on a user's machine.
+Run StartOnce(const QString& self, const QTemporaryDir& home) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains("QT_QPA_PLATFORM"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(home.path());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    const long long started = MonotonicNs();
+    child.start(self, {"--child"});
+    Run run;
+    if (!child.waitForStarted(10000))
+        return run;
+    while (!child.canReadLine() && child.state() == QProcess::Running)
+        child.waitForReadyRead(10000);
+    const QList<QByteArray> fields = child.readLine().trimmed().split(' ');
+    child.waitForFinished(10000);
+    if (fields.size() != 3 || fields[0] != "SHOWN")
+        return run;
+    const long long entered = fields[1].toLongLong();
+    const long long shown = fields[2].toLongLong();
+    run.ok = true;
+    run.totalMs = double(shown - started) / 1e6;
+    run.inMainMs = double(shown - entered) / 1e6;
+    return run;
+}
+
+void BM_StartToMainWindowShown(benchmark::State& state) {
+    QTemporaryDir home;
+    QFile history(home.filePath("urls_used.cam"));
+    if (!home.isValid() || !history.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    for (int i = 0; i < 12; ++i)
+        history.write(
+            QStringLiteral("camera-%1.local:80%2\n").arg(i).arg(i, 2, 10, QChar('0')).toUtf8());
+    history.close();
+    const QString self = QCoreApplication::applicationFilePath();
+    if (!StartOnce(self, home).ok) {
+        state.SkipWithError("the child did not report its main window");
+        return;
+    }
+    std::vector<double> totals, inMain;
+    for (auto _ : state) {
+        const Run run = StartOnce(self, home);
+        if (!run.ok) {
+            state.SkipWithError("the child did not report its main window");
+            break;
+        }
+        state.SetIterationTime(run.totalMs / 1e3);
+        totals.push_back(run.totalMs);
+        inMain.push_back(run.inMainMs);
+    }
+    if (!totals.empty()) {
+        state.counters["median_ms"] = qb::bench::Percentile(totals, 0.5);
+        state.counters["p90_ms"] = qb::bench::Percentile(totals, 0.9);
+        state.counters["min_ms"] = qb::bench::Percentile(totals, 0.0);
+        state.counters["in_main_median_ms"] = qb::bench::Percentile(inMain, 0.5);
+    }
+}
+
+BENCHMARK(BM_StartToMainWindowShown)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--child")
+        return ChildMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    return qb::bench::RunBenchmarks(argc, argv);
+}
