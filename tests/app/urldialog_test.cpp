@@ -1,6 +1,7 @@
 #include "app/camera_pair.h"
 #include "app/urldialog.h"
 #include "platform/dialogs/prompter.h"
+#include "tests/support/camera_pair_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -63,20 +64,6 @@ protected:
     qb::dialogs::ScriptedPrompter prompter;
     RecordingFactory cameras;
 };
-
-// Calls action once a modal window other than `except` is up.
-void WhenModal(QWidget* except, std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != except && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start(10);
-}
 
 } // namespace
 
@@ -173,9 +160,9 @@ TEST_F(MainWindowTest, DonationOpensOverTheAboutBoxWhichStaysOpen) {
     w.Create();
     w.show();
     QStringList seen;
-    WhenModal(&w, [&](QWidget* about) {
+    qb::test::WhenModal(&w, [&](QWidget* about) {
         seen << about->windowTitle();
-        WhenModal(about, [&, about](QWidget* donation) {
+        qb::test::WhenModal(about, [&, about](QWidget* donation) {
             seen << donation->windowTitle();
             EXPECT_EQ(donation->parentWidget(), about);
             donation->findChild<QPushButton*>("ctl1")->click();
