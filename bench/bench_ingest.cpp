@@ -5,17 +5,21 @@
 //                [--size 1280x720] [--fps 25]
 //
 // The streams come from one simulated camera process (one connection per
-// control); its CPU is not counted. Controls are 906 x 536 px windows (604 x
-// 330 dialog units) on the offscreen platform, repainted at each new frame as
-// a screen would; hidden controls are never shown.
+// control); its CPU is not counted, nor that of copying the sampled frames. Controls are 906 x 536
+// px windows (604 x 330 dialog units) on the offscreen platform, repainted at each new frame as a
+// screen would; hidden controls are never shown.
 #include <malloc.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -35,9 +39,9 @@ constexpr int kWidgetHeight = 536;
 constexpr int kWarmupMs = 2000;
 constexpr std::size_t kSampleFrames = 40;
 
-double CpuSeconds() {
+double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -54,6 +58,26 @@ double ResidentMiB() {
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+// CPU seconds so far of each thread of the process, by thread id, with the
+// thread's name.
+struct ThreadCpu {
+    QString name;
+    double seconds = 0;
+};
+std::map<int, ThreadCpu> ThreadCpuTimes() {
+    std::map<int, ThreadCpu> threads;
+    const QString base = QStringLiteral("/proc/self/task/");
+    for (const QString& tid : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(base + tid + QStringLiteral("/comm"));
+        QFile stat(base + tid + QStringLiteral("/schedstat")); // nanoseconds on the CPU first
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        threads[tid.toInt()] = {QString::fromUtf8(comm.readAll()).trimmed(),
+                                stat.readAll().split(' ').first().toDouble() * 1e-9};
+    }
+    return threads;
 }
 
 // Counts paint events of the widgets it watches.
@@ -88,6 +112,12 @@ struct Result {
     double residentGrowthMiB = 0;
     double jpegKiB = 0;
     std::uint64_t paints = 0;
+    // CPU per frame received, by thread: the user-interface thread, the stream
+    // threads, Qt's pooled threads and any others.
+    double uiMsPerFrame = 0;
+    double streamMsPerFrame = 0;
+    double poolMsPerFrame = 0;
+    double otherMsPerFrame = 0;
 };
 
 // CPU seconds per full-size decode of these frames with TurboJPEG alone.
@@ -147,9 +177,14 @@ Result Measure(const QString& url, int streams, Mode mode, int seconds) {
     };
     std::vector<QByteArray> samples;
     QTimer sampler;
+    // Copying the samples is the benchmark's work, not the controls': its CPU
+    // (about 0.4 ms per 108 KiB copy into fresh memory here) is left out.
+    double samplerCpu = 0;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         if (samples.size() < kSampleFrames)
             samples.push_back(controls.front()->NewestJpeg());
+        samplerCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
     });
     sampler.start(seconds * 1000 / static_cast<int>(kSampleFrames));
 
@@ -159,9 +194,11 @@ Result Measure(const QString& url, int streams, Mode mode, int seconds) {
     const double resident0 = ResidentMiB();
     QElapsedTimer wall;
     wall.start();
+    const auto threads0 = ThreadCpuTimes();
     const double cpu0 = CpuSeconds();
     RunEventLoop(seconds * 1000);
     const double cpu1 = CpuSeconds();
+    const auto threads1 = ThreadCpuTimes();
     const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
     totals(frames1, decodes1);
     r.paints = painted.paints - paints0;
@@ -172,9 +209,25 @@ Result Measure(const QString& url, int streams, Mode mode, int seconds) {
     const double streamSeconds = elapsed * streams;
     r.seconds = elapsed;
     r.framesPerStreamSecond = static_cast<double>(frames1 - frames0) / streamSeconds;
-    r.cpuPerStreamSecond = (cpu1 - cpu0) / streamSeconds;
+    r.cpuPerStreamSecond = (cpu1 - cpu0 - samplerCpu) / streamSeconds;
     r.bareDecodePerStreamSecond = BareDecodeSeconds(samples) * r.framesPerStreamSecond;
     r.displayDecodes = decodes1 - decodes0;
+    const double frames = static_cast<double>(std::max<std::uint64_t>(frames1 - frames0, 1));
+    for (const auto& [tid, after] : threads1) {
+        const auto before = threads0.find(tid);
+        double ms = (after.seconds - (before == threads0.end() ? 0 : before->second.seconds)) *
+                    1000.0 / frames;
+        if (tid == getpid()) {
+            ms -= samplerCpu * 1000.0 / frames;
+            r.uiMsPerFrame += ms;
+        } else if (after.name == QLatin1String("qb-stream")) {
+            r.streamMsPerFrame += ms;
+        } else if (after.name.startsWith(QLatin1String("Thread (pooled)"))) {
+            r.poolMsPerFrame += ms;
+        } else {
+            r.otherMsPerFrame += ms;
+        }
+    }
     // The sampled frames are the benchmark's, not the controls'.
     double sampleMiB = 0;
     for (const QByteArray& jpeg : samples)
@@ -197,6 +250,14 @@ int main(int argc, char** argv) {
     QString fps = QStringLiteral("25");
     QList<Mode> modes = {Mode::Smooth, Mode::Fast, Mode::Hidden};
     const QStringList args = QCoreApplication::arguments();
+    if (args.contains(QLatin1String("--help")) || args.size() % 2 == 0) {
+        std::printf("Usage: bench_ingest [--seconds 20] [--streams 1,4,8] "
+                    "[--modes smooth,fast,hidden] [--size 1280x720] [--fps 25]\n"
+                    "Each run: the given number of controls on one simulated camera, shown with\n"
+                    "smooth or nearest-pixel (fast) drawing, or hidden; CPU per stream-second\n"
+                    "against TurboJPEG's full-size decode of the same frames.\n");
+        return args.contains(QLatin1String("--help")) ? 0 : 2;
+    }
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--seconds")) {
             seconds = std::max(1, args[i + 1].toInt());
@@ -236,6 +297,7 @@ int main(int argc, char** argv) {
                 "| RSS MiB/stream | RSS change in run MiB |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     bool ok = true;
+    std::vector<std::pair<QString, Result>> results;
     for (int n : counts) {
         for (Mode mode : modes) {
             const Result r = Measure(camera.streamUrl(), n, mode, seconds);
@@ -257,8 +319,15 @@ int main(int argc, char** argv) {
                         static_cast<unsigned long long>(r.displayDecodes), r.residentPerStreamMiB,
                         r.residentGrowthMiB);
             std::fflush(stdout);
+            results.emplace_back(QString::fromLatin1(name), r);
         }
     }
+    std::printf("\nCPU per frame received, by thread (ms):\n\n");
+    std::printf("| streams | control | user interface | stream threads | Qt pool | other |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const auto& [name, r] : results)
+        std::printf("| %d | %s | %.3f | %.3f | %.3f | %.3f |\n", r.streams, qPrintable(name),
+                    r.uiMsPerFrame, r.streamMsPerFrame, r.poolMsPerFrame, r.otherMsPerFrame);
     std::printf("\nAll targets met: %s\n", ok ? "yes" : "no");
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "platform/media/caxismediacontrol1.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -15,12 +16,22 @@ namespace {
 
 constexpr int kUnauthorized = 401;
 
-QRectF FittedRect(const QSizeF& image, const QRectF& area) {
-    if (image.isEmpty() || area.isEmpty())
+// The picture fitted into the area with its aspect kept, centred, in whole pixels.
+QRect FittedRect(PixelSize image, PixelSize area) {
+    if (image.width <= 0 || image.height <= 0 || area.width <= 0 || area.height <= 0)
         return {};
-    const QSizeF size = image.scaled(area.size(), Qt::KeepAspectRatio);
-    return QRectF(area.x() + (area.width() - size.width()) / 2,
-                  area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
+    const qint64 iw = image.width;
+    const qint64 ih = image.height;
+    qint64 w = area.width;
+    qint64 h = area.height;
+    if (w * ih <= h * iw)
+        h = (ih * w + iw / 2) / iw;
+    else
+        w = (iw * h + ih / 2) / ih;
+    w = std::max<qint64>(w, 1);
+    h = std::max<qint64>(h, 1);
+    return QRect(static_cast<int>((area.width - w) / 2), static_cast<int>((area.height - h) / 2),
+                 static_cast<int>(w), static_cast<int>(h));
 }
 
 } // namespace
@@ -131,6 +142,7 @@ void CAxismediacontrol1::SubmitLogin(const QString& user, const QString& passwor
 
 void CAxismediacontrol1::SetSmoothScaling(bool smooth) {
     smoothScaling_ = smooth;
+    displayedSequence_ = 0; // draw the picture again with the other filter
     update();
 }
 
@@ -315,19 +327,44 @@ void CAxismediacontrol1::decodeForDisplay() {
     displayedSequence_ = frame->sequence;
     displayedGeneration_ = generation_;
     const qreal ratio = devicePixelRatioF();
-    const PixelSize target{static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)};
-    if (target.width <= 0 || target.height <= 0)
+    const PixelSize area{static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)};
+    const QRect fitted = FittedRect(frame->size, area);
+    if (fitted.isEmpty())
         return;
-    const PixelSize scaled = ChooseDisplayScale(frame->size, target);
-    // Decoded in place: one picture buffer per control. A frame that fails half
-    // way shows for one frame, as in any video player.
-    if (display_.width() != scaled.width || display_.height() != scaled.height)
-        display_ = QImage(scaled.width, scaled.height, QImage::Format_RGB32);
-    if (display_.isNull())
-        return;
-    if (decoder_.decodeBgrx(frame->jpeg.data(), frame->jpeg.size(), scaled, display_.bits(),
-                            static_cast<int>(display_.bytesPerLine()), JpegDecoder::Quality::Fast))
+    // The picture is scaled once per frame into an image of the size it is
+    // shown at, reused from frame to frame; painting only copies it.
+    if (display_.size() != fitted.size() || display_.devicePixelRatio() != ratio) {
+        display_ = QImage(fitted.size(), QImage::Format_RGB32);
+        if (display_.isNull())
+            return;
+        display_.setDevicePixelRatio(ratio);
+        display_.fill(Qt::black);
+    }
+    displayRect_ = fitted;
+    const PixelSize shown{fitted.width(), fitted.height()};
+    const PixelSize scaled = ChooseDisplayScale(frame->size, area);
+    // A frame that fails half way shows for one frame, as in any video player.
+    if (decoder_.decodeYcbcr(frame->jpeg.data(), frame->jpeg.size(), scaled, planes_)) {
+        scaler_.scale(planes_, shown,
+                      smoothScaling_ ? DisplayScaler::Filter::Bilinear
+                                     : DisplayScaler::Filter::Nearest,
+                      display_.bits(), static_cast<int>(display_.bytesPerLine()));
         ++displayDecodes_;
+        return;
+    }
+    // JPEGs of RGB components, which cameras hardly send: pixels, scaled by the
+    // painter.
+    if (fallback_.width() != scaled.width || fallback_.height() != scaled.height)
+        fallback_ = QImage(scaled.width, scaled.height, QImage::Format_RGB32);
+    if (fallback_.isNull() ||
+        !decoder_.decodeBgrx(frame->jpeg.data(), frame->jpeg.size(), scaled, fallback_.bits(),
+                             static_cast<int>(fallback_.bytesPerLine()),
+                             JpegDecoder::Quality::Fast))
+        return;
+    QPainter painter(&display_);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothScaling_);
+    painter.drawImage(QRectF(QPointF(), display_.deviceIndependentSize()), fallback_);
+    ++displayDecodes_;
 }
 
 void CAxismediacontrol1::paintEvent(QPaintEvent* /*event*/) {
@@ -338,16 +375,16 @@ void CAxismediacontrol1::paintEvent(QPaintEvent* /*event*/) {
     if (display_.isNull()) {
         painter.fillRect(rect(), Qt::black);
     } else {
-        const QRectF target = FittedRect(display_.size(), rect());
+        const qreal ratio = display_.devicePixelRatio();
+        const QRectF target(QPointF(displayRect_.topLeft()) / ratio,
+                            display_.deviceIndependentSize());
         // Only the bars beside the picture need filling.
         QRegion bars(rect());
         bars -= target.toAlignedRect().adjusted(1, 1, -1, -1);
         for (const QRect& bar : bars)
             painter.fillRect(bar, Qt::black);
-        const qreal ratio = devicePixelRatioF();
-        if (smoothScaling_ && display_.width() != qRound(target.width() * ratio))
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, display_);
+        // Pixel for pixel: a plain copy.
+        painter.drawImage(target.topLeft(), display_);
     }
     if (!statusText_.isEmpty()) {
         const QRect area = rect().adjusted(8, 8, -8, -8);

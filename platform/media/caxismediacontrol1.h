@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "platform/media/control_state.h"
+#include "platform/media/display_scaler.h"
 #include "platform/media/jpeg_decoder.h"
 #include "platform/media/login_cache.h"
 #include "platform/media/stream_address.h"
@@ -29,7 +30,8 @@ class CAxismediacontrol1 : public QWidget {
     Q_OBJECT
 public:
     // `logins` is the program's shared login cache, which must outlive the
-    // control; without one the control keeps its own. `state` is the persisted state stream (142 bytes).
+    // control; without one the control keeps its own. `state` is the persisted
+    // state stream (142 bytes).
     explicit CAxismediacontrol1(QWidget* parent = nullptr, LoginCache* logins = nullptr,
                                 const QByteArray& state = DefaultControlState());
     ~CAxismediacontrol1() override;
@@ -51,7 +53,7 @@ public:
     void CancelLogin();
 
     // Smooth (bilinear) scaling of the picture to the widget, the default, or
-    // nearest-pixel scaling, which costs less CPU per shown frame.
+    // nearest-pixel scaling.
     void SetSmoothScaling(bool smooth);
 
     const ControlState& State() const { return state_; }
@@ -107,7 +109,11 @@ private:
     bool promptDeclined_ = false;
 
     JpegDecoder decoder_;
-    QImage display_;
+    YcbcrPlanes planes_; // the newest frame as decoded, before colour conversion
+    DisplayScaler scaler_;
+    QImage fallback_;   // pixels of a frame the planes cannot take (RGB components)
+    QImage display_;    // the newest frame at the size it is shown, in device pixels
+    QRect displayRect_; // where it goes, in device pixels
     bool smoothScaling_ = true;
     std::uint64_t generation_ = 0;
     std::uint64_t displayedGeneration_ = 0;

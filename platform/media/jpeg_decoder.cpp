@@ -4,6 +4,8 @@
 
 #include <turbojpeg.h>
 
+#include "platform/media/vector_state.h"
+
 namespace qb::media {
 
 JpegDecoder::JpegDecoder() : handle_(tjInitDecompress()) {}
@@ -33,9 +35,66 @@ bool JpegDecoder::decodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSi
         error_ = "The JPEG decoder could not be set up.";
         return false;
     }
+    // TurboJPEG's fast transform is legacy SSE code.
+    ClearUpperVectorState();
     if (tjDecompress2(handle_, jpeg, static_cast<unsigned long>(size), pixels, scaled.width,
                       bytesPerLine, scaled.height, TJPF_BGRX,
                       quality == Quality::Fast ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0) == 0)
+        return true;
+    if (tjGetErrorCode(handle_) == TJERR_WARNING)
+        return true;
+    error_ = tjGetErrorStr2(handle_);
+    return false;
+}
+
+bool JpegDecoder::decodeYcbcr(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
+                              YcbcrPlanes& planes) {
+    if (handle_ == nullptr) {
+        error_ = "The JPEG decoder could not be set up.";
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(handle_, jpeg, static_cast<unsigned long>(size), &width, &height,
+                            &subsampling, &colorspace) != 0) {
+        error_ = tjGetErrorStr2(handle_);
+        return false;
+    }
+    // The planes of other colour spaces hold no luma and chroma.
+    if (colorspace != TJCS_YCbCr && colorspace != TJCS_GRAY) {
+        error_ = "The JPEG is neither YCbCr nor grey.";
+        return false;
+    }
+    planes.size = scaled;
+    planes.count = subsampling == TJSAMP_GRAY ? 1 : 3;
+    std::size_t total = 0;
+    std::array<std::size_t, 3> offset{};
+    for (int c = 0; c < planes.count; ++c) {
+        const PixelSize plane{tjPlaneWidth(c, scaled.width, subsampling),
+                              tjPlaneHeight(c, scaled.height, subsampling)};
+        if (plane.width <= 0 || plane.height <= 0) {
+            error_ = "The JPEG has planes of no size.";
+            return false;
+        }
+        planes.planeSize[c] = plane;
+        planes.stride[c] = plane.width;
+        offset[c] = total;
+        total += static_cast<std::size_t>(plane.width) * static_cast<std::size_t>(plane.height);
+    }
+    // Grows only: the same buffer serves every frame of a stream.
+    if (planes.buffer.size() < total)
+        planes.buffer.resize(total);
+    std::array<unsigned char*, 3> out{};
+    for (int c = 0; c < planes.count; ++c) {
+        out[c] = planes.buffer.data() + offset[c];
+        planes.data[c] = out[c];
+    }
+    ClearUpperVectorState(); // TurboJPEG's fast transform is legacy SSE code
+    if (tjDecompressToYUVPlanes(handle_, jpeg, static_cast<unsigned long>(size), out.data(),
+                                scaled.width, planes.stride.data(), scaled.height,
+                                TJFLAG_FASTDCT) == 0)
         return true;
     if (tjGetErrorCode(handle_) == TJERR_WARNING)
         return true;

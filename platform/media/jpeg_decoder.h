@@ -1,8 +1,10 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qb::media {
 
@@ -10,6 +12,18 @@ struct PixelSize {
     int width = 0;
     int height = 0;
     bool operator==(const PixelSize&) const = default;
+};
+
+// A picture as the JPEG holds it, before colour conversion: a luma plane and,
+// unless the picture is grey, two chroma planes, each at its own (possibly
+// subsampled) size. The buffer is kept from picture to picture.
+struct YcbcrPlanes {
+    PixelSize size;
+    int count = 0; // 1 (grey) or 3
+    std::array<PixelSize, 3> planeSize{};
+    std::array<int, 3> stride{};
+    std::array<const std::uint8_t*, 3> data{};
+    std::vector<std::uint8_t> buffer;
 };
 
 // One TurboJPEG decompressor (not shared between threads).
@@ -29,6 +43,12 @@ public:
     // chroma upsampling), which is fine for showing a frame but not for saving it.
     bool decodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
                     std::uint8_t* pixels, int bytesPerLine, Quality quality = Quality::Exact);
+    // Decodes into luma and chroma planes of `scaled` size, leaving out the colour
+    // conversion (cheaper when the picture is scaled afterwards anyway); the
+    // inverse transform is the fast one. False for pictures that are not YCbCr
+    // or grey (RGB or CMYK JPEGs) and for data that does not decode.
+    bool decodeYcbcr(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
+                     YcbcrPlanes& planes);
     // Text of the last failure.
     std::string lastError() const { return error_; }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 namespace qb::media {
 
@@ -141,6 +142,8 @@ bool StreamWorker::waitSeconds(int seconds) {
 }
 
 void StreamWorker::run() {
+    // A name to tell the stream threads apart in top, perf and the benchmarks.
+    pthread_setname_np(pthread_self(), "qb-stream");
     int backoff = kFirstBackoffSeconds;
     std::uint64_t attempts = 0;
     while (!stopping_) {

@@ -1,6 +1,11 @@
 #include "platform/media/jpeg_decoder.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include "tests/platform/media/test_jpeg.h"
 
 using namespace qb::media;
 
@@ -34,4 +39,58 @@ TEST(JpegDecoder, RejectsWhatIsNoJpeg) {
     const std::uint8_t soiOnly[] = {0xFF, 0xD8, 0xFF, 0xD9};
     EXPECT_FALSE(decoder.readHeader(soiOnly, sizeof soiOnly).has_value());
     EXPECT_FALSE(decoder.readHeader(soiOnly, 0).has_value());
+}
+
+TEST(JpegDecoder, DecodesIntoPlanesOfTheirOwnSizes) {
+    const struct {
+        int subsampling;
+        PixelSize scaled;
+        int count;
+        PixelSize chroma;
+    } cases[] = {
+        {TJSAMP_420, {1280, 720}, 3, {640, 360}},
+        {TJSAMP_420, {640, 360}, 3, {320, 180}}, // the decoder's own half scale
+        {TJSAMP_422, {1280, 720}, 3, {640, 720}},
+        {TJSAMP_444, {320, 180}, 3, {320, 180}},
+        {TJSAMP_GRAY, {1280, 720}, 1, {}},
+    };
+    JpegDecoder decoder;
+    for (const auto& c : cases) {
+        const auto jpeg = qb::test::EncodeTestJpeg({1280, 720}, c.subsampling);
+        YcbcrPlanes planes;
+        ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), c.scaled, planes))
+            << decoder.lastError();
+        EXPECT_EQ(planes.size, c.scaled);
+        ASSERT_EQ(planes.count, c.count);
+        EXPECT_EQ(planes.planeSize[0], c.scaled);
+        for (int p = 1; p < c.count; ++p)
+            EXPECT_EQ(planes.planeSize[p], c.chroma) << "subsampling " << c.subsampling;
+        // The patch's luma: 0.299 * 230 + 0.587 * 40 + 0.114 * 20.
+        const int x = c.scaled.width * 3 / 8;
+        const int y = c.scaled.height * 2 / 3;
+        EXPECT_NEAR(planes.data[0][y * planes.stride[0] + x], 95, 4);
+    }
+}
+
+TEST(JpegDecoder, PlanesKeepTheirBufferFromFrameToFrame) {
+    const auto jpeg = qb::test::EncodeTestJpeg({320, 240}, TJSAMP_420);
+    JpegDecoder decoder;
+    YcbcrPlanes planes;
+    ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), {320, 240}, planes));
+    const std::uint8_t* buffer = planes.buffer.data();
+    ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), {160, 120}, planes));
+    ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), {320, 240}, planes));
+    EXPECT_EQ(planes.buffer.data(), buffer);
+}
+
+TEST(JpegDecoder, PlanesAreOnlyForLumaAndChroma) {
+    const auto rgb = qb::test::MarkedRgb(qb::test::EncodeTestJpeg({64, 48}, TJSAMP_444));
+    JpegDecoder decoder;
+    YcbcrPlanes planes;
+    EXPECT_FALSE(decoder.decodeYcbcr(rgb.data(), rgb.size(), {64, 48}, planes));
+    std::vector<std::uint8_t> pixels(64 * 48 * 4);
+    EXPECT_TRUE(decoder.decodeBgrx(rgb.data(), rgb.size(), {64, 48}, pixels.data(), 64 * 4))
+        << "such a JPEG still decodes to pixels";
+    const std::uint8_t junk[] = {0xFF, 0xD8, 'j', 'u', 'n', 'k'};
+    EXPECT_FALSE(decoder.decodeYcbcr(junk, sizeof junk, {64, 48}, planes));
 }

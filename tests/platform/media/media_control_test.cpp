@@ -1,11 +1,14 @@
 // The media control against the simulated camera over loopback.
 #include "platform/media/caxismediacontrol1.h"
 #include "platform/media/login_prompt.h"
+#include "tests/platform/media/test_jpeg.h"
 #include "tests/support/testcam_process.h"
 #include "tools/testcam/test_pattern.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include <QElapsedTimer>
@@ -17,6 +20,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -119,6 +123,67 @@ public:
 private:
     int fd_ = -1;
     int port_ = 0;
+};
+
+// A loopback camera that answers every request with one fixed JPEG, on a
+// thread of its own; at most 50 requests.
+class OneImageServer {
+public:
+    explicit OneImageServer(const std::vector<std::uint8_t>& jpeg) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t length = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+        response_ = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                    std::to_string(jpeg.size()) + "\r\n\r\n";
+        response_.append(jpeg.begin(), jpeg.end());
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~OneImageServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    QString url() const {
+        return QStringLiteral("http://127.0.0.1:%1/axis-cgi/jpg/image.cgi").arg(port_);
+    }
+
+private:
+    void serve() {
+        for (int served = 0; served < 50 && !stop_;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1)
+                continue;
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+                pollfd c{client, POLLIN, 0};
+                if (::poll(&c, 1, 2000) != 1)
+                    break;
+                const auto got = ::recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            ::send(client, response_.data(), response_.size(), MSG_NOSIGNAL);
+            ::close(client);
+            ++served;
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::string response_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // A port with nothing listening.
@@ -443,6 +508,82 @@ TEST(MediaControl, AStalledStreamIsDroppedAfterTheTimeOut) {
     EXPECT_TRUE(WaitFramesNoting(control, 4, QStringLiteral("sent nothing for 1 s"), sawTimeOut))
         << "a second connection after the stall";
     EXPECT_TRUE(sawTimeOut);
+}
+
+TEST(MediaControl, ShowsTheFrameFittedWithItsAspectKept) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
+    CAxismediacontrol1 control;
+    control.resize(320, 240);
+    control.show();
+    Play(control, cam.streamUrl());
+    ASSERT_TRUE(WaitFrames(control, 3));
+    const struct {
+        QSize widget;
+        QRect picture; // where the 320 x 240 frame must show
+    } cases[] = {
+        {{400, 200}, {66, 0, 267, 200}},  // bars left and right
+        {{200, 400}, {0, 125, 200, 150}}, // bars above and below
+        {{640, 480}, {0, 0, 640, 480}},   // enlarged
+        {{160, 120}, {0, 0, 160, 120}},   // exactly the decoder's half scale
+    };
+    for (const bool smooth : {true, false}) {
+        control.SetSmoothScaling(smooth);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 smooth %3")
+                             .arg(c.widget.width())
+                             .arg(c.widget.height())
+                             .arg(smooth)
+                             .toStdString());
+            control.resize(c.widget);
+            const QImage shot = control.grab().toImage();
+            ASSERT_EQ(shot.size(), c.widget);
+            for (const auto& patch : qb::testcam::kColorPatches) {
+                const auto [fx, fy] = qb::testcam::RegionCentre(patch.area, 320, 240);
+                const QPoint at(c.picture.x() + (2 * fx + 1) * c.picture.width() / 640,
+                                c.picture.y() + (2 * fy + 1) * c.picture.height() / 480);
+                const QColor seen = shot.pixelColor(at);
+                EXPECT_TRUE(Near({seen.red(), seen.green(), seen.blue()}, patch.color))
+                    << patch.name << " patch reads " << seen.red() << "," << seen.green() << ","
+                    << seen.blue();
+            }
+            // The red patch starts where it should: 3 pixels either side of
+            // its top-left corner lie outside and inside it.
+            const auto& red = qb::testcam::kColorPatches[0];
+            const QPoint corner(c.picture.x() + qRound(red.area.x0 * c.picture.width()),
+                                c.picture.y() + qRound(red.area.y0 * c.picture.height()));
+            const auto isRed = [&](QPoint at) {
+                const QColor seen = shot.pixelColor(at);
+                return Near({seen.red(), seen.green(), seen.blue()}, red.color);
+            };
+            EXPECT_TRUE(isRed(corner + QPoint(3, 3)));
+            EXPECT_FALSE(isRed(corner + QPoint(-3, 3)));
+            EXPECT_FALSE(isRed(corner + QPoint(3, -3)));
+            // The bars beside the picture are black.
+            QRegion bars(QRect(QPoint(), c.widget));
+            bars -= c.picture;
+            for (const QRect& bar : bars)
+                EXPECT_EQ(shot.pixelColor(bar.center()), QColor(Qt::black));
+        }
+    }
+}
+
+TEST(MediaControl, ShowsAJpegOfRgbComponents) {
+    // Such a JPEG has no luma and chroma planes: it is shown from its pixels.
+    const auto jpeg = qb::test::MarkedRgb(qb::test::EncodeTestJpeg({320, 240}, TJSAMP_444));
+    JpegDecoder decoder;
+    std::vector<std::uint8_t> pixels(320 * 240 * 4);
+    ASSERT_TRUE(decoder.decodeBgrx(jpeg.data(), jpeg.size(), {320, 240}, pixels.data(), 320 * 4));
+    const std::uint8_t* want = pixels.data() + (160 * 320 + 120) * 4; // inside the patch
+    OneImageServer camera(jpeg);
+    CAxismediacontrol1 control;
+    control.resize(320, 240);
+    control.show();
+    Play(control, camera.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.DisplayDecodes() > 0; }, kWaitMs));
+    const QColor seen = control.grab().toImage().pixelColor(120, 160);
+    EXPECT_TRUE(Near({seen.red(), seen.green(), seen.blue()}, {want[2], want[1], want[0]}))
+        << seen.red() << "," << seen.green() << "," << seen.blue();
 }
 
 TEST(MediaControl, AHiddenControlDecodesNothingForDisplay) {
