@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace qb::dialogs {
 namespace {
@@ -79,10 +80,15 @@ QFont QFontFromLogFont(const LOGFONTA& lf) {
     QString face = FaceName(lf);
     if (!face.isEmpty())
         font.setFamilies({face});
-    if (lf.lfHeight < 0)
-        font.setPixelSize(-lf.lfHeight);
-    else if (lf.lfHeight > 0)
-        font.setPixelSize(std::max(1, lf.lfHeight * 4 / 5)); // cell height includes leading
+    // 64-bit: a stored height may be any 32-bit value, INT32_MIN included.
+    const std::int64_t height = lf.lfHeight;
+    if (height != 0) {
+        const std::int64_t pixels =
+            height < 0 ? -height
+                       : std::max<std::int64_t>(1, height * 4 / 5); // cell includes leading
+        font.setPixelSize(
+            static_cast<int>(std::min<std::int64_t>(pixels, std::numeric_limits<int>::max())));
+    }
     int weight = lf.lfWeight <= 0 ? 400 : std::clamp(static_cast<int>(lf.lfWeight), 1, 1000);
     font.setWeight(static_cast<QFont::Weight>(weight));
     font.setItalic(lf.lfItalic != 0);

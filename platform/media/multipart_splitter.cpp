@@ -100,6 +100,16 @@ bool ParseLength(std::string_view text, std::size_t& length) {
     return true;
 }
 
+// How long a delimited part whose boundary search has reached `end` is at
+// least: a line end just before it may still turn out to be the boundary's.
+std::size_t LengthBeforeLineEnd(const std::vector<std::uint8_t>& body, std::size_t end) {
+    if (end > 0 && body[end - 1] == '\n')
+        --end;
+    if (end > 0 && body[end - 1] == '\r')
+        --end;
+    return end;
+}
+
 } // namespace
 
 MultipartSplitter::MultipartSplitter(std::size_t maxPartSize) : maxPartSize_(maxPartSize) {}
@@ -151,7 +161,11 @@ void MultipartSplitter::finish(const PartSink& sink) {
             body_.pop_back();
         if (!body_.empty() && body_.back() == '\r')
             body_.pop_back();
-        emitPart(sink);
+        // The start of a boundary that never came may have made it too long.
+        if (body_.size() > maxPartSize_)
+            ++dropped_;
+        else
+            emitPart(sink);
     }
     state_ = State::SeekBoundary;
     body_ = {};
@@ -190,7 +204,8 @@ void MultipartSplitter::feedMultipart(std::string_view data, const PartSink& sin
             const std::size_t lineStart = scanDelimited();
             if (lineStart == std::string::npos) {
                 data.remove_prefix(take);
-                if (state_ == State::BodyDelimited && body_.size() > maxPartSize_) {
+                if (state_ == State::BodyDelimited &&
+                    LengthBeforeLineEnd(body_, scanPos_) > maxPartSize_) {
                     ++dropped_;
                     state_ = State::Discard;
                 }
@@ -218,8 +233,13 @@ void MultipartSplitter::feedMultipart(std::string_view data, const PartSink& sin
                 body_.pop_back();
             if (!body_.empty() && body_.back() == '\r')
                 body_.pop_back();
-            if (state_ == State::BodyDelimited)
-                emitPart(sink);
+            if (state_ == State::BodyDelimited) {
+                // The boundary came in the same read as the part's end.
+                if (body_.size() > maxPartSize_)
+                    ++dropped_;
+                else
+                    emitPart(sink);
+            }
             body_ = {};
             scanPos_ = 0;
             state_ = State::SeekBoundary;
@@ -246,6 +266,12 @@ std::size_t MultipartSplitter::consumeLines(std::string_view data) {
     if (skipLine_) {
         skipLine_ = false;
         line_.clear();
+        return used;
+    }
+    if (line_.size() + (used - 1) > kMaxLine) {
+        // Junk, as when the line comes in pieces: it must not matter how it was cut.
+        line_.clear();
+        state_ = State::SeekBoundary;
         return used;
     }
     line_.append(data.substr(0, used - 1));

@@ -1,7 +1,6 @@
 #include "platform/media/stream_worker.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <utility>
 
@@ -21,25 +20,6 @@ constexpr std::size_t kMaxDiscardedBody = 1 << 20;
 constexpr long kReceiveBuffer = 256 * 1024;
 // How often an idle transfer looks at the clock for the silence time-out.
 constexpr int kPollMs = 250;
-
-std::string_view TrimLine(std::string_view s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
-        s.remove_suffix(1);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    return s;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
 
 // Text from the network shown to the user: printable ASCII only, and short.
 QString Printable(std::string_view s) {
@@ -78,15 +58,12 @@ struct StreamWorker::CurlHandles {
 // State of one HTTP exchange, seen by the libcurl callbacks.
 struct StreamWorker::Transfer {
     StreamWorker* worker = nullptr;
-    int status = 0;
-    std::string reason;
-    std::string contentType;
-    bool headersDone = false;
+    ResponseHead head;
     bool unsupported = false;
     std::size_t discarded = 0;
     std::uint64_t frames = 0;
     std::chrono::steady_clock::time_point lastData;
-    bool success() const { return headersDone && status >= 200 && status < 300; }
+    bool success() const { return head.success(); }
 };
 
 StreamWorker::StreamWorker(StreamConfig config, Callbacks callbacks)
@@ -267,15 +244,15 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
     } else if (silent) {
         outcome.error = QStringLiteral("The camera sent nothing for %1 s.")
                             .arg((config_.timeoutMs + 999) / 1000);
-    } else if (transfer.headersDone && (transfer.status < 200 || transfer.status >= 300)) {
-        outcome.httpStatus = transfer.status;
+    } else if (transfer.head.done && (transfer.head.status < 200 || transfer.head.status >= 300)) {
+        outcome.httpStatus = transfer.head.status;
         outcome.error = QStringLiteral("HTTP %1 %2")
-                            .arg(transfer.status)
-                            .arg(Printable(transfer.reason))
+                            .arg(transfer.head.status)
+                            .arg(Printable(transfer.head.reason))
                             .trimmed();
     } else if (transfer.unsupported) {
         outcome.error = QStringLiteral("The camera sent \"%1\" instead of a picture stream.")
-                            .arg(Printable(transfer.contentType));
+                            .arg(Printable(transfer.head.contentType));
     } else if (result != CURLE_OK) {
         outcome.error =
             QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
@@ -342,31 +319,9 @@ std::size_t StreamWorker::onHeader(char* data, std::size_t size, std::size_t cou
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     t.lastData = std::chrono::steady_clock::now();
-    const std::string_view line = TrimLine(std::string_view(data, length));
-    if (StartsWithNoCase(line, "HTTP/")) {
-        // A new response begins (after a redirect or an authentication round).
-        t.headersDone = false;
-        t.contentType.clear();
-        t.reason.clear();
-        t.status = 0;
-        const std::size_t space = line.find(' ');
-        if (space != std::string_view::npos) {
-            std::string_view rest = line.substr(space + 1);
-            for (std::size_t i = 0;
-                 i < rest.size() && i < 3 && std::isdigit(static_cast<unsigned char>(rest[i])); ++i)
-                t.status = t.status * 10 + (rest[i] - '0');
-            const std::size_t reason = rest.find(' ');
-            if (reason != std::string_view::npos)
-                t.reason = std::string(TrimLine(rest.substr(reason + 1)));
-        }
-    } else if (line.empty()) {
-        t.headersDone = true;
-        if (t.success()) {
-            t.worker->splitter_.start(t.contentType);
-            t.unsupported = t.worker->splitter_.kind() == MultipartSplitter::Kind::Unsupported;
-        }
-    } else if (StartsWithNoCase(line, "content-type:")) {
-        t.contentType = std::string(TrimLine(line.substr(13)));
+    if (t.head.take(std::string_view(data, length)) && t.success()) {
+        t.worker->splitter_.start(t.head.contentType);
+        t.unsupported = t.worker->splitter_.kind() == MultipartSplitter::Kind::Unsupported;
     }
     return length;
 }

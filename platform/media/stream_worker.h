@@ -14,6 +14,7 @@
 #include "platform/media/jpeg_decoder.h"
 #include "platform/media/login_cache.h"
 #include "platform/media/multipart_splitter.h"
+#include "platform/media/response_head.h"
 
 namespace qb::media {
 

@@ -249,9 +249,11 @@ Store::OpenOutcome Store::TryOpen() {
     sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
 
     // Everything is looked at before anything is written, so that a file
-    // moved aside is exactly as it was found.
+    // moved aside is exactly as it was found. The full check also compares
+    // each index with its table: an index entry that points elsewhere (the
+    // root found again as its own child) would make a walk of the keys loop.
     {
-        sql::Statement check(db_.get(), "PRAGMA quick_check");
+        sql::Statement check(db_.get(), "PRAGMA integrity_check");
         rc = check.step();
         if (rc == SQLITE_ROW && check.columnText(0) != QLatin1String("ok")) {
             lastError_ = check.columnText(0);

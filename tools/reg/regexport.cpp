@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <QStringDecoder>
 
 #include "tools/reg/regfile.h"
@@ -75,8 +77,9 @@ void AppendValue(QString& out, const Value& value) {
     AppendHex(out, name + u'=' + kind, value.data);
 }
 
-bool AppendKey(Store& store, const Key& key, const QString& fullName, QString& out,
-               QString& error) {
+// The [key] line and the values of one key.
+bool AppendKeyValues(Store& store, const Key& key, const QString& fullName, QString& out,
+                     QString& error) {
     if (HasLineBreak(fullName)) {
         error = QStringLiteral("%1: a key name with a line break cannot be exported").arg(fullName);
         return false;
@@ -98,20 +101,45 @@ bool AppendKey(Store& store, const Key& key, const QString& fullName, QString& o
         error = QStringLiteral("%1: %2").arg(fullName, registry::StatusText(status));
         return false;
     }
-    QString child;
-    for (std::uint32_t i = 0; (status = store.EnumKey(key, i, child)) == Status::ERROR_SUCCESS;
-         ++i) {
-        Key sub;
-        if (Status opened = store.OpenKey(key, child, sub); opened != Status::ERROR_SUCCESS) {
-            error = QStringLiteral("%1\\%2: %3").arg(fullName, child, registry::StatusText(opened));
+    return true;
+}
+
+// The key and all its subkeys, depth first in creation order. The walk keeps
+// its own stack: a store may hold keys nested deeper than the call stack takes.
+bool AppendTree(Store& store, Key key, const QString& fullName, QString& out, QString& error) {
+    struct Open {
+        Key key;
+        QString fullName;
+        std::uint32_t nextChild = 0;
+    };
+    if (!AppendKeyValues(store, key, fullName, out, error))
+        return false;
+    std::vector<Open> path;
+    path.push_back({std::move(key), fullName});
+    while (!path.empty()) {
+        Open& parent = path.back();
+        QString child;
+        const Status status = store.EnumKey(parent.key, parent.nextChild, child);
+        if (status == Status::ERROR_NO_MORE_ITEMS) {
+            path.pop_back();
+            continue;
+        }
+        if (status != Status::ERROR_SUCCESS) {
+            error = QStringLiteral("%1: %2").arg(parent.fullName, registry::StatusText(status));
             return false;
         }
-        if (!AppendKey(store, sub, fullName + u'\\' + child, out, error))
+        ++parent.nextChild;
+        Key sub;
+        if (Status opened = store.OpenKey(parent.key, child, sub);
+            opened != Status::ERROR_SUCCESS) {
+            error = QStringLiteral("%1\\%2: %3")
+                        .arg(parent.fullName, child, registry::StatusText(opened));
             return false;
-    }
-    if (status != Status::ERROR_NO_MORE_ITEMS) {
-        error = QStringLiteral("%1: %2").arg(fullName, registry::StatusText(status));
-        return false;
+        }
+        QString subName = parent.fullName + u'\\' + child;
+        if (!AppendKeyValues(store, sub, subName, out, error))
+            return false;
+        path.push_back({std::move(sub), std::move(subName)}); // `parent` is stale from here
     }
     return true;
 }
@@ -152,7 +180,7 @@ bool ExportRegFile(Store& store, const QString& path, QString& text, QString& er
         return false;
     }
     text = kHeader.toString() + QStringLiteral("\n\n");
-    return AppendKey(store, key, fullName, text, error);
+    return AppendTree(store, std::move(key), fullName, text, error);
 }
 
 } // namespace qb::reg

@@ -1,6 +1,7 @@
 #include "platform/dialogs/logfont.h"
 
 #include <QFontInfo>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace qb::dialogs;
@@ -44,6 +45,26 @@ TEST(LogFont, QtFontRoundTrip) {
     EXPECT_EQ(back.lfWeight, 700);
     EXPECT_EQ(back.lfUnderline, 1);
     EXPECT_EQ(FaceName(back), "DejaVu Sans");
+}
+
+// Stored fonts come from the settings store, where any 32-bit height can stand.
+TEST(LogFont, AnyStoredHeightGivesAUsablePixelSize) {
+    const struct {
+        std::int32_t height;
+        int pixels; // -1: no pixel size set, the default size applies
+    } cases[] = {
+        {-17, 17},
+        {20, 16}, // a cell height includes the leading
+        {1, 1},
+        {0, -1},
+        {std::numeric_limits<std::int32_t>::max(), 1717986917},
+        {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<int>::max()},
+    };
+    for (const auto& c : cases) {
+        LOGFONTA f;
+        f.lfHeight = c.height;
+        EXPECT_EQ(QFontFromLogFont(f).pixelSize(), c.pixels) << c.height;
+    }
 }
 
 TEST(ColorRef, RedIsTheLowestByte) {

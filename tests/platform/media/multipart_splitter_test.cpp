@@ -206,3 +206,62 @@ TEST(MultipartSplitter, SingleImageAndOtherTypes) {
     splitter.finish(sink);
     EXPECT_TRUE(parts.empty());
 }
+
+namespace {
+
+struct Outcome {
+    Parts parts;
+    std::size_t dropped = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
+// Feeds the stream in pieces of `piece` bytes (0: whole) into a splitter with
+// the given part bound.
+Outcome SplitInPieces(const std::string& stream, std::size_t bound, std::size_t piece) {
+    MultipartSplitter splitter(bound);
+    splitter.start("multipart/x-mixed-replace; boundary=myboundary");
+    Outcome out;
+    const auto sink = [&out](std::vector<std::uint8_t>&& p) {
+        out.parts.emplace_back(p.begin(), p.end());
+    };
+    const std::size_t step = piece == 0 ? stream.size() : piece;
+    for (std::size_t at = 0; at < stream.size(); at += step)
+        splitter.feed(std::string_view(stream).substr(at, step), sink);
+    splitter.finish(sink);
+    out.dropped = splitter.droppedParts();
+    return out;
+}
+
+} // namespace
+
+// However the network cuts the stream, the same parts come out.
+TEST(MultipartSplitter, BoundAndLineLimitHoldHoweverTheStreamIsCut) {
+    const std::string atBound(100, 'a');
+    const std::string overBound(101, 'b');
+    const std::string longHeader = "X-Note: " + std::string(9000, 'n') + "\r\n";
+    const struct {
+        const char* name;
+        std::string stream;
+        Outcome expected;
+    } cases[] = {
+        {"delimited part over the bound, boundary in the same read",
+         Part(overBound, false) + Part(atBound, false) + "--myboundary--\r\n",
+         {{atBound}, 1}},
+        {"length-delimited part over the bound",
+         Part(overBound, true) + Part(atBound, true),
+         {{atBound}, 1}},
+        {"stream ends in what might have been a boundary",
+         Part(std::string(95, 'c'), false) + "--myboun",
+         {{}, 1}},
+        {"header line too long to be one",
+         "--myboundary\r\n" + longHeader + "Content-Length: 4\r\n\r\nabcd\r\n" +
+             Part(atBound, true),
+         {{atBound}, 0}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece : {0, 1, 7, 1000}) {
+            EXPECT_EQ(SplitInPieces(c.stream, 100, piece), c.expected)
+                << c.name << ", pieces of " << piece;
+        }
+    }
+}

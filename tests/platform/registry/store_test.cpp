@@ -334,6 +334,17 @@ TEST_F(StoreTest, DamagedFilesAreMovedAsideAndANewStoreWorks) {
              { Store created(p); }
              MakeDatabase(p, "PRAGMA user_version = 7");
          }},
+        {"an index entry that disagrees with its table",
+         [](const QString& p) {
+             // Found by fuzzing: the index entry of a key named HKEY_CURRENT_USER
+             // below the root points at the root's own row, so every walk down
+             // the keys finds the root again.
+             ASSERT_TRUE(QFile::copy(QB_TEST_DATA_DIR
+                                     "/fuzz/registry_file/"
+                                     "regression_child_index_entry_points_at_root.sqlite",
+                                     p));
+             QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
+         }},
         {"another program's database",
          [](const QString& p) { MakeDatabase(p, "CREATE TABLE t(x); INSERT INTO t VALUES(1);"); }},
         {"damaged pages",

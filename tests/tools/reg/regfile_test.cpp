@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace qb::registry;
 using namespace qb::reg;
@@ -164,6 +166,28 @@ TEST_F(RegFileTest, ExportNamesKeysAsStoredAndRefusesMissingOnes) {
     EXPECT_EQ(RunTool({"--db", path("registry.sqlite"), "frobnicate"}), 1);
     EXPECT_EQ(RunTool({}), 1);
     EXPECT_EQ(RunTool({"--db"}), 1);
+}
+
+// Keys can nest deeper than the call stack would take one frame per level.
+TEST_F(RegFileTest, ExportWalksDeepTreesWithoutTheCallStack) {
+    constexpr int kDepth = 4000;
+    Store store(path("registry.sqlite"));
+    Key deepest;
+    ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, QStringList(kDepth, "k").join('\\'), deepest),
+              Status::ERROR_SUCCESS);
+    store.SetValue(deepest, "v", REG_SZ, Sz("bottom"));
+
+    QString text;
+    QString error;
+    bool exported = false;
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { exported = ExportRegFile(store, QString(), text, error); }));
+    worker->setStackSize(256 * 1024); // far less than a frame per level needs
+    worker->start();
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(120000)));
+    ASSERT_TRUE(exported) << error.toStdString();
+    EXPECT_EQ(text.count(u'['), kDepth + 1);
+    EXPECT_TRUE(text.endsWith("\\k]\n\"v\"=\"bottom\"\n\n"));
 }
 
 TEST_F(RegFileTest, AMalformedFileChangesNothingAndNamesTheLine) {

@@ -1,0 +1,59 @@
+// What a camera's answer goes through before it is a frame: the response
+// head line by line (ResponseHead), the body cut into parts
+// (MultipartSplitter, as the head's Content-Type says) and each part's JPEG
+// header (JpegDecoder::readHeader).
+//
+// Input: a raw HTTP response. Lines up to the empty line that ends a
+// successful head are handed over one at a time, as libcurl does; a head that
+// is not successful is followed by the next head. The rest is the body.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/media/jpeg_decoder.h"
+#include "platform/media/multipart_splitter.h"
+#include "platform/media/response_head.h"
+
+using namespace qb::media;
+using qb::fuzz::Check;
+
+namespace {
+
+// libcurl hands the body over in reads of up to its buffer size.
+constexpr std::size_t kRead = 16 * 1024;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    ResponseHead head;
+    bool ended = false;
+    while (!rest.empty() && !ended) {
+        const std::size_t nl = rest.find('\n');
+        const std::size_t length = nl == std::string_view::npos ? rest.size() : nl + 1;
+        ended = head.take(rest.substr(0, length)) && head.success();
+        Check(head.status >= 0 && head.status <= 999, "a status of more than three digits");
+        rest.remove_prefix(length);
+    }
+    if (!ended)
+        return 0;
+
+    static JpegDecoder decoder;
+    MultipartSplitter splitter(1 << 20);
+    if (splitter.start(head.contentType) == MultipartSplitter::Kind::Unsupported)
+        return 0;
+    const auto sink = [&](std::vector<std::uint8_t>&& part) {
+        if (const auto pixels = decoder.readHeader(part.data(), part.size()))
+            Check(pixels->width > 0 && pixels->height > 0, "a frame without pixels");
+        splitter.recycle(std::move(part));
+    };
+    while (!rest.empty()) {
+        splitter.feed(rest.substr(0, kRead), sink);
+        rest.remove_prefix(std::min(rest.size(), kRead));
+    }
+    splitter.finish(sink);
+    return 0;
+}
