@@ -3,22 +3,28 @@
 // whose clock makes every tick due for a save. Timed from outside the product
 // code: an event filter on the media control sees the queued call that raises
 // StreamTick, and a slot connected after the live view's runs once the save
-// has returned.
+// has returned. The baseline, timed after each save in the same run: the bare
+// library path for the same camera's frame (TurboJPEG's full-size decode, its
+// quality-100 4:2:0 encode, and the atomic write of the result).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <curl/curl.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
 #include "bench/bench_overlay.h"
 #include "bench/bench_support.h"
+#include "platform/imaging/atomic_file.h"
 #include "platform/media/caxismediacontrol1.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
@@ -45,6 +51,63 @@ protected:
 
 private:
     qb::core::ManualClock& clock;
+};
+
+std::size_t AppendBytes(char* data, std::size_t size, std::size_t count, void* target) {
+    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+// One still from the simulated camera, as it encodes its stream's frames.
+QByteArray FetchSnapshot(const QString& address) {
+    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
+                                                                   &curl_easy_cleanup);
+    QByteArray body;
+    if (!curl)
+        return body;
+    const QByteArray url = ("http://" + address + "/axis-cgi/jpg/image.cgi").toUtf8();
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &AppendBytes);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+    if (curl_easy_perform(curl.get()) != CURLE_OK)
+        body.clear();
+    return body;
+}
+
+using TjHandle = std::unique_ptr<void, decltype(&tjDestroy)>;
+
+// The bare library path for one frame: decode, encode at quality 100, write.
+class BarePath {
+public:
+    BarePath(QByteArray jpeg, int width, int height, QString path)
+        : jpeg(std::move(jpeg)), width(width), height(height), path(std::move(path)),
+          pixels(static_cast<std::size_t>(width) * height * 4),
+          encoded(tjBufSize(width, height, TJSAMP_420)) {}
+
+    bool Run() {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.constData());
+        if (tjDecompress2(decoder.get(), bytes, static_cast<unsigned long>(jpeg.size()),
+                          pixels.data(), width, width * 4, height, TJPF_BGRX, 0) != 0)
+            return false;
+        unsigned char* out = encoded.data();
+        unsigned long outSize = encoded.size();
+        if (tjCompress2(encoder.get(), pixels.data(), width, width * 4, height, TJPF_BGRX, &out,
+                        &outSize, TJSAMP_420, 100, TJFLAG_NOREALLOC) != 0)
+            return false;
+        return qb::imaging::WriteFileAtomically(path,
+                                                QByteArrayView(reinterpret_cast<const char*>(out),
+                                                               static_cast<qsizetype>(outSize)))
+            .ok();
+    }
+
+private:
+    QByteArray jpeg;
+    int width, height;
+    QString path;
+    std::vector<unsigned char> pixels, encoded;
+    TjHandle decoder{tjInitDecompress(), &tjDestroy};
+    TjHandle encoder{tjInitCompress(), &tjDestroy};
 };
 
 ino_t InodeOf(const QString& path) {
@@ -79,6 +142,11 @@ void BM_TickToFile(benchmark::State& state) {
     pair.view->overlayparams =
         qb::bench::BenchOverlay(qb::bench::WriteWatermark(out.path()), width, height);
     const QString file = out.filePath("frame.jpg");
+    BarePath bare(FetchSnapshot(camera.address()), width, height, out.filePath("bare.jpg"));
+    if (!bare.Run()) {
+        state.SkipWithError("no still from the camera for the baseline");
+        return;
+    }
 
     TickStart start(pair.clock);
     qb::media::CAxismediacontrol1* control = pair.view->mediaControl;
@@ -92,7 +160,7 @@ void BM_TickToFile(benchmark::State& state) {
     });
     pair.panel->ClickButton(qb::settings::IDC_SAVEAUTO);
 
-    std::vector<double> latencies;
+    std::vector<double> latencies, bareTimes;
     int unsaved = 0;
     for (auto _ : state) {
         const ino_t before = InodeOf(file);
@@ -106,12 +174,19 @@ void BM_TickToFile(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(end - start.at).count();
         state.SetIterationTime(seconds);
         latencies.push_back(seconds * 1e3);
+        // Between two ticks of a 10 fps camera: well before the next frame.
+        const Clock::time_point bareStart = Clock::now();
+        bare.Run();
+        bareTimes.push_back(std::chrono::duration<double>(Clock::now() - bareStart).count() * 1e3);
     }
     control->removeEventFilter(&start);
     if (!latencies.empty()) {
         state.counters["p50_ms"] = qb::bench::Percentile(latencies, 0.5);
         state.counters["p90_ms"] = qb::bench::Percentile(latencies, 0.9);
         state.counters["max_ms"] = qb::bench::Percentile(latencies, 1.0);
+        state.counters["bare_p50_ms"] = qb::bench::Percentile(bareTimes, 0.5);
+        state.counters["ratio_p50"] =
+            qb::bench::Percentile(latencies, 0.5) / qb::bench::Percentile(bareTimes, 0.5);
         state.counters["file_kB"] = double(QFileInfo(file).size()) / 1024.0;
         state.counters["unsaved"] = unsaved;
     }

@@ -3,15 +3,23 @@
 // does (the real camapp and its InitInstance) with one addition, an event
 // filter that reports once the main window's first paint has finished and then
 // ends the process. The parent times from starting the process to that report
-// on the monotonic clock both share.
+// on the monotonic clock both share. The baseline, started alternately in the
+// same run, is a bare Qt dialog with a list, an edit and two buttons (--bare-child):
+// what any Qt Widgets program pays before its first window is painted.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -22,7 +30,6 @@
 #include <vector>
 
 #include "app/camapp.h"
-#include "app/urldialog.h"
 #include "bench/bench_support.h"
 
 namespace {
@@ -42,7 +49,7 @@ protected:
         if (event->type() != QEvent::Paint || reported)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !qobject_cast<qb::app::urldialog*>(widget->window()))
+        if (!widget || !qobject_cast<QDialog*>(widget->window()))
             return false;
         reported = true;
         // After the whole paint pass this paint event belongs to.
@@ -68,6 +75,24 @@ int ChildMain(int argc, char** argv) {
     return 3; // the window closed before it was painted
 }
 
+int BareChildMain(int argc, char** argv) {
+    const long long entered = MonotonicNs();
+    QApplication app(argc, argv);
+    FirstPaintReporter reporter(entered);
+    app.installEventFilter(&reporter);
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget;
+    for (int i = 0; i < 12; ++i)
+        list->addItem(QStringLiteral("camera-%1.local").arg(i));
+    layout->addWidget(list);
+    layout->addWidget(new QLineEdit);
+    layout->addWidget(new QPushButton(QStringLiteral("Open")));
+    layout->addWidget(new QPushButton(QStringLiteral("Cancel")));
+    dialog.exec();
+    return 3;
+}
+
 struct Run {
     bool ok = false;
     double totalMs = 0;  // process start to main window painted
@@ -76,7 +101,7 @@ struct Run {
 
 // The history file holds a few addresses; the settings database is made by the
 // first (untimed) run and opened by the timed ones, as on a user's machine.
-Run StartOnce(const QString& self, const QTemporaryDir& home) {
+Run StartOnce(const QString& self, const QTemporaryDir& home, const char* mode) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains("QT_QPA_PLATFORM"))
@@ -86,7 +111,7 @@ Run StartOnce(const QString& self, const QTemporaryDir& home) {
     child.setWorkingDirectory(home.path());
     child.setStandardErrorFile(QProcess::nullDevice());
     const long long started = MonotonicNs();
-    child.start(self, {"--child"});
+    child.start(self, {QString::fromLatin1(mode)});
     Run run;
     if (!child.waitForStarted(10000))
         return run;
@@ -116,26 +141,31 @@ void BM_StartToMainWindowShown(benchmark::State& state) {
             QStringLiteral("camera-%1.local:80%2\n").arg(i).arg(i, 2, 10, QChar('0')).toUtf8());
     history.close();
     const QString self = QCoreApplication::applicationFilePath();
-    if (!StartOnce(self, home).ok) {
+    if (!StartOnce(self, home, "--child").ok || !StartOnce(self, home, "--bare-child").ok) {
         state.SkipWithError("the child did not report its main window");
         return;
     }
-    std::vector<double> totals, inMain;
+    std::vector<double> totals, inMain, bare;
     for (auto _ : state) {
-        const Run run = StartOnce(self, home);
-        if (!run.ok) {
+        const Run run = StartOnce(self, home, "--child");
+        const Run bareRun = StartOnce(self, home, "--bare-child");
+        if (!run.ok || !bareRun.ok) {
             state.SkipWithError("the child did not report its main window");
             break;
         }
         state.SetIterationTime(run.totalMs / 1e3);
         totals.push_back(run.totalMs);
         inMain.push_back(run.inMainMs);
+        bare.push_back(bareRun.totalMs);
     }
     if (!totals.empty()) {
         state.counters["median_ms"] = qb::bench::Percentile(totals, 0.5);
         state.counters["p90_ms"] = qb::bench::Percentile(totals, 0.9);
         state.counters["min_ms"] = qb::bench::Percentile(totals, 0.0);
         state.counters["in_main_median_ms"] = qb::bench::Percentile(inMain, 0.5);
+        state.counters["bare_qt_median_ms"] = qb::bench::Percentile(bare, 0.5);
+        state.counters["ratio"] =
+            qb::bench::Percentile(totals, 0.5) / qb::bench::Percentile(bare, 0.5);
     }
 }
 
@@ -149,6 +179,8 @@ BENCHMARK(BM_StartToMainWindowShown)
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--child")
         return ChildMain(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "--bare-child")
+        return BareChildMain(argc, argv);
     QCoreApplication app(argc, argv);
     return qb::bench::RunBenchmarks(argc, argv);
 }
