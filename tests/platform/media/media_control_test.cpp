@@ -517,7 +517,10 @@ TEST(MediaControl, ShowsTheFrameFittedWithItsAspectKept) {
     control.resize(320, 240);
     control.show();
     Play(control, cam.streamUrl());
-    ASSERT_TRUE(WaitFrames(control, 3));
+    // The frame count is the stream thread's; the status text goes once the
+    // user-interface thread has taken the news that the stream plays.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return control.FramesReceived() >= 3 && control.StatusText().isEmpty(); }, kWaitMs));
     const struct {
         QSize widget;
         QRect picture; // where the 320 x 240 frame must show
