@@ -13,8 +13,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/media/multipart_splitter.h"
 
-using qb::media::MultipartSplitter;
 using qb::fuzz::Check;
+using qb::media::MultipartSplitter;
 
 namespace {
 

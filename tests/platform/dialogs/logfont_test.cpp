@@ -1,8 +1,8 @@
 #include "platform/dialogs/logfont.h"
 
 #include <QFontInfo>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace qb::dialogs;
 
