@@ -155,14 +155,13 @@ void camview::RunScheduler() {
 }
 
 bool camview::ComposeAndSave(const QString& path) {
-    QByteArray frame;
-    std::int32_t count = 0;
-    if (!mediaControl->GrabFrame(1, frame, count))
+    // The frame as the camera sent it: decoding it is the grab, so a frame
+    // that does not decode is a failed grab.
+    const auto frame = mediaControl->NewestFrame();
+    if (!frame)
         return false;
-    if (count >= 0 && count < frame.size())
-        frame.truncate(count); // never more than the control reported
-    ComposeAndSaveDib(std::move(frame), overlayparams, path);
-    return true;
+    return composer_.ComposeAndSaveJpeg(frame->jpeg, overlayparams, path) !=
+           ComposeStatus::BadFrame;
 }
 
 void camview::FtpUpload(const QString& localPath, const QString& remoteName, const QString& server,

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "capture/camera_services.h"
+#include "capture/compose.h"
 #include "capture/ftp_uploader.h"
 #include "capture/overlayparams.h"
 #include "platform/dialogs/dialog.h"
@@ -76,6 +77,7 @@ private:
     CameraServices services;
     QWidget* parentWindow; // kept, but not the window's owner
     bool inStreamTick = false;
+    FrameComposer composer_; // keeps the save's buffers from frame to frame
 };
 
 } // namespace qb::capture

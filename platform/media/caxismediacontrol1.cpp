@@ -163,6 +163,10 @@ QByteArray CAxismediacontrol1::NewestJpeg() const {
                       static_cast<qsizetype>(frame->jpeg.size()));
 }
 
+std::shared_ptr<const Frame> CAxismediacontrol1::NewestFrame() const {
+    return worker_ ? worker_->newestFrame() : nullptr;
+}
+
 AttemptLogin CAxismediacontrol1::currentLogin() const {
     // A login typed into the prompt comes first, then one written into the
     // address, then one that worked for another control of the same camera.

@@ -66,6 +66,8 @@ public:
     std::uint64_t DisplayDecodes() const { return displayDecodes_; }
     // The newest frame as received (a JPEG); empty before the first.
     QByteArray NewestJpeg() const;
+    // The same without a copy; null before the first.
+    std::shared_ptr<const Frame> NewestFrame() const;
 
 Q_SIGNALS:
     // A new frame has arrived. Raised on the user-interface thread, at most one

@@ -6,11 +6,17 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
+#include <span>
+#include <vector>
+
+#include <turbojpeg.h>
 
 #include "capture/compose.h"
 #include "platform/imaging/caption_font.h"
 #include "tests/platform/imaging/dib_builder.h"
+#include "tests/support/camera_scene.h"
 
 namespace qb::capture {
 namespace {
@@ -92,7 +98,18 @@ QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-class Compose : public ::testing::Test {
+// How the frame reaches the composition: as the packed DIB that GrabFrame
+// gives, or as the camera's JPEG, which a 4:2:0 frame keeps in its planes and
+// any other goes through pixels.
+enum class Source { Dib, Jpeg420, Jpeg444 };
+
+// The frame as a camera would send it: quality 100, so that flat colours stay.
+std::vector<std::uint8_t> JpegOf(const QImage& frame, int subsampling) {
+    const QByteArray jpeg = qb::test::CameraJpeg(frame, subsampling, 100);
+    return {jpeg.begin(), jpeg.end()};
+}
+
+class Compose : public ::testing::TestWithParam<Source> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
@@ -102,10 +119,23 @@ protected:
 
     QString Out() const { return dir_.filePath("frame.jpg"); }
 
+    // `rows` and `pelsPerMeter` shape the DIB only: a JPEG is always read at 96 dpi.
+    ComposeStatus Save(const QImage& frame, const overlayparams& p, const QString& path,
+                       DibRows rows = DibRows::TopDown32, std::int32_t pelsPerMeter = 0) {
+        switch (GetParam()) {
+        case Source::Dib:
+            return ComposeAndSaveDib(PackedDibFrom(frame, rows, pelsPerMeter), p, path);
+        case Source::Jpeg420:
+            return composer_.ComposeAndSaveJpeg(JpegOf(frame, TJSAMP_420), p, path);
+        case Source::Jpeg444:
+            return composer_.ComposeAndSaveJpeg(JpegOf(frame, TJSAMP_444), p, path);
+        }
+        return ComposeStatus::BadFrame;
+    }
+
     QImage SaveAndLoad(const QImage& frame, const overlayparams& p,
                        DibRows rows = DibRows::TopDown32, std::int32_t pelsPerMeter = 0) {
-        EXPECT_EQ(ComposeAndSaveDib(PackedDibFrom(frame, rows, pelsPerMeter), p, Out()),
-                  ComposeStatus::Saved);
+        EXPECT_EQ(Save(frame, p, Out(), rows, pelsPerMeter), ComposeStatus::Saved);
         return QImage(Out(), "JPEG").convertToFormat(QImage::Format_RGB32);
     }
 
@@ -116,7 +146,22 @@ protected:
     }
 
     QTemporaryDir dir_;
+    FrameComposer composer_; // one for the whole test, as a live view keeps one
 };
+
+INSTANTIATE_TEST_SUITE_P(From, Compose,
+                         ::testing::Values(Source::Dib, Source::Jpeg420, Source::Jpeg444),
+                         [](const ::testing::TestParamInfo<Source>& info) {
+                             switch (info.param) {
+                             case Source::Dib:
+                                 return "Dib";
+                             case Source::Jpeg420:
+                                 return "Jpeg420";
+                             case Source::Jpeg444:
+                                 return "Jpeg444";
+                             }
+                             return "";
+                         });
 
 struct FrameCase {
     DibRows rows;
@@ -124,7 +169,7 @@ struct FrameCase {
     int height;
 };
 
-TEST_F(Compose, BareFrameRoundTripsAtItsSize) {
+TEST_P(Compose, BareFrameRoundTripsAtItsSize) {
     for (const FrameCase& c :
          {FrameCase{DibRows::TopDown32, 640, 480}, FrameCase{DibRows::BottomUp24, 333, 171},
           FrameCase{DibRows::BottomUp32, 64, 48}}) {
@@ -144,7 +189,7 @@ TEST_F(Compose, BareFrameRoundTripsAtItsSize) {
     }
 }
 
-TEST_F(Compose, RedCaptionIsDrawnFromItsPointOnly) {
+TEST_P(Compose, RedCaptionIsDrawnFromItsPointOnly) {
     const overlayparams p = Caption("Quillbeam 42", 10, 20, dialogs::RGB(255, 0, 0));
     const QImage saved = SaveAndLoad(Filled(640, 480, qRgb(0, 0, 0)), p);
     const QRect ink = InkBounds(saved, kReddish);
@@ -159,7 +204,7 @@ TEST_F(Compose, RedCaptionIsDrawnFromItsPointOnly) {
     EXPECT_EQ(InkCount(saved, kReddish), InkCount(saved, kReddish, expected));
 }
 
-TEST_F(Compose, CaptionColourIsOpaque) {
+TEST_P(Compose, CaptionColourIsOpaque) {
     // A full block glyph gives a solid area to measure away from its edges.
     overlayparams p = Caption(QString(3, QChar(0x2588)), 100, 100, dialogs::RGB(255, 0, 0), -40);
     QImage frame = Filled(640, 480, qRgb(0, 0, 255));
@@ -172,7 +217,7 @@ TEST_F(Compose, CaptionColourIsOpaque) {
     EXPECT_LE(qBlue(centre), 10);
 }
 
-TEST_F(Compose, Weight700IsBoldAnd600IsNot) {
+TEST_P(Compose, Weight700IsBoldAnd600IsNot) {
     const QImage black = Filled(640, 480, qRgb(0, 0, 0));
     const int bold = InkCount(SaveAndLoad(black, Caption("Heavy strokes 123", 10, 10,
                                                          dialogs::RGB(255, 255, 255), -20, 700)),
@@ -183,7 +228,7 @@ TEST_F(Compose, Weight700IsBoldAnd600IsNot) {
     EXPECT_GT(bold, semi * 6 / 5);
 }
 
-TEST_F(Compose, PointLayoutNeverWraps) {
+TEST_P(Compose, PointLayoutNeverWraps) {
     const overlayparams p = Caption(QString("wrap ").repeated(30), 400, 20);
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     const QRect ink = InkBounds(saved, kBright);
@@ -192,7 +237,7 @@ TEST_F(Compose, PointLayoutNeverWraps) {
     EXPECT_EQ(RowBands(saved, kBright), 1);
 }
 
-TEST_F(Compose, BoxWrapsAtItsWidthAndKeepsWholeLinesThatFitItsHeight) {
+TEST_P(Compose, BoxWrapsAtItsWidthAndKeepsWholeLinesThatFitItsHeight) {
     overlayparams p =
         Caption("The quick brown fox jumps over the lazy dog again and again", 50, 60);
     p.useBox = 1;
@@ -212,7 +257,7 @@ TEST_F(Compose, BoxWrapsAtItsWidthAndKeepsWholeLinesThatFitItsHeight) {
     EXPECT_EQ(InkCount(SaveAndLoad(Filled(640, 480, 0), p), kBright), 0);
 }
 
-TEST_F(Compose, BoxWithAZeroSideIsTheFramesSize) {
+TEST_P(Compose, BoxWithAZeroSideIsTheFramesSize) {
     overlayparams p = Caption(QString("wrapping words ").repeated(8), 10, 10);
     p.useBox = 1;
     p.boxWidth = 100;
@@ -224,7 +269,7 @@ TEST_F(Compose, BoxWithAZeroSideIsTheFramesSize) {
     EXPECT_EQ(RowBands(saved, kBright), 2); // wrapped at the frame's width
 }
 
-TEST_F(Compose, VerticalTextRunsDownFromItsCorner) {
+TEST_P(Compose, VerticalTextRunsDownFromItsCorner) {
     overlayparams p = Caption("Vertical", 100, 50);
     p.verticalText = 1;
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
@@ -237,7 +282,7 @@ TEST_F(Compose, VerticalTextRunsDownFromItsCorner) {
     EXPECT_NEAR(ink.height(), Advance(p, "Vertical"), 4);
 }
 
-TEST_F(Compose, VerticalGlyphsTurnClockwise) {
+TEST_P(Compose, VerticalGlyphsTurnClockwise) {
     // "L" turned clockwise: its stem lies along the top, its foot hangs at the left.
     overlayparams p = Caption("L", 200, 100, dialogs::RGB(255, 255, 255), -60);
     p.verticalText = 1;
@@ -254,7 +299,7 @@ TEST_F(Compose, VerticalGlyphsTurnClockwise) {
     EXPECT_EQ(bottomRight, 0);
 }
 
-TEST_F(Compose, VerticalBoxStartsAtItsRightEdgeAndWrapsAtItsHeight) {
+TEST_P(Compose, VerticalBoxStartsAtItsRightEdgeAndWrapsAtItsHeight) {
     overlayparams p = Caption("Vertical lines wrap at the height of the box", 100, 50);
     p.verticalText = 1;
     p.useBox = 1;
@@ -271,7 +316,7 @@ TEST_F(Compose, VerticalBoxStartsAtItsRightEdgeAndWrapsAtItsHeight) {
     EXPECT_GE(ink.left(), 100);
 }
 
-TEST_F(Compose, LineBreaksGiveNewLines) {
+TEST_P(Compose, LineBreaksGiveNewLines) {
     struct Case {
         const char* text;
         int lines;
@@ -285,7 +330,7 @@ TEST_F(Compose, LineBreaksGiveNewLines) {
     }
 }
 
-TEST_F(Compose, CaptionOf300CharactersIsDrawnWhole) {
+TEST_P(Compose, CaptionOf300CharactersIsDrawnWhole) {
     // 20 lines of 13 letters, each but the last ended by CR LF: 300 characters.
     QString text;
     for (int line = 0; line < 20; ++line)
@@ -298,7 +343,9 @@ TEST_F(Compose, CaptionOf300CharactersIsDrawnWhole) {
     EXPECT_GE(ink.right(), 10 + Advance(p, QString(15, QChar('H'))) - 4);
 }
 
-TEST_F(Compose, FrameResolutionSizesTheCaption) {
+TEST_P(Compose, FrameResolutionSizesTheCaption) {
+    if (GetParam() != Source::Dib)
+        GTEST_SKIP() << "a camera's JPEG gives no resolution: it is drawn at 96 dpi";
     const overlayparams p = Caption("H", 10, 10);
     const int at96 = InkBounds(SaveAndLoad(Filled(200, 200, 0), p), kBright).height();
     const int at192 =
@@ -319,7 +366,7 @@ overlayparams Watermark(const QString& path, int x, int y, int width, int height
     return p;
 }
 
-TEST_F(Compose, WatermarkIsScaledIntoItsRectangleOrKeepsItsSize) {
+TEST_P(Compose, WatermarkIsScaledIntoItsRectangleOrKeepsItsSize) {
     const QString path = Picture(Filled(32, 16, qRgb(0, 0, 255)));
     struct Case {
         int width, height;
@@ -343,7 +390,7 @@ TEST_F(Compose, WatermarkIsScaledIntoItsRectangleOrKeepsItsSize) {
     }
 }
 
-TEST_F(Compose, WatermarkOnlyWhenSwitchIsExactlyOne) {
+TEST_P(Compose, WatermarkOnlyWhenSwitchIsExactlyOne) {
     const QString path = Picture(Filled(32, 32, qRgb(0, 0, 255)));
     for (std::int32_t use : {1, 2, -1, 0}) {
         SCOPED_TRACE(use);
@@ -353,7 +400,7 @@ TEST_F(Compose, WatermarkOnlyWhenSwitchIsExactlyOne) {
     }
 }
 
-TEST_F(Compose, ColourKeyClearsItsRangeOnlyWhenOn) {
+TEST_P(Compose, ColourKeyClearsItsRangeOnlyWhenOn) {
     QImage picture = Filled(64, 32, qRgb(255, 255, 255));
     QPainter(&picture).fillRect(32, 0, 32, 32, qRgb(0, 0, 255));
     const QString path = Picture(picture);
@@ -382,7 +429,7 @@ TEST_F(Compose, ColourKeyClearsItsRangeOnlyWhenOn) {
     }
 }
 
-TEST_F(Compose, WatermarkAlphaIsHonoured) {
+TEST_P(Compose, WatermarkAlphaIsHonoured) {
     QImage picture(64, 32, QImage::Format_ARGB32);
     picture.fill(qRgba(255, 0, 0, 0));
     QPainter painter(&picture);
@@ -396,7 +443,7 @@ TEST_F(Compose, WatermarkAlphaIsHonoured) {
     EXPECT_EQ(InkCount(saved, kGreen, QRect(136, 104, 24, 24)), 24 * 24);
 }
 
-TEST_F(Compose, WatermarkCoversTheCaption) {
+TEST_P(Compose, WatermarkCoversTheCaption) {
     const overlayparams p =
         Watermark(Picture(Filled(8, 8, qRgb(0, 0, 255))), 110, 110, 40, 40,
                   Caption(QString(4, QChar(0x2588)), 100, 100, dialogs::RGB(255, 0, 0), -40));
@@ -405,7 +452,7 @@ TEST_F(Compose, WatermarkCoversTheCaption) {
     EXPECT_EQ(InkCount(saved, kBlue, QRect(113, 113, 34, 34)), 34 * 34);
 }
 
-TEST_F(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
+TEST_P(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
     QImage mark = Filled(32, 32, qRgb(0, 0, 255));
     // Paths of exactly 255 and 256 characters to the same picture.
     const QString base = dir_.path() + "/";
@@ -436,14 +483,13 @@ TEST_F(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
     }
 }
 
-TEST_F(Compose, MissingFolderWritesNothing) {
+TEST_P(Compose, MissingFolderWritesNothing) {
     const QString path = dir_.filePath("missing/frame.jpg");
-    EXPECT_EQ(ComposeAndSaveDib(PackedDibFrom(Filled(64, 48, 0)), Caption("x", 1, 1), path),
-              ComposeStatus::WriteFailed);
+    EXPECT_EQ(Save(Filled(64, 48, 0), Caption("x", 1, 1), path), ComposeStatus::WriteFailed);
     EXPECT_TRUE(Entries(dir_.path()).isEmpty());
 }
 
-TEST_F(Compose, ExistingFileIsReplacedWithNothingLeftOver) {
+TEST_P(Compose, ExistingFileIsReplacedWithNothingLeftOver) {
     QFile old(Out());
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("previous contents");
@@ -453,29 +499,45 @@ TEST_F(Compose, ExistingFileIsReplacedWithNothingLeftOver) {
     EXPECT_EQ(Entries(dir_.path()), QStringList{"frame.jpg"});
 }
 
-TEST_F(Compose, BadFrameWritesNothingAndKeepsThePreviousFile) {
+TEST_P(Compose, BadFrameWritesNothingAndKeepsThePreviousFile) {
     QFile old(Out());
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("previous contents");
     old.close();
-    QByteArray dib = PackedDibFrom(Filled(64, 48, 0));
-    dib.chop(1);
-    EXPECT_EQ(ComposeAndSaveDib(dib, Caption("x", 1, 1), Out()), ComposeStatus::BadFrame);
-    EXPECT_EQ(ComposeAndSaveDib(QByteArray(), overlayparams{}, Out()), ComposeStatus::BadFrame);
+    if (GetParam() == Source::Dib) {
+        QByteArray dib = PackedDibFrom(Filled(64, 48, 0));
+        dib.chop(1);
+        EXPECT_EQ(ComposeAndSaveDib(dib, Caption("x", 1, 1), Out()), ComposeStatus::BadFrame);
+        EXPECT_EQ(ComposeAndSaveDib(QByteArray(), overlayparams{}, Out()), ComposeStatus::BadFrame);
+    } else {
+        QFile png(Picture(Filled(64, 48, 0), "frame.png"));
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        const QByteArray pngBytes = png.readAll();
+        const std::vector<std::uint8_t> notJpeg(pngBytes.begin(), pngBytes.end());
+        const std::uint8_t junk[] = {0xFF, 0xD8, 0x00, 0x01, 0x02};
+        for (std::span<const std::uint8_t> bytes :
+             {std::span<const std::uint8_t>(notJpeg), std::span<const std::uint8_t>(junk),
+              std::span<const std::uint8_t>()}) {
+            EXPECT_EQ(composer_.ComposeAndSaveJpeg(bytes, Caption("x", 1, 1), Out()),
+                      ComposeStatus::BadFrame);
+        }
+    }
     QFile kept(Out());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "previous contents");
-    EXPECT_EQ(Entries(dir_.path()), QStringList{"frame.jpg"});
+    QStringList left = Entries(dir_.path());
+    left.removeAll("frame.png");
+    EXPECT_EQ(left, QStringList{"frame.jpg"});
 }
 
-TEST_F(Compose, HugestCaptionFontIsDrawn) {
+TEST_P(Compose, HugestCaptionFontIsDrawn) {
     overlayparams p = Caption(QString(300, QChar('W')), 0, -1000, dialogs::RGB(255, 255, 255),
                               -static_cast<std::int32_t>(imaging::kMaxCaptionPoints), 700);
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     EXPECT_GT(InkCount(saved, kBright), 1000);
 }
 
-TEST_F(Compose, ExtremeNumbersAreDrawnSafely) {
+TEST_P(Compose, ExtremeNumbersAreDrawnSafely) {
     const QString path = Picture(Filled(8, 8, qRgb(0, 0, 255)));
     const std::int32_t big = std::numeric_limits<std::int32_t>::max();
     const std::int32_t small = std::numeric_limits<std::int32_t>::min();
@@ -486,6 +548,106 @@ TEST_F(Compose, ExtremeNumbersAreDrawnSafely) {
     const QImage saved = SaveAndLoad(Filled(64, 48, 0), p);
     EXPECT_EQ(InkCount(saved, kBright), 0);
     EXPECT_EQ(InkCount(saved, kBlue), 0);
+}
+
+// How far apart two pictures of the same size are.
+struct Difference {
+    double psnr = 0; // dB over all channels
+    int largest = 0; // largest difference of one channel
+};
+
+Difference Compare(const QImage& a, const QImage& b) {
+    double squares = 0;
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (const int e : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                squares += double(e) * e;
+                d.largest = std::max(d.largest, std::abs(e));
+            }
+        }
+    }
+    const double mean = squares / (3.0 * a.width() * a.height());
+    d.psnr = mean > 0 ? 10 * std::log10(255.0 * 255.0 / mean) : 99;
+    return d;
+}
+
+QImage Load(const QString& path) {
+    return QImage(path, "JPEG").convertToFormat(QImage::Format_RGB32);
+}
+
+QImage DecodedFrame(const QByteArray& jpeg) {
+    QImage pixels;
+    pixels.loadFromData(jpeg, "JPEG");
+    return pixels.convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(FrameComposer, PlanarSaveMatchesThePixelSaveWithinJpegNoise) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage mark(64, 64, QImage::Format_RGB32);
+    mark.fill(Qt::white); // keyed away
+    {
+        QPainter p(&mark);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(200, 30, 40));
+        p.setPen(QPen(QColor(20, 20, 20), 3));
+        p.drawEllipse(QRectF(6, 6, 52, 52));
+    }
+    const QString markPath = dir.filePath("mark.png");
+    ASSERT_TRUE(mark.save(markPath));
+    auto overlay = [&](int x, int y, int markX, int markY, bool vertical) {
+        overlayparams p = Caption("Quillbeam camera 1 - front door\r\nSaved every 10 seconds", x, y,
+                                  dialogs::RGB(255, 255, 0), -20, 700);
+        p.verticalText = vertical ? 1 : 0;
+        p = Watermark(markPath, markX, markY, 64, 64, p);
+        p.useTransparent = 1;
+        p.lowRed = p.lowGreen = p.lowBlue = 250;
+        p.highRed = p.highGreen = p.highBlue = 255;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        int width, height;
+        overlayparams params;
+    } cases[] = {
+        {"CaptionAndWatermarkApart", 640, 480, overlay(20, 20, 640 - 84, 480 - 84, false)},
+        {"WatermarkOverCaptionOddSize", 333, 171, overlay(5, 7, 41, 13, false)},
+        {"VerticalAtTheEdges", 321, 243, overlay(-9, 150, 290, -30, true)},
+        {"NoOverlay", 320, 240, overlayparams{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray camera = qb::test::CameraJpeg(qb::test::CameraScene(c.width, c.height));
+        const QString pixelPath = dir.filePath("pixels.jpg");
+        const QString planarPath = dir.filePath("planes.jpg");
+        ASSERT_EQ(ComposeAndSaveDib(PackedDibFrom(DecodedFrame(camera)), c.params, pixelPath),
+                  ComposeStatus::Saved);
+        FrameComposer composer;
+        ASSERT_EQ(composer.ComposeAndSaveJpeg(
+                      std::span(reinterpret_cast<const std::uint8_t*>(camera.constData()),
+                                static_cast<std::size_t>(camera.size())),
+                      c.params, planarPath),
+                  ComposeStatus::Saved);
+        // The composed picture before any encoding: today's pixels with the
+        // additions drawn on them. Today's file differs from it by its JPEG
+        // noise; the planar file must not differ from it by more.
+        QImage composed = DecodedFrame(camera);
+        composed.setDotsPerMeterX(3780);
+        composed.setDotsPerMeterY(3780);
+        DrawOverlay(composed, c.params);
+        const Difference today = Compare(Load(pixelPath), composed);
+        const Difference planar = Compare(Load(planarPath), composed);
+        const Difference between = Compare(Load(planarPath), Load(pixelPath));
+        // Within JPEG noise: no further from the composed picture than today's
+        // file (where they differ most, coloured text edges, 4:2:0 chroma rules
+        // both), and nearer to today's file than one more save through today's
+        // path moves it (34 to 47 dB on these frames).
+        EXPECT_GE(planar.psnr, today.psnr - 0.5);
+        EXPECT_LE(planar.largest, today.largest + 8);
+        EXPECT_GE(between.psnr, 40.0);
+    }
 }
 
 } // namespace
