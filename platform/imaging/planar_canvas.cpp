@@ -4,31 +4,41 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 namespace qb::imaging {
 namespace {
 
-std::uint8_t ToByte(double v) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+// JFIF's conversions in 16-bit fixed point, as the JPEG codec does them.
+constexpr int kShift = 16;
+constexpr int kHalf = 1 << (kShift - 1);
+
+std::uint8_t Clamp(int v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
 
-// JFIF's conversions, as the JPEG codec does them.
 QRgb PixelOf(int y, int cb, int cr) {
-    const double b = cb - 128.0;
-    const double r = cr - 128.0;
-    return qRgb(ToByte(y + 1.402 * r), ToByte(y - 0.344136 * b - 0.714136 * r),
-                ToByte(y + 1.772 * b));
+    const int b = cb - 128;
+    const int r = cr - 128;
+    return qRgb(Clamp(y + ((91881 * r + kHalf) >> kShift)),
+                Clamp(y + ((-22554 * b - 46802 * r + kHalf) >> kShift)),
+                Clamp(y + ((116130 * b + kHalf) >> kShift)));
 }
 
-double LumaOf(QRgb p) {
-    return 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p);
+// Luma, and the chroma differences scaled by 2^16 and offset by 128.
+int LumaOf(QRgb p) {
+    return (19595 * qRed(p) + 38470 * qGreen(p) + 7471 * qBlue(p) + kHalf) >> kShift;
 }
-double BlueDifferenceOf(QRgb p) {
-    return 128.0 - 0.168736 * qRed(p) - 0.331264 * qGreen(p) + 0.5 * qBlue(p);
+int BlueDifferenceOf(QRgb p) {
+    return -11059 * qRed(p) - 21709 * qGreen(p) + 32768 * qBlue(p) + (128 << kShift);
 }
-double RedDifferenceOf(QRgb p) {
-    return 128.0 + 0.5 * qRed(p) - 0.418688 * qGreen(p) - 0.081312 * qBlue(p);
+int RedDifferenceOf(QRgb p) {
+    return 32768 * qRed(p) - 27439 * qGreen(p) - 5329 * qBlue(p) + (128 << kShift);
+}
+
+// Source over destination, as the raster engine blends a premultiplied pixel.
+int Over(int source, int destination, int alpha) {
+    const int t = destination * (255 - alpha) + 128;
+    return source + ((t + (t >> 8)) >> 8);
 }
 
 } // namespace
@@ -43,63 +53,66 @@ void DrawOverPlanes(const Ycbcr420& picture, const QRect& area,
     const int y0 = inside.top() & ~1;
     const int x1 = std::min(picture.width, (inside.right() + 2) & ~1);
     const int y1 = std::min(picture.height, (inside.bottom() + 2) & ~1);
-    QImage pixels(x1 - x0, y1 - y0, QImage::Format_RGB32);
-    if (pixels.isNull())
+    // Drawn on a clear layer: where it stays clear, the picture is untouched,
+    // and elsewhere blending the layer over the picture gives what drawing on
+    // the picture would (every drawing here blends source over destination).
+    QImage layer(x1 - x0, y1 - y0, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
         return;
-    pixels.setDotsPerMeterX(dotsPerMeter);
-    pixels.setDotsPerMeterY(dotsPerMeter);
-    std::uint8_t* const luma = picture.plane[0];
-    std::uint8_t* const blue = picture.plane[1];
-    std::uint8_t* const red = picture.plane[2];
-    for (int y = y0; y < y1; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y - y0));
-        const std::uint8_t* ly = luma + static_cast<std::ptrdiff_t>(y) * picture.stride[0];
-        const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(y / 2);
-        const std::uint8_t* by = blue + c * picture.stride[1];
-        const std::uint8_t* ry = red + c * picture.stride[2];
-        for (int x = x0; x < x1; ++x)
-            row[x - x0] = PixelOf(ly[x], by[x / 2], ry[x / 2]);
-    }
-    const QImage before = pixels.copy();
+    layer.fill(Qt::transparent);
+    layer.setDotsPerMeterX(dotsPerMeter);
+    layer.setDotsPerMeterY(dotsPerMeter);
     {
-        QPainter painter(&pixels);
+        QPainter painter(&layer);
         painter.translate(-x0, -y0);
         draw(painter);
     }
 
     for (int by = y0; by < y1; by += 2) {
+        const int rows = std::min(2, y1 - by);
+        const QRgb* drawn[2] = {};
+        std::uint8_t* luma[2] = {};
+        for (int r = 0; r < rows; ++r) {
+            drawn[r] = reinterpret_cast<const QRgb*>(layer.constScanLine(by + r - y0)) - x0;
+            luma[r] = picture.plane[0] + static_cast<std::ptrdiff_t>(by + r) * picture.stride[0];
+        }
         const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(by / 2);
-        std::uint8_t* blueRow = blue + c * picture.stride[1];
-        std::uint8_t* redRow = red + c * picture.stride[2];
+        std::uint8_t* blueRow = picture.plane[1] + c * picture.stride[1];
+        std::uint8_t* redRow = picture.plane[2] + c * picture.stride[2];
         for (int bx = x0; bx < x1; bx += 2) {
+            const int columns = std::min(2, x1 - bx);
+            bool changed = false;
+            for (int r = 0; r < rows && !changed; ++r)
+                for (int i = 0; i < columns; ++i)
+                    changed |= qAlpha(drawn[r][bx + i]) != 0;
+            if (!changed)
+                continue;
             std::uint8_t& cb = blueRow[bx / 2];
             std::uint8_t& cr = redRow[bx / 2];
-            bool changed = false;
-            double sumCb = 0, sumCr = 0;
-            int count = 0;
-            for (int y = by; y < std::min(by + 2, y1); ++y) {
-                const auto* now = reinterpret_cast<const QRgb*>(pixels.constScanLine(y - y0));
-                const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y - y0));
-                std::uint8_t* ly = luma + static_cast<std::ptrdiff_t>(y) * picture.stride[0];
-                for (int x = bx; x < std::min(bx + 2, x1); ++x) {
-                    const QRgb p = now[x - x0];
-                    ++count;
-                    if (p == was[x - x0]) {
-                        // Unchanged: its own chroma, not one read back through pixels.
-                        sumCb += cb;
-                        sumCr += cr;
+            int sumCb = 0, sumCr = 0; // scaled by 2^16
+            for (int r = 0; r < rows; ++r) {
+                for (int i = 0; i < columns; ++i) {
+                    const QRgb top = drawn[r][bx + i];
+                    const int alpha = qAlpha(top);
+                    if (alpha == 0) {
+                        // Untouched: its own chroma, not one read back through pixels.
+                        sumCb += cb << kShift;
+                        sumCr += cr << kShift;
                         continue;
                     }
-                    changed = true;
-                    ly[x] = ToByte(LumaOf(p));
+                    std::uint8_t& y = luma[r][bx + i];
+                    const QRgb under = PixelOf(y, cb, cr);
+                    const QRgb p = qRgb(Over(qRed(top), qRed(under), alpha),
+                                        Over(qGreen(top), qGreen(under), alpha),
+                                        Over(qBlue(top), qBlue(under), alpha));
+                    y = Clamp(LumaOf(p));
                     sumCb += BlueDifferenceOf(p);
                     sumCr += RedDifferenceOf(p);
                 }
             }
-            if (changed) {
-                cb = ToByte(sumCb / count);
-                cr = ToByte(sumCr / count);
-            }
+            const int count = rows * columns;
+            cb = Clamp((sumCb / count + kHalf) >> kShift);
+            cr = Clamp((sumCr / count + kHalf) >> kShift);
         }
     }
 }
