@@ -1,6 +1,7 @@
 #include "platform/media/caxismediacontrol1.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -43,6 +44,7 @@ CAxismediacontrol1::CAxismediacontrol1(QWidget* parent, LoginCache* logins, cons
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::TabFocus);
     connect(logins_, &LoginCache::loginStored, this, &CAxismediacontrol1::onLoginStored);
+    connect(&occlusion_, &WindowOcclusion::changed, this, &CAxismediacontrol1::refreshSeen);
 }
 
 CAxismediacontrol1::~CAxismediacontrol1() {
@@ -85,7 +87,7 @@ void CAxismediacontrol1::StartStream() {
     callbacks.login = [this] { return currentLogin(); };
     // Both notices are coalesced: at most one of each waits in the event queue.
     callbacks.frameArrived = [this] {
-        if (!tickPending_.exchange(true))
+        if (tickWanted() && !tickPending_.exchange(true))
             QMetaObject::invokeMethod(
                 this, [this] { onFrameArrived(); }, Qt::QueuedConnection);
     };
@@ -187,10 +189,58 @@ void CAxismediacontrol1::setPendingLogin(std::optional<Login> login) {
     pendingLogin_ = std::move(login);
 }
 
+bool CAxismediacontrol1::tickWanted() {
+    if (seen_.load(std::memory_order_relaxed))
+        return true;
+    // Nobody sees the picture: only the capture schedule, counted in seconds,
+    // needs the ticks, so the user-interface thread is not woken for every frame.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (now - lastUnseenTickMs_.load(std::memory_order_relaxed) < kUnseenTickMs)
+        return false;
+    lastUnseenTickMs_.store(now, std::memory_order_relaxed);
+    return true;
+}
+
 void CAxismediacontrol1::onFrameArrived() {
     tickPending_ = false;
-    update();
+    if (seen_)
+        update();
     Q_EMIT StreamTick();
+}
+
+void CAxismediacontrol1::refreshSeen() {
+    QWindow* handle = window()->windowHandle();
+    if (handle != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = handle;
+        if (handle)
+            handle->installEventFilter(this);
+        occlusion_.watch(handle);
+    }
+    const bool seen =
+        isVisible() && handle != nullptr && handle->isExposed() && !occlusion_.covered();
+    if (seen_.exchange(seen) != seen && seen)
+        update(); // the newest frame, at once
+}
+
+bool CAxismediacontrol1::eventFilter(QObject* watched, QEvent* event) {
+    // The platform has already recorded the new state when the event comes.
+    if (watched == watchedWindow_ && event->type() == QEvent::Expose)
+        refreshSeen();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CAxismediacontrol1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshSeen();
+}
+
+void CAxismediacontrol1::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    refreshSeen();
 }
 
 void CAxismediacontrol1::onStatusChanged() {
