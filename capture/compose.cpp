@@ -37,7 +37,7 @@ PreparedOverlay Prepare(const overlayparams& p, QSize frame, const QPaintDevice*
                                  : QSizeF(frame.width(), frame.height());
             }
             prepared.caption.emplace(p.captionText, *font, device, layout);
-            prepared.captionColor = dialogs::OpaqueColor(p.captionColor);
+            prepared.captionColor = text::OpaqueColor(p.captionColor);
         }
     }
     if (p.useWatermark == 1 && p.watermarkPath.toUcs4().size() <= kMaxWatermarkPathChars) {
