@@ -71,8 +71,8 @@ int RowBands(const QImage& image, const Ink& ink) {
 }
 
 overlayparams Caption(const QString& text, int x, int y,
-                      text::COLORREF colour = text::RGB(255, 255, 255),
-                      std::int32_t height = -13, std::int32_t weight = 400) {
+                      text::COLORREF colour = text::RGB(255, 255, 255), std::int32_t height = -13,
+                      std::int32_t weight = 400) {
     overlayparams p;
     p.captionText = text;
     p.textX = x;
@@ -586,15 +586,14 @@ QImage DecodedFrame(const QByteArray& jpeg) {
 TEST(FrameComposer, PlanarSaveMatchesThePixelSaveWithinJpegNoise) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QImage mark(64, 64, QImage::Format_RGB32);
-    mark.fill(Qt::white); // keyed away
-    {
-        QPainter p(&mark);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor(200, 30, 40));
-        p.setPen(QPen(QColor(20, 20, 20), 3));
-        p.drawEllipse(QRectF(6, 6, 52, 52));
-    }
+    // A smooth-edged triangle on white, which the key takes away.
+    QImage mark = Filled(48, 40, qRgb(255, 255, 255));
+    QPainter triangle(&mark);
+    triangle.setRenderHint(QPainter::Antialiasing);
+    triangle.setBrush(QColor(30, 160, 60));
+    triangle.setPen(QPen(QColor(10, 20, 120), 2));
+    triangle.drawPolygon(QPolygonF({QPointF(24, 3), QPointF(45, 37), QPointF(3, 37)}));
+    triangle.end();
     const QString markPath = dir.filePath("mark.png");
     ASSERT_TRUE(mark.save(markPath));
     auto overlay = [&](int x, int y, int markX, int markY, bool vertical) {
