@@ -228,8 +228,14 @@ void CAxismediacontrol1::refreshSeen() {
 
 bool CAxismediacontrol1::eventFilter(QObject* watched, QEvent* event) {
     // The platform has already recorded the new state when the event comes.
-    if (watched == watchedWindow_ && event->type() == QEvent::Expose)
+    if (watched == watchedWindow_ && event->type() == QEvent::Expose) {
+        // Part of the window has just been drawn on screen, so it is not covered
+        // whole, whatever visibility events were missed (Qt sets the window's
+        // event selection anew when its flags change).
+        if (watchedWindow_->isExposed())
+            occlusion_.watch(watchedWindow_);
         refreshSeen();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -17,7 +17,9 @@ public:
     explicit WindowOcclusion(QObject* parent = nullptr);
     ~WindowOcclusion() override;
 
-    // Follows `window` from now on, or nothing when null.
+    // Follows `window` from now on, or nothing when null, taking it as not
+    // covered until the X server says otherwise. Watching the same window again
+    // selects its visibility events again.
     void watch(QWindow* window);
     bool covered() const { return covered_; }
 
