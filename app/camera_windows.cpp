@@ -2,14 +2,14 @@
 
 #include <QPointer>
 
-#include "capture/camview.h"
+#include "windows/live_view_window.h"
 
 namespace qb::app {
 namespace {
 
 class Pair final : public CameraPair {
 public:
-    Pair(capture::camview* view, settings::ccamaction* panel) : view(view), panel(panel) {}
+    Pair(windows::LiveViewWindow* view, windows::CameraPanel* panel) : view(view), panel(panel) {}
     void OpenStream(const QString& address) override {
         if (view)
             view->OpenStream(address);
@@ -27,20 +27,20 @@ public:
 
 private:
     // Guarded: a box shown while opening could let the user close them.
-    QPointer<capture::camview> view;
-    QPointer<settings::ccamaction> panel;
+    QPointer<windows::LiveViewWindow> view;
+    QPointer<windows::CameraPanel> panel;
 };
 
 } // namespace
 
-CameraWindows::CameraWindows(const capture::CameraServices& view,
-                             const settings::PanelServices& panel)
+CameraWindows::CameraWindows(const windows::CameraServices& view,
+                             const windows::PanelServices& panel)
     : viewServices(view), panelServices(panel) {}
 
 std::unique_ptr<CameraPair> CameraWindows::Construct(QWidget* parent) {
     // Both own themselves: each is deleted once its window is gone.
-    auto* view = new capture::camview(viewServices, parent);
-    auto* panel = new settings::ccamaction(panelServices, parent);
+    auto* view = new windows::LiveViewWindow(viewServices, parent);
+    auto* panel = new windows::CameraPanel(panelServices, parent);
     panel->SetLiveView(view);
     view->SetActionPanel(panel);
     return std::make_unique<Pair>(view, panel);

@@ -1,15 +1,15 @@
 #pragma once
 #include <QString>
 
-#include "settings/camsettings.h"
+#include "settings/camera_settings.h"
 
 namespace qb::settings::fixtures {
 
 // A record whose every stored field is derived from n, so that a loaded record
 // shows whether it came from one save whole (compare with the n it names in
 // watermarkX). The unstored fields stay at their initial values.
-inline camsettings NumberedSettings(const QString& url, int n) {
-    camsettings s;
+inline CameraSettings NumberedSettings(const QString& url, int n) {
+    CameraSettings s;
     const QString k = QString::number(n);
     s.cameraUrl = url;
     s.autoSave = n & 1;

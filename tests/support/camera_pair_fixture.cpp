@@ -6,7 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "platform/media/caxismediacontrol1.h"
+#include "platform/media/mjpeg_player.h"
 
 namespace qb::test {
 
@@ -46,8 +46,8 @@ CameraPairFixture::~CameraPairFixture() {
 }
 
 void CameraPairFixture::Open(const QString& address) {
-    view = new capture::camview(capture::CameraServices{prompter, clock, &logins}, nullptr);
-    panel = new settings::ccamaction(settings::PanelServices{prompter, clock, *store}, nullptr);
+    view = new windows::LiveViewWindow(windows::CameraServices{prompter, clock, &logins}, nullptr);
+    panel = new windows::CameraPanel(windows::PanelServices{prompter, clock, *store}, nullptr);
     panel->SetLiveView(view);
     view->SetActionPanel(panel);
     view->OpenStream(address);

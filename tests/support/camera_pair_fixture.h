@@ -3,12 +3,12 @@
 #include <functional>
 #include <memory>
 
-#include "capture/camview.h"
 #include "platform/core/clock.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/media/login_cache.h"
 #include "platform/registry/store.h"
-#include "settings/ccamaction.h"
+#include "windows/camera_panel.h"
+#include "windows/live_view_window.h"
 
 namespace qb::test {
 
@@ -42,8 +42,8 @@ public:
     core::ManualClock clock{1000};
     media::LoginCache logins;
     std::unique_ptr<registry::Store> store;
-    QPointer<capture::camview> view;
-    QPointer<settings::ccamaction> panel;
+    QPointer<windows::LiveViewWindow> view;
+    QPointer<windows::CameraPanel> panel;
 };
 
 } // namespace qb::test

@@ -8,11 +8,10 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "app/aboutdialog.h"
+#include "app/about_dialog.h"
 #include "app/camera_windows.h"
-#include "app/donate.h"
-#include "app/urldialog.h"
-#include "overlay/imageadditions.h"
+#include "app/donation_dialog.h"
+#include "app/main_window.h"
 #include "platform/core/clock.h"
 #include "platform/dialogs/font_chooser.h"
 #include "platform/dialogs/prompter.h"
@@ -20,12 +19,13 @@
 #include "platform/registry/store.h"
 #include "tools/screens/camera_scenes.h"
 #include "tools/screens/snapshot.h"
+#include "windows/overlay_dialog.h"
 
 namespace {
 
 void TakeOverlayPictures(QWidget& owner, qb::dialogs::Prompter& prompter,
                          qb::screens::Snapshots& shots) {
-    qb::overlay::imageadditions additions(prompter, &owner);
+    qb::windows::OverlayDialog additions(prompter, &owner);
     additions.useWatermark = 1;
     additions.watermarkPath = QStringLiteral("/home/user/Pictures/logo.jpg");
     additions.watermarkX = 10;
@@ -78,10 +78,10 @@ int main(int argc, char** argv) {
     qb::core::SystemClock clock;
     qb::media::LoginCache logins;
     qb::registry::Store store(work.filePath("registry.sqlite"));
-    qb::app::CameraWindows cameras(qb::capture::CameraServices{prompter, clock, &logins},
-                                   qb::settings::PanelServices{prompter, clock, store});
+    qb::app::CameraWindows cameras(qb::windows::CameraServices{prompter, clock, &logins},
+                                   qb::windows::PanelServices{prompter, clock, store});
 
-    qb::app::urldialog mainWindow(prompter, &cameras);
+    qb::app::MainWindow mainWindow(prompter, &cameras);
     mainWindow.Create();
     shots.Take(mainWindow, QStringLiteral("main-window"));
     mainWindow.historyList->showPopup();
@@ -90,10 +90,10 @@ int main(int argc, char** argv) {
                         QStringLiteral("main-window-history"));
     mainWindow.historyList->hidePopup();
 
-    qb::app::aboutdialog about(prompter, &mainWindow);
+    qb::app::AboutDialog about(prompter, &mainWindow);
     about.Create();
     shots.Take(about, QStringLiteral("about"));
-    qb::app::donate donation(prompter, &about);
+    qb::app::DonationDialog donation(prompter, &about);
     donation.Create();
     shots.Take(donation, QStringLiteral("donation"));
     donation.hide();
