@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "platform/ftp/target.h"
+
 namespace qb::capture {
 
 // What a live view asks of its camera's action panel.
@@ -15,8 +17,7 @@ public:
     // Reads the panel's controls, then the full path of the next image; the bare
     // file name goes into `bareName` (left alone when no name is made).
     virtual QString MakeOutputFileName(QString& bareName) = 0;
-    virtual void GetFtpParameters(QString& server, QString& folder, QString& user,
-                                  QString& password) const = 0;
+    virtual ftp::Target GetFtpTarget() const = 0;
     // The live view is going: forget it.
     virtual void ClearLiveView() = 0;
     // The panel's Cancel command: store the settings and close.

@@ -7,6 +7,7 @@
 #include "platform/dialogs/prompter.h"
 #include "platform/ftp/connection.h"
 #include "platform/ftp/session.h"
+#include "platform/ftp/target.h"
 
 class QWidget;
 
@@ -23,10 +24,9 @@ public:
     FtpUploader(const FtpUploader&) = delete;
     FtpUploader& operator=(const FtpUploader&) = delete;
 
-    // Connects to server:21, enters remoteFolder ("./" when empty) and stores
-    // the file there under remoteName. Returns with nothing open.
-    void FtpUpload(const QString& localPath, const QString& remoteName, const QString& server,
-                   const QString& remoteFolder, const QString& user, const QString& password);
+    // Connects to the target's server on port 21, enters its folder ("./" when
+    // empty) and stores the file there under remoteName. Returns with nothing open.
+    void FtpUpload(const QString& localPath, const QString& remoteName, const ftp::Target& target);
 
     // An earlier call is still open (showing its box): another call is refused.
     bool busy() const { return ftpSession || ftpConnection; }

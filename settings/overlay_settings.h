@@ -7,8 +7,8 @@
 
 namespace qb::settings {
 
-// The live view's copy of the caption and watermark settings used when a
-// frame is composed. A new record is cleared: empty texts, every number 0.
+// A camera's caption and watermark, as the settings hold them and as frames are
+// composed with them. A new record is cleared: empty texts, every number 0.
 struct OverlaySettings {
     std::int32_t useTransparent = 0; // non-zero: colour-key the watermark
     std::int32_t useWatermark = 0;   // exactly 1: draw the watermark
@@ -29,7 +29,7 @@ struct OverlaySettings {
     std::uint8_t lowRed = 0;
     std::uint8_t lowGreen = 0;
     std::uint8_t lowBlue = 0;
-    QString captionText; // at most 300 characters; CR LF separates lines
+    QString captionText; // CR LF separates lines; frames use at most 300 characters
     qb::text::LOGFONTA captionFont;
     qb::text::COLORREF captionColor = 0;
 

@@ -24,9 +24,22 @@ enum class Kind {
     Font,  // REG_BINARY: the 60 bytes of the LOGFONTA; loads from any other type
 };
 
-using Member = std::variant<QString CameraSettings::*, std::int32_t CameraSettings::*,
-                            std::uint8_t CameraSettings::*, COLORREF CameraSettings::*,
-                            LOGFONTA CameraSettings::*>;
+// A field of the record, however deep it lies (the overlay and the FTP target
+// are records of their own).
+template <class T> using Ref = T& (*)(CameraSettings&);
+
+template <auto Member, auto... Rest> constexpr auto& Follow(auto& object) {
+    if constexpr (sizeof...(Rest) == 0)
+        return object.*Member;
+    else
+        return Follow<Rest...>(object.*Member);
+}
+template <auto... Path> constexpr auto& At(CameraSettings& settings) {
+    return Follow<Path...>(settings);
+}
+
+using Member =
+    std::variant<Ref<QString>, Ref<std::int32_t>, Ref<std::uint8_t>, Ref<COLORREF>, Ref<LOGFONTA>>;
 
 struct Field {
     const char* name;
@@ -34,42 +47,51 @@ struct Field {
     Member member;
 };
 
+using S = CameraSettings;
+using O = OverlaySettings;
+constexpr auto kOverlay = &S::overlay;
+constexpr auto kFtp = &S::ftp;
+
 // In the order the values are written.
-constexpr std::array<Field, 33> kFields = {{
-    {"URL", Kind::Text, &CameraSettings::cameraUrl},
-    {"AUS", Kind::Flag, &CameraSettings::autoSave},
-    {"AVI", Kind::Flag, &CameraSettings::viewAfterSave},
-    {"OFS", Kind::Text, &CameraSettings::saveSeconds},
-    {"FIL", Kind::Text, &CameraSettings::saveFolder},
-    {"FIN", Kind::Text, &CameraSettings::fileName},
-    {"ATI", Kind::Flag, &CameraSettings::appendTime},
-    {"AFT", Kind::Flag, &CameraSettings::autoFtp},
-    {"FTP", Kind::Text, &CameraSettings::ftpServer},
-    {"FTO", Kind::Text, &CameraSettings::ftpSeconds},
-    {"FTU", Kind::Text, &CameraSettings::ftpUser},
-    {"FTD", Kind::Text, &CameraSettings::ftpFolder},
-    {"UWM", Kind::Flag, &CameraSettings::useWatermark},
-    {"UTT", Kind::Flag, &CameraSettings::useTransparent},
-    {"WTP", Kind::Text, &CameraSettings::watermarkPath},
-    {"LOR", Kind::Byte, &CameraSettings::lowRed},
-    {"LOG", Kind::Byte, &CameraSettings::lowGreen},
-    {"LOB", Kind::Byte, &CameraSettings::lowBlue},
-    {"HIR", Kind::Byte, &CameraSettings::highRed},
-    {"HIG", Kind::Byte, &CameraSettings::highGreen},
-    {"HIB", Kind::Byte, &CameraSettings::highBlue},
-    {"TXX", Kind::Int, &CameraSettings::textX},
-    {"TXY", Kind::Int, &CameraSettings::textY},
-    {"WXX", Kind::Int, &CameraSettings::watermarkX},
-    {"WYY", Kind::Int, &CameraSettings::watermarkY},
-    {"WID", Kind::Int, &CameraSettings::watermarkWidth},
-    {"WHI", Kind::Int, &CameraSettings::watermarkHeight},
-    {"UVT", Kind::Flag, &CameraSettings::verticalText},
-    {"WTW", Kind::Int, &CameraSettings::boxWidth},
-    {"WTH", Kind::Int, &CameraSettings::boxHeight},
-    {"UTX", Kind::Text, &CameraSettings::captionText},
-    {"LFN", Kind::Font, &CameraSettings::captionFont},
-    {"FCO", Kind::Color, &CameraSettings::captionColor},
+const std::array<Field, 33> kFields = {{
+    {"URL", Kind::Text, &At<&S::cameraUrl>},
+    {"AUS", Kind::Flag, &At<&S::autoSave>},
+    {"AVI", Kind::Flag, &At<&S::viewAfterSave>},
+    {"OFS", Kind::Text, &At<&S::saveSeconds>},
+    {"FIL", Kind::Text, &At<&S::saveFolder>},
+    {"FIN", Kind::Text, &At<&S::fileName>},
+    {"ATI", Kind::Flag, &At<&S::appendTime>},
+    {"AFT", Kind::Flag, &At<&S::autoFtp>},
+    {"FTP", Kind::Text, &At<kFtp, &ftp::Target::server>},
+    {"FTO", Kind::Text, &At<&S::ftpSeconds>},
+    {"FTU", Kind::Text, &At<kFtp, &ftp::Target::user>},
+    {"FTD", Kind::Text, &At<kFtp, &ftp::Target::folder>},
+    {"UWM", Kind::Flag, &At<kOverlay, &O::useWatermark>},
+    {"UTT", Kind::Flag, &At<kOverlay, &O::useTransparent>},
+    {"WTP", Kind::Text, &At<kOverlay, &O::watermarkPath>},
+    {"LOR", Kind::Byte, &At<kOverlay, &O::lowRed>},
+    {"LOG", Kind::Byte, &At<kOverlay, &O::lowGreen>},
+    {"LOB", Kind::Byte, &At<kOverlay, &O::lowBlue>},
+    {"HIR", Kind::Byte, &At<kOverlay, &O::highRed>},
+    {"HIG", Kind::Byte, &At<kOverlay, &O::highGreen>},
+    {"HIB", Kind::Byte, &At<kOverlay, &O::highBlue>},
+    {"TXX", Kind::Int, &At<kOverlay, &O::textX>},
+    {"TXY", Kind::Int, &At<kOverlay, &O::textY>},
+    {"WXX", Kind::Int, &At<kOverlay, &O::watermarkX>},
+    {"WYY", Kind::Int, &At<kOverlay, &O::watermarkY>},
+    {"WID", Kind::Int, &At<kOverlay, &O::watermarkWidth>},
+    {"WHI", Kind::Int, &At<kOverlay, &O::watermarkHeight>},
+    {"UVT", Kind::Flag, &At<kOverlay, &O::verticalText>},
+    {"WTW", Kind::Int, &At<kOverlay, &O::boxWidth>},
+    {"WTH", Kind::Int, &At<kOverlay, &O::boxHeight>},
+    {"UTX", Kind::Text, &At<kOverlay, &O::captionText>},
+    {"LFN", Kind::Font, &At<kOverlay, &O::captionFont>},
+    {"FCO", Kind::Color, &At<kOverlay, &O::captionColor>},
 }};
+
+template <class T> T& Get(const Field& field, CameraSettings& settings) {
+    return std::get<Ref<T>>(field.member)(settings);
+}
 
 QByteArray DwordBytes(std::uint32_t value) {
     QByteArray bytes(4, '\0');
@@ -85,11 +107,11 @@ std::uint32_t DwordFrom(const QByteArray& data) {
     return value;
 }
 
-void Write(Store& store, const Key& key, const Field& field, const CameraSettings& settings) {
+void Write(Store& store, const Key& key, const Field& field, CameraSettings& settings) {
     const QString name = QString::fromLatin1(field.name);
     switch (field.kind) {
     case Kind::Text: {
-        QByteArray text = (settings.*std::get<QString CameraSettings::*>(field.member)).toUtf8();
+        QByteArray text = Get<QString>(field, settings).toUtf8();
         text.append('\0');
         store.SetValue(key, name, registry::REG_SZ, text);
         break;
@@ -97,21 +119,17 @@ void Write(Store& store, const Key& key, const Field& field, const CameraSetting
     case Kind::Flag:
     case Kind::Int:
         store.SetValue(key, name, registry::REG_DWORD,
-                       DwordBytes(static_cast<std::uint32_t>(
-                           settings.*std::get<std::int32_t CameraSettings::*>(field.member))));
+                       DwordBytes(static_cast<std::uint32_t>(Get<std::int32_t>(field, settings))));
         break;
     case Kind::Byte:
-        store.SetValue(
-            key, name, registry::REG_DWORD,
-            DwordBytes(settings.*std::get<std::uint8_t CameraSettings::*>(field.member)));
+        store.SetValue(key, name, registry::REG_DWORD,
+                       DwordBytes(Get<std::uint8_t>(field, settings)));
         break;
     case Kind::Color:
-        store.SetValue(key, name, registry::REG_DWORD,
-                       DwordBytes(settings.*std::get<COLORREF CameraSettings::*>(field.member)));
+        store.SetValue(key, name, registry::REG_DWORD, DwordBytes(Get<COLORREF>(field, settings)));
         break;
     case Kind::Font: {
-        const auto bytes =
-            text::LogFontToBytes(settings.*std::get<LOGFONTA CameraSettings::*>(field.member));
+        const auto bytes = text::LogFontToBytes(Get<LOGFONTA>(field, settings));
         store.SetValue(key, name, registry::REG_BINARY,
                        QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
                                       static_cast<qsizetype>(bytes.size())));
@@ -137,7 +155,7 @@ void Apply(const Value& value, CameraSettings& settings, const LoadHooks& hooks)
         if (value.type != registry::REG_SZ)
             return;
         const qsizetype end = value.data.indexOf('\0');
-        settings.*std::get<QString CameraSettings::*>(field->member) =
+        Get<QString>(*field, settings) =
             QString::fromUtf8(end < 0 ? value.data : value.data.left(end));
         return;
     }
@@ -146,7 +164,7 @@ void Apply(const Value& value, CameraSettings& settings, const LoadHooks& hooks)
         if (value.type == registry::REG_SZ || value.type == registry::REG_DWORD ||
             value.data.size() < text::kLogFontSize)
             return;
-        settings.*std::get<LOGFONTA CameraSettings::*>(field->member) =
+        Get<LOGFONTA>(*field, settings) =
             text::LogFontFromBytes(reinterpret_cast<const std::uint8_t*>(value.data.constData()));
         return;
     default:
@@ -159,23 +177,21 @@ void Apply(const Value& value, CameraSettings& settings, const LoadHooks& hooks)
     switch (field->kind) {
     case Kind::Flag: {
         const bool on = number != 0;
-        settings.*std::get<std::int32_t CameraSettings::*>(field->member) = on ? 1 : 0;
-        if (on && field->member == Member(&CameraSettings::viewAfterSave) && hooks.turnOnViewSwitch)
+        Get<std::int32_t>(*field, settings) = on ? 1 : 0;
+        if (on && qstrcmp(field->name, "AVI") == 0 && hooks.turnOnViewSwitch)
             hooks.turnOnViewSwitch();
-        if (on && field->member == Member(&CameraSettings::autoSave) && hooks.turnOnSaveSwitch)
+        if (on && qstrcmp(field->name, "AUS") == 0 && hooks.turnOnSaveSwitch)
             hooks.turnOnSaveSwitch();
         break;
     }
     case Kind::Int:
-        settings.*std::get<std::int32_t CameraSettings::*>(field->member) =
-            static_cast<std::int32_t>(number);
+        Get<std::int32_t>(*field, settings) = static_cast<std::int32_t>(number);
         break;
     case Kind::Byte:
-        settings.*std::get<std::uint8_t CameraSettings::*>(field->member) =
-            static_cast<std::uint8_t>(number & 0xFF);
+        Get<std::uint8_t>(*field, settings) = static_cast<std::uint8_t>(number & 0xFF);
         break;
     case Kind::Color:
-        settings.*std::get<COLORREF CameraSettings::*>(field->member) = number;
+        Get<COLORREF>(*field, settings) = number;
         break;
     default:
         break;
@@ -228,8 +244,9 @@ void SaveSettings(Store& store, const CameraSettings& settings) {
     Key camera;
     if (!OpenCameraByUrl(store, settings.cameraUrl, camera))
         return;
+    CameraSettings values = settings; // the field table reaches fields for writing too
     for (const Field& field : kFields)
-        Write(store, camera, field, settings);
+        Write(store, camera, field, values);
     transaction.Commit();
 }
 

@@ -83,12 +83,12 @@ void CameraPanel::DoDataExchange(DataExchange& dx) {
     dx.Text(IDC_FILENAME, settings.fileName, settings::kFileNameMaxLength);
     dx.Check(IDC_APPENDTIME, settings.appendTime);
     dx.Check(IDC_FTPAUTO, settings.autoFtp);
-    dx.Text(IDC_FTPSERVER, settings.ftpServer, settings::kFtpServerMaxLength);
+    dx.Text(IDC_FTPSERVER, settings.ftp.server, settings::kFtpServerMaxLength);
     dx.Text(IDC_FTPSECONDS, settings.ftpSeconds);
     dx.Text(IDC_SAVEFOLDER, settings.saveFolder, settings::kSaveFolderMaxLength);
-    dx.Text(IDC_FTPPASSWORD, settings.ftpPassword);
-    dx.Text(IDC_FTPUSER, settings.ftpUser);
-    dx.Text(IDC_FTPFOLDER, settings.ftpFolder);
+    dx.Text(IDC_FTPPASSWORD, settings.ftp.password);
+    dx.Text(IDC_FTPUSER, settings.ftp.user);
+    dx.Text(IDC_FTPFOLDER, settings.ftp.folder);
 }
 
 void CameraPanel::SetLiveView(windows::LiveViewWindow* view) {
@@ -106,9 +106,9 @@ void CameraPanel::OpenCamera(const QString& address) {
     // The URL names the settings key and is shown: a password in it is masked.
     settings.cameraUrl = media::MaskUrlPassword(streamUrl);
     LoadSettings();
-    const QString face = FaceName(settings.captionFont);
+    const QString face = FaceName(settings.overlay.captionFont);
     if (face.isEmpty() || face[0] < QChar('A') || face[0] > QChar('Z'))
-        settings.captionFont = LogFontFromQFont(font());
+        settings.overlay.captionFont = LogFontFromQFont(font());
     settings.cameraUrl = media::MaskUrlPassword(streamUrl);
     UpdateData(false);
 }
@@ -165,12 +165,8 @@ QString CameraPanel::MakeOutputFileName(QString& bareName) {
     return lastSavedPath;
 }
 
-void CameraPanel::GetFtpParameters(QString& server, QString& folder, QString& user,
-                                   QString& password) const {
-    server = settings.ftpServer;
-    folder = settings.ftpFolder;
-    user = settings.ftpUser;
-    password = settings.ftpPassword;
+ftp::Target CameraPanel::GetFtpTarget() const {
+    return settings.ftp;
 }
 
 void CameraPanel::OnSaveAuto() {
@@ -210,9 +206,7 @@ void CameraPanel::OnSaveCurrentImage() {
 void CameraPanel::OnFtpLastSavedImage() {
     if (!liveView)
         return;
-    QString server, folder, user, password;
-    GetFtpParameters(server, folder, user, password);
-    liveView->FtpUpload(lastSavedPath, lastSavedName, server, folder, user, password);
+    liveView->FtpUpload(lastSavedPath, lastSavedName, GetFtpTarget());
 }
 
 void CameraPanel::OnBrowse() {

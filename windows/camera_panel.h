@@ -60,8 +60,7 @@ public:
     std::int32_t GetSaveInterval() const override;
     std::int32_t GetFtpInterval() const override;
     QString MakeOutputFileName(QString& bareName) override;
-    void GetFtpParameters(QString& server, QString& folder, QString& user,
-                          QString& password) const override;
+    ftp::Target GetFtpTarget() const override;
     void CloseFromLiveView() override;
 
     void OnSaveAuto();

@@ -141,9 +141,7 @@ void LiveViewWindow::RunScheduler() {
         if (ftpInterval > 0) {
             now = services.clock.now();
             if (now - lastFtpTime > ftpInterval) {
-                QString server, folder, user, password;
-                actionPanel->GetFtpParameters(server, folder, user, password);
-                FtpUpload(path, remoteName, server, folder, user, password);
+                FtpUpload(path, remoteName, actionPanel->GetFtpTarget());
                 lastFtpTime = now;
             }
         }
@@ -163,10 +161,9 @@ bool LiveViewWindow::ComposeAndSave(const QString& path) {
 }
 
 void LiveViewWindow::FtpUpload(const QString& localPath, const QString& remoteName,
-                               const QString& server, const QString& remoteFolder,
-                               const QString& user, const QString& password) {
+                               const ftp::Target& target) {
     HandlerScope scope(*this); // its boxes let the user close this window meanwhile
-    ftp.FtpUpload(localPath, remoteName, server, remoteFolder, user, password);
+    ftp.FtpUpload(localPath, remoteName, target);
 }
 
 void LiveViewWindow::ShowSavedImage(const QString& path) {

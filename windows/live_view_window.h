@@ -42,8 +42,7 @@ public:
     // Grabs, decorates and writes the current frame; false only when the grab
     // itself failed (no file, and the caller's handling ends).
     bool ComposeAndSave(const QString& path);
-    void FtpUpload(const QString& localPath, const QString& remoteName, const QString& server,
-                   const QString& remoteFolder, const QString& user, const QString& password);
+    void FtpUpload(const QString& localPath, const QString& remoteName, const ftp::Target& target);
     void ShowSavedImage(const QString& path);
 
     QString streamUrl;

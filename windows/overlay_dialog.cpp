@@ -78,6 +78,14 @@ OverlayDialog::OverlayDialog(Prompter& prompter, QWidget* parent)
 
 OverlayDialog::~OverlayDialog() = default;
 
+void OverlayDialog::SetOverlay(const settings::OverlaySettings& overlay) {
+    values_ = overlay;
+}
+
+settings::OverlaySettings OverlayDialog::Overlay() const {
+    return values_;
+}
+
 QWidget* OverlayDialog::CreateCustomControl(const ControlTemplate& control, QWidget* parent) {
     if (control.id == IDC_SWATCH)
         return new SwatchControl(*this, parent);
@@ -85,25 +93,25 @@ QWidget* OverlayDialog::CreateCustomControl(const ControlTemplate& control, QWid
 }
 
 void OverlayDialog::DoDataExchange(DataExchange& dx) {
-    dx.Check(IDC_USETRANSPARENT, useTransparent);
-    dx.Int(IDC_WATERMARKX, watermarkX);
-    dx.Int(IDC_WATERMARKY, watermarkY);
-    dx.Int(IDC_WATERMARKWIDTH, watermarkWidth);
-    dx.Int(IDC_WATERMARKHEIGHT, watermarkHeight);
-    dx.Check(IDC_VERTICALTEXT, verticalText);
-    dx.Check(IDC_USEBOX, useBox);
-    dx.Int(IDC_BOXWIDTH, boxWidth);
-    dx.Int(IDC_BOXHEIGHT, boxHeight);
-    dx.Int(IDC_TEXTX, textX);
-    dx.Int(IDC_TEXTY, textY);
-    dx.Byte(IDC_HIGHRED, highRed);
-    dx.Byte(IDC_HIGHGREEN, highGreen);
-    dx.Byte(IDC_HIGHBLUE, highBlue);
-    dx.Byte(IDC_LOWRED, lowRed);
-    dx.Byte(IDC_LOWGREEN, lowGreen);
-    dx.Byte(IDC_LOWBLUE, lowBlue);
-    dx.Check(IDC_USEWATERMARK, useWatermark);
-    dx.Text(IDC_WATERMARKPATH, watermarkPath);
+    dx.Check(IDC_USETRANSPARENT, values_.useTransparent);
+    dx.Int(IDC_WATERMARKX, values_.watermarkX);
+    dx.Int(IDC_WATERMARKY, values_.watermarkY);
+    dx.Int(IDC_WATERMARKWIDTH, values_.watermarkWidth);
+    dx.Int(IDC_WATERMARKHEIGHT, values_.watermarkHeight);
+    dx.Check(IDC_VERTICALTEXT, values_.verticalText);
+    dx.Check(IDC_USEBOX, values_.useBox);
+    dx.Int(IDC_BOXWIDTH, values_.boxWidth);
+    dx.Int(IDC_BOXHEIGHT, values_.boxHeight);
+    dx.Int(IDC_TEXTX, values_.textX);
+    dx.Int(IDC_TEXTY, values_.textY);
+    dx.Byte(IDC_HIGHRED, values_.highRed);
+    dx.Byte(IDC_HIGHGREEN, values_.highGreen);
+    dx.Byte(IDC_HIGHBLUE, values_.highBlue);
+    dx.Byte(IDC_LOWRED, values_.lowRed);
+    dx.Byte(IDC_LOWGREEN, values_.lowGreen);
+    dx.Byte(IDC_LOWBLUE, values_.lowBlue);
+    dx.Check(IDC_USEWATERMARK, values_.useWatermark);
+    dx.Text(IDC_WATERMARKPATH, values_.watermarkPath);
 }
 
 bool OverlayDialog::OnInitDialog() {
@@ -126,7 +134,7 @@ bool OverlayDialog::OnInitDialog() {
     ApplySampleFont();
     faceNameEdit->setReadOnly(true);
     ShowFaceName();
-    captionEdit->setPlainText(CaptionForEdit(captionText));
+    captionEdit->setPlainText(CaptionForEdit(values_.captionText));
     colorSwatch = QImage(GetDlgItem(IDC_SWATCH)->size(), QImage::Format_ARGB32);
     FillSwatch();
     UpdateData(false);
@@ -139,19 +147,19 @@ void OverlayDialog::OnPaint(QPainter& swatchPainter) {
 }
 
 void OverlayDialog::FillSwatch() {
-    colorSwatch.fill(OpaqueColor(captionColor));
+    colorSwatch.fill(OpaqueColor(values_.captionColor));
 }
 
 void OverlayDialog::ApplySampleFont() {
     // The new font replaces the old one; the edit redraws its text in it.
-    sampleFont = QFontFromLogFont(captionFont);
+    sampleFont = QFontFromLogFont(values_.captionFont);
     captionEdit->setFont(*sampleFont);
     captionEdit->update();
 }
 
 void OverlayDialog::ShowFaceName() {
     faceNameEdit->setReadOnly(false);
-    faceNameEdit->setText(FaceName(captionFont));
+    faceNameEdit->setText(FaceName(values_.captionFont));
     faceNameEdit->setReadOnly(true);
 }
 
@@ -160,22 +168,22 @@ void OverlayDialog::OnOffsetOrSizeChange(int id) {
     std::int32_t* value = nullptr;
     switch (id) {
     case IDC_WATERMARKX:
-        value = &watermarkX;
+        value = &values_.watermarkX;
         break;
     case IDC_WATERMARKY:
-        value = &watermarkY;
+        value = &values_.watermarkY;
         break;
     case IDC_WATERMARKWIDTH:
-        value = &watermarkWidth;
+        value = &values_.watermarkWidth;
         break;
     case IDC_WATERMARKHEIGHT:
-        value = &watermarkHeight;
+        value = &values_.watermarkHeight;
         break;
     case IDC_BOXWIDTH:
-        value = &boxWidth;
+        value = &values_.boxWidth;
         break;
     case IDC_BOXHEIGHT:
-        value = &boxHeight;
+        value = &values_.boxHeight;
         break;
     default:
         break;
@@ -200,11 +208,11 @@ void OverlayDialog::OnTransparentColor(std::uint8_t& red, std::uint8_t& green, s
 }
 
 void OverlayDialog::OnHighTransparentColor() {
-    OnTransparentColor(highRed, highGreen, highBlue);
+    OnTransparentColor(values_.highRed, values_.highGreen, values_.highBlue);
 }
 
 void OverlayDialog::OnLowTransparentColor() {
-    OnTransparentColor(lowRed, lowGreen, lowBlue);
+    OnTransparentColor(values_.lowRed, values_.lowGreen, values_.lowBlue);
 }
 
 void OverlayDialog::OnCustomFontColor() {
@@ -212,7 +220,7 @@ void OverlayDialog::OnCustomFontColor() {
     std::optional<COLORREF> chosen = prompter().chooseColor(this);
     if (!chosen)
         return;
-    captionColor = *chosen & kColorBits;
+    values_.captionColor = *chosen & kColorBits;
     FillSwatch();
     GetDlgItem(IDC_SWATCH)->repaint();
 }
@@ -221,8 +229,8 @@ void OverlayDialog::OnChooseFont() {
     std::optional<FontChoice> chosen = prompter().chooseFont(this);
     if (!chosen)
         return;
-    captionFont = chosen->font;
-    captionColor = chosen->color & kColorBits;
+    values_.captionFont = chosen->font;
+    values_.captionColor = chosen->color & kColorBits;
     FillSwatch();
     GetDlgItem(IDC_SWATCH)->update();
     ApplySampleFont();
@@ -235,8 +243,8 @@ void OverlayDialog::OnSelectWatermark() {
     options.defaultExtension = QStringLiteral("jpg");
     options.mustExist = false;
     if (std::optional<QString> chosen = prompter().chooseOpenFile(this, options)) {
-        watermarkPath = *chosen;
-        pathEdit->setText(watermarkPath);
+        values_.watermarkPath = *chosen;
+        pathEdit->setText(values_.watermarkPath);
         pathEdit->setReadOnly(true);
     }
     // No read first: changes no read has taken in yet show their values again.
@@ -244,7 +252,7 @@ void OverlayDialog::OnSelectWatermark() {
 }
 
 void OverlayDialog::OnOK() {
-    captionText = CaptionFromEdit(captionEdit->document()->toRawText());
+    values_.captionText = CaptionFromEdit(captionEdit->document()->toRawText());
     Dialog::OnOK();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dialogs/dialog.h"
 #include "platform/text/colorref.h"
 #include "platform/text/logfont.h"
+#include "settings/overlay_settings.h"
 
 class QLineEdit;
 class QPainter;
@@ -25,6 +26,11 @@ public:
     explicit OverlayDialog(dialogs::Prompter& prompter, QWidget* parent = nullptr);
     ~OverlayDialog() override;
 
+    // The values the dialog starts from, and those it ends with (the caption's
+    // line breaks as CR LF pairs).
+    void SetOverlay(const settings::OverlaySettings& overlay);
+    settings::OverlaySettings Overlay() const;
+
     void OnPaint(QPainter& swatchPainter); // draws colorSwatch into control 1053
     void OnOffsetOrSizeChange(int id);     // id: the offset or size edit whose text changed
     void OnColorValueChange();
@@ -33,29 +39,6 @@ public:
     void OnCustomFontColor();
     void OnChooseFont();
     void OnSelectWatermark();
-
-    std::int32_t useTransparent = 0;
-    std::int32_t watermarkX = 0;
-    std::int32_t watermarkY = 0;
-    std::int32_t watermarkWidth = 0;
-    std::int32_t watermarkHeight = 0;
-    std::int32_t verticalText = 0;
-    std::int32_t useBox = 0;
-    std::int32_t boxWidth = 0;
-    std::int32_t boxHeight = 0;
-    std::int32_t textX = 0;
-    std::int32_t textY = 0;
-    std::uint8_t highRed = 0;
-    std::uint8_t highGreen = 0;
-    std::uint8_t highBlue = 0;
-    std::uint8_t lowRed = 0;
-    std::uint8_t lowGreen = 0;
-    std::uint8_t lowBlue = 0;
-    std::int32_t useWatermark = 0;
-    QString watermarkPath;
-    text::LOGFONTA captionFont;
-    text::COLORREF captionColor = 0;
-    QString captionText; // line breaks as CR LF pairs
 
     // Filled with captionColor, the pixel size of control 1053; null until initialisation.
     QImage colorSwatch;
@@ -77,6 +60,7 @@ private:
     QLineEdit* faceNameEdit = nullptr;
     QPlainTextEdit* captionEdit = nullptr;
     QLineEdit* pathEdit = nullptr;
+    settings::OverlaySettings values_;
 };
 
 // The caption edit shows line breaks; the stored caption holds CR LF pairs.

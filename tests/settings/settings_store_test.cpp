@@ -81,13 +81,13 @@ protected:
 
 TEST_F(SettingsStoreTest, EveryStoredFieldRoundTrips) {
     CameraSettings saved = NumberedSettings(kUrl, 4711);
-    saved.ftpPassword = "not kept";
-    saved.useBox = 1;
+    saved.ftp.password = "not kept";
+    saved.overlay.useBox = 1;
     SaveSettings(store, saved);
 
     CameraSettings expected = saved;
-    expected.ftpPassword.clear();
-    expected.useBox = 0;
+    expected.ftp.password.clear();
+    expected.overlay.useBox = 0;
     EXPECT_EQ(Load(kUrl), expected);
 
     // The 33 values, in their order and with their types.
@@ -110,7 +110,7 @@ TEST_F(SettingsStoreTest, EveryStoredFieldRoundTrips) {
                                                               : 4);
     }
     EXPECT_EQ(values[0].data, Sz(kUrl.toUtf8()));
-    EXPECT_EQ(values[15].data, Dword(saved.lowRed)); // colour bytes are zero-extended
+    EXPECT_EQ(values[15].data, Dword(saved.overlay.lowRed)); // colour bytes are zero-extended
 }
 
 TEST_F(SettingsStoreTest, FirstOpeningLeavesAnEmptyKeyAndTheInitialRecord) {
@@ -146,25 +146,25 @@ TEST_F(SettingsStoreTest, StoredValuesAreTakenByNameAndType) {
          [](CameraSettings& s) { s.appendTime = 1; }},
         {"flag stored as 0", "UWM", REG_DWORD, Dword(0), {}},
         {"colour over 255", "LOR", REG_DWORD, Dword(0x1FF),
-         [](CameraSettings& s) { s.lowRed = 0xFF; }},
+         [](CameraSettings& s) { s.overlay.lowRed = 0xFF; }},
         {"negative offset", "TXX", REG_DWORD, Dword(static_cast<std::uint32_t>(-5)),
-         [](CameraSettings& s) { s.textX = -5; }},
+         [](CameraSettings& s) { s.overlay.textX = -5; }},
         {"caption colour", "FCO", REG_DWORD, Dword(0x00123456),
-         [](CameraSettings& s) { s.captionColor = 0x00123456; }},
+         [](CameraSettings& s) { s.overlay.captionColor = 0x00123456; }},
         {"150-byte caption arrives whole", "UTX", REG_SZ, Sz(longCaption),
-         [&](CameraSettings& s) { s.captionText = QString::fromLatin1(longCaption); }},
+         [&](CameraSettings& s) { s.overlay.captionText = QString::fromLatin1(longCaption); }},
         {"text up to its first NUL", "FIN", REG_SZ, QByteArray("abc\0def\0", 8),
          [](CameraSettings& s) { s.fileName = "abc"; }},
         {"text without a NUL", "FIN", REG_SZ, QByteArray("abc"),
          [](CameraSettings& s) { s.fileName = "abc"; }},
         {"UTF-8 text", "FTU", REG_SZ, Sz(QString::fromUtf8("Jürgen").toUtf8()),
-         [](CameraSettings& s) { s.ftpUser = QString::fromUtf8("Jürgen"); }},
+         [](CameraSettings& s) { s.ftp.user = QString::fromUtf8("Jürgen"); }},
         {"stored URL", "URL", REG_SZ, Sz("http://elsewhere"),
          [](CameraSettings& s) { s.cameraUrl = "http://elsewhere"; }},
         {"font as binary", "LFN", REG_BINARY, lfn,
-         [&](CameraSettings& s) { s.captionFont = font; }},
+         [&](CameraSettings& s) { s.overlay.captionFont = font; }},
         {"font of another type, longer", "LFN", 11, lfn + "tail",
-         [&](CameraSettings& s) { s.captionFont = font; }},
+         [&](CameraSettings& s) { s.overlay.captionFont = font; }},
         {"lower-case name", "ofs", REG_SZ, Sz("15"), {}},
         {"mixed-case name", "Ati", REG_DWORD, Dword(1), {}},
         {"unknown name", "XYZ", REG_DWORD, Dword(1), {}},
@@ -175,7 +175,7 @@ TEST_F(SettingsStoreTest, StoredValuesAreTakenByNameAndType) {
         {"font stored as a number", "LFN", REG_DWORD, lfn, {}},
         {"font shorter than 60 bytes", "LFN", REG_BINARY, lfn.left(59), {}},
         {"number shorter than 4 bytes", "TXX", REG_DWORD, QByteArray("\5\0", 2), {}},
-        {"FTP folder", "FTD", REG_SZ, Sz("/in"), [](CameraSettings& s) { s.ftpFolder = "/in"; }},
+        {"FTP folder", "FTD", REG_SZ, Sz("/in"), [](CameraSettings& s) { s.ftp.folder = "/in"; }},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -222,7 +222,7 @@ TEST_F(SettingsStoreTest, StoredSwitchesTurnOnTheLiveViewsSwitches) {
 TEST_F(SettingsStoreTest, ThePasswordIsWrittenNowhere) {
     const QByteArray password = "Pw-7731-never-stored";
     CameraSettings s = NumberedSettings(kUrl, 3);
-    s.ftpPassword = QString::fromLatin1(password);
+    s.ftp.password = QString::fromLatin1(password);
     auto scan = [&] {
         for (const char* suffix : {"", "-wal", "-shm"}) {
             QFile file(dbPath() + suffix);
@@ -247,7 +247,7 @@ TEST_F(SettingsStoreTest, ThePasswordIsWrittenNowhere) {
         sqlite3_close(db);
     }
     scan();
-    EXPECT_EQ(Load(kUrl).ftpPassword, "");
+    EXPECT_EQ(Load(kUrl).ftp.password, "");
 }
 
 TEST_F(SettingsStoreTest, AnEditedUrlSavesUnderTheEditedKey) {
@@ -262,13 +262,13 @@ TEST_F(SettingsStoreTest, AnEditedUrlSavesUnderTheEditedKey) {
 TEST_F(SettingsStoreTest, TheRecordSavedLastWins) {
     CameraSettings first = Load(kUrl);
     CameraSettings second = Load(kUrl);
-    first.captionText = "first";
-    second.captionText = "second";
+    first.overlay.captionText = "first";
+    second.overlay.captionText = "second";
     SaveSettings(store, second);
     SaveSettings(store, first);
-    EXPECT_EQ(Load(kUrl).captionText, "first");
+    EXPECT_EQ(Load(kUrl).overlay.captionText, "first");
     SaveSettings(store, second);
-    EXPECT_EQ(Load(kUrl).captionText, "second");
+    EXPECT_EQ(Load(kUrl).overlay.captionText, "second");
 }
 
 TEST_F(SettingsStoreTest, BackslashesInTheUrlMakeNestedKeys) {
@@ -378,8 +378,8 @@ TEST_F(SettingsStoreTest, AProgramKilledWhileSavingLeavesAWholeSet) {
         EXPECT_TRUE(after.MovedAsidePath().isEmpty());
         CameraSettings loaded = Opened(kUrl);
         LoadSettings(after, loaded, {});
-        EXPECT_GE(loaded.watermarkX, last);
-        EXPECT_EQ(loaded, NumberedSettings(kUrl, loaded.watermarkX));
+        EXPECT_GE(loaded.overlay.watermarkX, last);
+        EXPECT_EQ(loaded, NumberedSettings(kUrl, loaded.overlay.watermarkX));
     }
 }
 

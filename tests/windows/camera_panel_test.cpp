@@ -121,8 +121,8 @@ TEST(ActionPanel, OpenCameraGivesThePanelFontWhenNoneIsStored) {
     test::CameraPairFixture pair;
     pair.Open("cam:80");
     EXPECT_EQ(pair.panel->settings.cameraUrl, "http://cam:80/axis-cgi/mjpg/video.cgi");
-    EXPECT_EQ(text::FaceName(pair.panel->settings.captionFont), "DejaVu Sans");
-    EXPECT_LT(pair.panel->settings.captionFont.lfHeight, 0);
+    EXPECT_EQ(text::FaceName(pair.panel->settings.overlay.captionFont), "DejaVu Sans");
+    EXPECT_LT(pair.panel->settings.overlay.captionFont.lfHeight, 0);
 }
 
 TEST(ActionPanel, ClosingEitherWindowClosesBothAndStoresTheSettings) {
@@ -142,7 +142,7 @@ TEST(ActionPanel, ClosingEitherWindowClosesBothAndStoresTheSettings) {
         loaded.cameraUrl = capture::StreamUrlFor("closing:" + QString::number(closePanel));
         LoadSettings(*pair.store, loaded, {});
         EXPECT_EQ(loaded.fileName, "stem");
-        EXPECT_EQ(loaded.ftpPassword, "");
+        EXPECT_EQ(loaded.ftp.password, "");
     }
 }
 

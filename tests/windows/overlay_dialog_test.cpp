@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace qb;
 using namespace qb::windows;
 using namespace qb::dialogs;
 using namespace qb::text;
@@ -33,28 +34,30 @@ class ImageAdditionsTest : public ::testing::Test {
 protected:
     // Values as a caller fills them before the run.
     void Fill(OverlayDialog& d) {
-        d.useTransparent = 1;
-        d.watermarkX = 10;
-        d.watermarkY = 11;
-        d.watermarkWidth = 25;
-        d.watermarkHeight = 40;
-        d.verticalText = 0;
-        d.useBox = 1;
-        d.boxWidth = 300;
-        d.boxHeight = 50;
-        d.textX = -5;
-        d.textY = 7;
-        d.highRed = 250;
-        d.highGreen = 251;
-        d.highBlue = 252;
-        d.lowRed = 200;
-        d.lowGreen = 201;
-        d.lowBlue = 202;
-        d.useWatermark = 0;
-        d.watermarkPath = "/pictures/logo.jpg";
-        d.captionFont = SerifFont();
-        d.captionColor = RGB(0, 0, 200);
-        d.captionText = "North\r\nside";
+        settings::OverlaySettings v;
+        v.useTransparent = 1;
+        v.watermarkX = 10;
+        v.watermarkY = 11;
+        v.watermarkWidth = 25;
+        v.watermarkHeight = 40;
+        v.verticalText = 0;
+        v.useBox = 1;
+        v.boxWidth = 300;
+        v.boxHeight = 50;
+        v.textX = -5;
+        v.textY = 7;
+        v.highRed = 250;
+        v.highGreen = 251;
+        v.highBlue = 252;
+        v.lowRed = 200;
+        v.lowGreen = 201;
+        v.lowBlue = 202;
+        v.useWatermark = 0;
+        v.watermarkPath = "/pictures/logo.jpg";
+        v.captionFont = SerifFont();
+        v.captionColor = RGB(0, 0, 200);
+        v.captionText = "North\r\nside";
+        d.SetOverlay(v);
     }
     std::unique_ptr<OverlayDialog> Open() {
         auto d = std::make_unique<OverlayDialog>(prompter);
@@ -88,13 +91,13 @@ QColor SwatchOnScreen(OverlayDialog& d) {
 
 TEST_F(ImageAdditionsTest, ConstructionStartsEmpty) {
     OverlayDialog d(prompter);
-    EXPECT_EQ(d.watermarkX, 0);
-    EXPECT_EQ(d.highBlue, 0);
-    EXPECT_EQ(d.useWatermark, 0);
-    EXPECT_TRUE(d.watermarkPath.isEmpty());
-    EXPECT_TRUE(d.captionText.isEmpty());
-    EXPECT_EQ(d.captionFont, LOGFONTA{});
-    EXPECT_EQ(d.captionColor, 0u);
+    EXPECT_EQ(d.Overlay().watermarkX, 0);
+    EXPECT_EQ(d.Overlay().highBlue, 0);
+    EXPECT_EQ(d.Overlay().useWatermark, 0);
+    EXPECT_TRUE(d.Overlay().watermarkPath.isEmpty());
+    EXPECT_TRUE(d.Overlay().captionText.isEmpty());
+    EXPECT_EQ(d.Overlay().captionFont, LOGFONTA{});
+    EXPECT_EQ(d.Overlay().captionColor, 0u);
     EXPECT_FALSE(d.sampleFont.has_value());
     EXPECT_TRUE(d.colorSwatch.isNull());
 }
@@ -156,22 +159,22 @@ TEST_F(ImageAdditionsTest, AllZeroCaptionFontStillOpens) {
 }
 
 TEST_F(ImageAdditionsTest, EmptiedOffsetOrSizeIsReportedAndItsValueComesBack) {
-    const std::pair<int, std::int32_t OverlayDialog::*> fields[] = {
-        {IDC_WATERMARKX, &OverlayDialog::watermarkX},
-        {IDC_WATERMARKY, &OverlayDialog::watermarkY},
-        {IDC_WATERMARKWIDTH, &OverlayDialog::watermarkWidth},
-        {IDC_WATERMARKHEIGHT, &OverlayDialog::watermarkHeight},
-        {IDC_BOXWIDTH, &OverlayDialog::boxWidth},
-        {IDC_BOXHEIGHT, &OverlayDialog::boxHeight},
+    const std::pair<int, std::int32_t settings::OverlaySettings::*> fields[] = {
+        {IDC_WATERMARKX, &settings::OverlaySettings::watermarkX},
+        {IDC_WATERMARKY, &settings::OverlaySettings::watermarkY},
+        {IDC_WATERMARKWIDTH, &settings::OverlaySettings::watermarkWidth},
+        {IDC_WATERMARKHEIGHT, &settings::OverlaySettings::watermarkHeight},
+        {IDC_BOXWIDTH, &settings::OverlaySettings::boxWidth},
+        {IDC_BOXHEIGHT, &settings::OverlaySettings::boxHeight},
     };
     for (auto [id, member] : fields) {
         SCOPED_TRACE(id);
         prompter.messages.clear();
         auto d = Open();
-        const std::int32_t before = (*d).*member;
+        const std::int32_t before = d->Overlay().*member;
         d->SetDlgItemText(id, "");
         EXPECT_EQ(Messages(), QStringList{kInteger});
-        EXPECT_EQ((*d).*member, before);
+        EXPECT_EQ(d->Overlay().*member, before);
         EXPECT_EQ(d->GetDlgItemText(id), QString::number(before));
     }
 }
@@ -182,8 +185,8 @@ TEST_F(ImageAdditionsTest, FailedReadPutsBackTheFailingAndLaterFieldsButKeepsEar
     d->SetDlgItemText(IDC_TEXTX, "99");                        // after it, no handler
     d->SetDlgItemText(IDC_WATERMARKY, "x");
     EXPECT_EQ(Messages(), QStringList{kInteger});
-    EXPECT_EQ(d->useTransparent, 0);
-    EXPECT_EQ(d->textX, -5);
+    EXPECT_EQ(d->Overlay().useTransparent, 0);
+    EXPECT_EQ(d->Overlay().textX, -5);
     EXPECT_EQ(d->GetDlgItemText(IDC_TEXTX), "-5");
     EXPECT_EQ(d->GetDlgItemText(IDC_WATERMARKY), "11");
 }
@@ -195,33 +198,33 @@ TEST_F(ImageAdditionsTest, OffsetsAndSizesBecomeAbsoluteValues) {
     width->setCursorPosition(0);
     QTest::keyClick(width, Qt::Key_Minus);
     EXPECT_EQ(width->text(), "25");
-    EXPECT_EQ(d->watermarkWidth, 25);
+    EXPECT_EQ(d->Overlay().watermarkWidth, 25);
 
     d->SetDlgItemText(IDC_BOXHEIGHT, "-70");
-    EXPECT_EQ(d->boxHeight, 70);
+    EXPECT_EQ(d->Overlay().boxHeight, 70);
     EXPECT_EQ(d->GetDlgItemText(IDC_BOXHEIGHT), "70");
 
     d->SetDlgItemText(IDC_WATERMARKWIDTH, "-2147483648");
-    EXPECT_EQ(d->watermarkWidth, INT32_MIN) << "no positive counterpart";
+    EXPECT_EQ(d->Overlay().watermarkWidth, INT32_MIN) << "no positive counterpart";
     EXPECT_EQ(width->text(), "-2147483648");
 
     d->SetDlgItemText(IDC_WATERMARKWIDTH, "30");
     d->SetDlgItemText(IDC_WATERMARKWIDTH, "-");
     EXPECT_EQ(Messages(), QStringList{kInteger});
-    EXPECT_EQ(d->watermarkWidth, 30);
+    EXPECT_EQ(d->Overlay().watermarkWidth, 30);
     EXPECT_EQ(width->text(), "30");
 
     d->SetDlgItemText(IDC_TEXTY, "-8");
     d->SetDlgItemText(IDC_HIGHRED, "1"); // any read
-    EXPECT_EQ(d->textY, -8) << "caption offsets may stay negative";
+    EXPECT_EQ(d->Overlay().textY, -8) << "caption offsets may stay negative";
 }
 
 TEST_F(ImageAdditionsTest, TrailingTextIsIgnoredAndStaysUntilARefresh) {
     auto d = Open();
     d->SetDlgItemText(IDC_TEXTX, "12abc");
-    EXPECT_EQ(d->textX, -5) << "no handler: nothing read yet";
+    EXPECT_EQ(d->Overlay().textX, -5) << "no handler: nothing read yet";
     d->SetDlgItemText(IDC_LOWRED, "9"); // reads the controls
-    EXPECT_EQ(d->textX, 12);
+    EXPECT_EQ(d->Overlay().textX, 12);
     EXPECT_EQ(d->GetDlgItemText(IDC_TEXTX), "12abc");
     d->SetDlgItemText(IDC_WATERMARKX, "3"); // reads and refreshes
     EXPECT_EQ(d->GetDlgItemText(IDC_TEXTX), "12");
@@ -241,7 +244,7 @@ TEST_F(ImageAdditionsTest, ColourValueOutOfRangeIsReportedOnChangeAndOnOk) {
         d->ClickButton(IDCANCEL);
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(d->highRed, 250);
+    EXPECT_EQ(d->Overlay().highRed, 250);
 }
 
 TEST_F(ImageAdditionsTest, TransparentColourChoosersFillTheirEdits) {
@@ -251,21 +254,21 @@ TEST_F(ImageAdditionsTest, TransparentColourChoosersFillTheirEdits) {
     EXPECT_EQ(d->GetDlgItemText(IDC_HIGHRED), "255");
     EXPECT_EQ(d->GetDlgItemText(IDC_HIGHGREEN), "0");
     EXPECT_EQ(d->GetDlgItemText(IDC_HIGHBLUE), "0");
-    EXPECT_EQ(d->highRed, 255);
-    EXPECT_EQ(d->highGreen, 0);
-    EXPECT_EQ(d->highBlue, 0);
+    EXPECT_EQ(d->Overlay().highRed, 255);
+    EXPECT_EQ(d->Overlay().highGreen, 0);
+    EXPECT_EQ(d->Overlay().highBlue, 0);
     d->ClickButton(IDC_LOWCOLOR);
     EXPECT_EQ(d->GetDlgItemText(IDC_LOWRED), "1");
     EXPECT_EQ(d->GetDlgItemText(IDC_LOWGREEN), "2");
     EXPECT_EQ(d->GetDlgItemText(IDC_LOWBLUE), "3");
-    EXPECT_EQ(d->highRed, 255) << "the low chooser leaves the high end alone";
+    EXPECT_EQ(d->Overlay().highRed, 255) << "the low chooser leaves the high end alone";
 
     // Cancel: nothing changes, but the read before and the refresh after still run.
     d->SetDlgItemText(IDC_TEXTY, "4x");
     d->ClickButton(IDC_LOWCOLOR);
     EXPECT_EQ(prompter.colorChooserCalls, 3);
-    EXPECT_EQ(d->lowRed, 1);
-    EXPECT_EQ(d->textY, 4);
+    EXPECT_EQ(d->Overlay().lowRed, 1);
+    EXPECT_EQ(d->Overlay().textY, 4);
     EXPECT_EQ(d->GetDlgItemText(IDC_TEXTY), "4");
 }
 
@@ -274,14 +277,14 @@ TEST_F(ImageAdditionsTest, CustomFontColourRepaintsTheSwatchWithoutARefresh) {
     prompter.colorAnswers = {std::nullopt, COLORREF{0x7F102030}};
     d->SetDlgItemText(IDC_TEXTX, "12abc");
     d->ClickButton(IDC_CUSTOMFONTCOLOR); // cancelled
-    EXPECT_EQ(d->captionColor, RGB(0, 0, 200));
+    EXPECT_EQ(d->Overlay().captionColor, RGB(0, 0, 200));
     EXPECT_EQ(SwatchOnScreen(*d), QColor(0, 0, 200));
 
     d->ClickButton(IDC_CUSTOMFONTCOLOR);
-    EXPECT_EQ(d->captionColor, 0x00102030u) << "top byte cleared";
+    EXPECT_EQ(d->Overlay().captionColor, 0x00102030u) << "top byte cleared";
     EXPECT_EQ(d->colorSwatch.pixelColor(0, 0), QColor(0x30, 0x20, 0x10, 255));
     EXPECT_EQ(SwatchOnScreen(*d), QColor(0x30, 0x20, 0x10));
-    EXPECT_EQ(d->textX, 12) << "the controls were read";
+    EXPECT_EQ(d->Overlay().textX, 12) << "the controls were read";
     EXPECT_EQ(d->GetDlgItemText(IDC_TEXTX), "12abc") << "and not refreshed";
 }
 
@@ -296,15 +299,15 @@ TEST_F(ImageAdditionsTest, ChoosingAFontWithoutAColourMakesTheCaptionBlack) {
     d->SetDlgItemText(IDC_TEXTX, "12abc");
 
     d->ClickButton(IDC_CHOOSEFONT); // cancelled
-    EXPECT_EQ(d->captionFont, SerifFont());
-    EXPECT_EQ(d->captionColor, RGB(0, 0, 200));
+    EXPECT_EQ(d->Overlay().captionFont, SerifFont());
+    EXPECT_EQ(d->Overlay().captionColor, RGB(0, 0, 200));
     EXPECT_EQ(d->GetDlgItemText(IDC_FACENAME), "DejaVu Serif");
     EXPECT_EQ(QFontInfo(*d->sampleFont).family(), "DejaVu Serif");
     EXPECT_EQ(SwatchOnScreen(*d), QColor(0, 0, 200));
 
     d->ClickButton(IDC_CHOOSEFONT);
-    EXPECT_EQ(d->captionFont, chosenFont);
-    EXPECT_EQ(d->captionColor, RGB(0, 0, 0));
+    EXPECT_EQ(d->Overlay().captionFont, chosenFont);
+    EXPECT_EQ(d->Overlay().captionColor, RGB(0, 0, 0));
     EXPECT_EQ(d->colorSwatch.pixelColor(0, 0), QColor(0, 0, 0, 255));
     EXPECT_EQ(SwatchOnScreen(*d), QColor(0, 0, 0)) << "shown at the next paint";
     EXPECT_EQ(d->GetDlgItemText(IDC_FACENAME), "DejaVu Sans Mono");
@@ -313,7 +316,7 @@ TEST_F(ImageAdditionsTest, ChoosingAFontWithoutAColourMakesTheCaptionBlack) {
     EXPECT_EQ(QFontInfo(caption->font()).family(), "DejaVu Sans Mono");
     EXPECT_TRUE(caption->font().italic());
     EXPECT_EQ(caption->font().pixelSize(), 13);
-    EXPECT_EQ(d->textX, -5) << "the font chooser neither reads";
+    EXPECT_EQ(d->Overlay().textX, -5) << "the font chooser neither reads";
     EXPECT_EQ(d->GetDlgItemText(IDC_TEXTX), "12abc") << "nor refreshes";
 }
 
@@ -347,13 +350,13 @@ TEST_F(ImageAdditionsTest, SelectingAPictureUndoesAnUnreadTickEitherWay) {
         useWatermark->click();
         d->ClickButton(IDC_SELECTWATERMARK);
         EXPECT_FALSE(useWatermark->isChecked());
-        EXPECT_EQ(d->watermarkPath, confirm ? "/tmp/mark.gif" : "/pictures/logo.jpg");
-        EXPECT_EQ(d->GetDlgItemText(IDC_WATERMARKPATH), d->watermarkPath);
+        EXPECT_EQ(d->Overlay().watermarkPath, confirm ? "/tmp/mark.gif" : "/pictures/logo.jpg");
+        EXPECT_EQ(d->GetDlgItemText(IDC_WATERMARKPATH), d->Overlay().watermarkPath);
         EXPECT_EQ(Edit(*d, IDC_WATERMARKPATH)->isReadOnly(), confirm);
 
         useWatermark->click(); // ticked after the choice: kept
         EXPECT_EQ(RunModal(*d, [&] { d->ClickButton(IDOK); }), IDOK);
-        EXPECT_EQ(d->useWatermark, 1);
+        EXPECT_EQ(d->Overlay().useWatermark, 1);
     }
 }
 
@@ -364,7 +367,7 @@ TEST_F(ImageAdditionsTest, TypedPathCountsUntilAFileIsChosen) {
     path->selectAll();
     QTest::keyClicks(path, "/typed/mark.bmp");
     EXPECT_EQ(RunModal(*d, [&] { d->ClickButton(IDOK); }), IDOK);
-    EXPECT_EQ(d->watermarkPath, "/typed/mark.bmp");
+    EXPECT_EQ(d->Overlay().watermarkPath, "/typed/mark.bmp");
 
     auto chosen = Open();
     prompter.fileAnswers = {QString("/chosen/mark.jpg")};
@@ -375,7 +378,7 @@ TEST_F(ImageAdditionsTest, TypedPathCountsUntilAFileIsChosen) {
     QTest::keyClicks(path, "/typed/other.bmp");
     EXPECT_EQ(path->text(), "/chosen/mark.jpg") << "read-only after a confirmed choice";
     EXPECT_EQ(RunModal(*chosen, [&] { chosen->ClickButton(IDOK); }), IDOK);
-    EXPECT_EQ(chosen->watermarkPath, "/chosen/mark.jpg");
+    EXPECT_EQ(chosen->Overlay().watermarkPath, "/chosen/mark.jpg");
 }
 
 TEST_F(ImageAdditionsTest, EnterBreaksTheCaptionLineAndPressesOkElsewhere) {
@@ -392,16 +395,18 @@ TEST_F(ImageAdditionsTest, EnterBreaksTheCaptionLineAndPressesOkElsewhere) {
         QTest::keyClick(y, Qt::Key_Return);
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(d->captionText, "North\r\nside\r\ngate");
+    EXPECT_EQ(d->Overlay().captionText, "North\r\nside\r\ngate");
 }
 
 TEST_F(ImageAdditionsTest, UntouchedCaptionComesBackUnchanged) {
     const QString caption = QString("A\r\n\r\nB") + QChar(0x00A0) + "C";
     OverlayDialog d(prompter);
     Fill(d);
-    d.captionText = caption;
+    settings::OverlaySettings values = d.Overlay();
+    values.captionText = caption;
+    d.SetOverlay(values);
     EXPECT_EQ(RunModal(d, [&] { d.ClickButton(IDOK); }), IDOK);
-    EXPECT_EQ(d.captionText, caption);
+    EXPECT_EQ(d.Overlay().captionText, caption);
 }
 
 TEST_F(ImageAdditionsTest, CancelReadsNothing) {
@@ -420,9 +425,9 @@ TEST_F(ImageAdditionsTest, CancelReadsNothing) {
                 d->close();
         });
         EXPECT_EQ(result, IDCANCEL);
-        EXPECT_EQ(d->textX, -5);
-        EXPECT_EQ(d->verticalText, 0);
-        EXPECT_EQ(d->captionText, "North\r\nside");
+        EXPECT_EQ(d->Overlay().textX, -5);
+        EXPECT_EQ(d->Overlay().verticalText, 0);
+        EXPECT_EQ(d->Overlay().captionText, "North\r\nside");
     }
 }
 

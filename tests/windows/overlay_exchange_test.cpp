@@ -62,15 +62,15 @@ TEST(ImageAdditions, LongCaptionStaysWholeInTheSettingsButThe300FirstReachTheLiv
     test::CameraPairFixture pair;
     pair.Open("caption");
     const QString caption = QString(340, 'c') + "\r\n" + QString(8, 'd');
-    pair.panel->settings.captionText = caption;
+    pair.panel->settings.overlay.captionText = caption;
     RunImageAdditions(*pair.panel, IDOK);
-    EXPECT_EQ(pair.panel->settings.captionText, caption);
+    EXPECT_EQ(pair.panel->settings.overlay.captionText, caption);
     EXPECT_EQ(pair.view->overlay.captionText, caption.left(300));
     pair.panel->Command(IDCANCEL);
     CameraSettings stored;
     stored.cameraUrl = capture::StreamUrlFor("caption");
     LoadSettings(*pair.store, stored, {});
-    EXPECT_EQ(stored.captionText, caption) << "the store keeps the whole caption";
+    EXPECT_EQ(stored.overlay.captionText, caption) << "the store keeps the whole caption";
 }
 
 TEST(ImageAdditions, PanelClosedWhileTheDialogRunsDropsTheResult) {
@@ -86,7 +86,7 @@ TEST(ImageAdditions, PanelClosedWhileTheDialogRunsDropsTheResult) {
     CameraSettings stored;
     stored.cameraUrl = capture::StreamUrlFor("closing");
     LoadSettings(*pair.store, stored, {});
-    EXPECT_EQ(stored.watermarkX, 0) << "the closed panel stored what it had";
+    EXPECT_EQ(stored.overlay.watermarkX, 0) << "the closed panel stored what it had";
 }
 
 TEST(ImageAdditions, ConfirmedCaptionAndKeyedWatermarkAppearInSavedFrames) {
@@ -105,24 +105,24 @@ TEST(ImageAdditions, ConfirmedCaptionAndKeyedWatermarkAppearInSavedFrames) {
 
     CameraSettings stored;
     stored.cameraUrl = capture::StreamUrlFor(camera.address());
-    stored.captionText = "MMMM";
-    text::SetFaceName(stored.captionFont, "DejaVu Sans");
-    stored.captionFont.lfHeight = -16;
-    stored.captionFont.lfWeight = 700;
-    stored.captionColor = text::RGB(255, 0, 0);
-    stored.textX = 36;
-    stored.textY = 124;
-    stored.useWatermark = 1;
-    stored.useTransparent = 1;
-    stored.watermarkPath = markPath;
-    stored.watermarkX = 80;
-    stored.watermarkY = 170;
-    stored.lowRed = 250;
-    stored.highRed = 255;
-    stored.lowGreen = 0;
-    stored.highGreen = 5;
-    stored.lowBlue = 250;
-    stored.highBlue = 255;
+    stored.overlay.captionText = "MMMM";
+    text::SetFaceName(stored.overlay.captionFont, "DejaVu Sans");
+    stored.overlay.captionFont.lfHeight = -16;
+    stored.overlay.captionFont.lfWeight = 700;
+    stored.overlay.captionColor = text::RGB(255, 0, 0);
+    stored.overlay.textX = 36;
+    stored.overlay.textY = 124;
+    stored.overlay.useWatermark = 1;
+    stored.overlay.useTransparent = 1;
+    stored.overlay.watermarkPath = markPath;
+    stored.overlay.watermarkX = 80;
+    stored.overlay.watermarkY = 170;
+    stored.overlay.lowRed = 250;
+    stored.overlay.highRed = 255;
+    stored.overlay.lowGreen = 0;
+    stored.overlay.highGreen = 5;
+    stored.overlay.lowBlue = 250;
+    stored.overlay.highBlue = 255;
     SaveSettings(*pair.store, stored);
 
     pair.Open(camera.address());

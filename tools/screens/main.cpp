@@ -26,24 +26,26 @@ namespace {
 void TakeOverlayPictures(QWidget& owner, qb::dialogs::Prompter& prompter,
                          qb::screens::Snapshots& shots) {
     qb::windows::OverlayDialog additions(prompter, &owner);
-    additions.useWatermark = 1;
-    additions.watermarkPath = QStringLiteral("/home/user/Pictures/logo.jpg");
-    additions.watermarkX = 10;
-    additions.watermarkY = 12;
-    additions.watermarkWidth = 120;
-    additions.watermarkHeight = 80;
-    additions.useTransparent = 1;
-    additions.highRed = additions.highGreen = additions.highBlue = 255;
-    additions.lowRed = additions.lowGreen = additions.lowBlue = 240;
-    additions.captionText = QStringLiteral("Garage door\r\nNorth side");
-    additions.captionFont.lfHeight = -16;
-    additions.captionFont.lfWeight = 700;
-    qb::text::SetFaceName(additions.captionFont, QStringLiteral("DejaVu Serif"));
-    additions.captionColor = qb::text::RGB(0, 0, 160);
-    additions.textX = 5;
-    additions.textY = -20;
-    additions.boxWidth = 300;
-    additions.boxHeight = 40;
+    qb::settings::OverlaySettings values;
+    values.useWatermark = 1;
+    values.watermarkPath = QStringLiteral("/home/user/Pictures/logo.jpg");
+    values.watermarkX = 10;
+    values.watermarkY = 12;
+    values.watermarkWidth = 120;
+    values.watermarkHeight = 80;
+    values.useTransparent = 1;
+    values.highRed = values.highGreen = values.highBlue = 255;
+    values.lowRed = values.lowGreen = values.lowBlue = 240;
+    values.captionText = QStringLiteral("Garage door\r\nNorth side");
+    values.captionFont.lfHeight = -16;
+    values.captionFont.lfWeight = 700;
+    qb::text::SetFaceName(values.captionFont, QStringLiteral("DejaVu Serif"));
+    values.captionColor = qb::text::RGB(0, 0, 160);
+    values.textX = 5;
+    values.textY = -20;
+    values.boxWidth = 300;
+    values.boxHeight = 40;
+    additions.SetOverlay(values);
     additions.Create();
     shots.Take(additions, QStringLiteral("image-additions"));
 
