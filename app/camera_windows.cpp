@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "windows/camera_panel.h"
 #include "windows/live_view_window.h"
 
 namespace qb::app {
@@ -33,16 +34,15 @@ private:
 
 } // namespace
 
-CameraWindows::CameraWindows(const windows::CameraServices& view,
-                             const windows::PanelServices& panel)
-    : viewServices(view), panelServices(panel) {}
+CameraWindows::CameraWindows(const capture::CameraServices& camera,
+                             const windows::WindowServices& windows)
+    : cameraServices_(camera), windowServices_(windows) {}
 
 std::unique_ptr<CameraPair> CameraWindows::Construct(QWidget* parent) {
-    // Both own themselves: each is deleted once its window is gone.
-    auto* view = new windows::LiveViewWindow(viewServices, parent);
-    auto* panel = new windows::CameraPanel(panelServices, parent);
-    panel->SetLiveView(view);
-    view->SetActionPanel(panel);
+    // Both windows own themselves and share the camera: it goes with the last of them.
+    auto camera = std::make_shared<capture::Camera>(cameraServices_);
+    auto* view = new windows::LiveViewWindow(windowServices_, camera, parent);
+    auto* panel = new windows::CameraPanel(windowServices_.prompter, camera, parent);
     return std::make_unique<Pair>(view, panel);
 }
 

@@ -27,9 +27,8 @@ bool QuillbeamApp::InitInstance() {
     clock = std::make_unique<core::SystemClock>();
     logins = std::make_unique<media::LoginCache>();
     store = std::make_unique<registry::Store>(registry::DefaultRegistryPath());
-    cameras =
-        std::make_unique<CameraWindows>(windows::CameraServices{*prompter, *clock, logins.get()},
-                                        windows::PanelServices{*prompter, *clock, *store});
+    cameras = std::make_unique<CameraWindows>(capture::CameraServices{*prompter, *clock, *store},
+                                              windows::WindowServices{*prompter, logins.get()});
     auto mainWindow = std::make_unique<MainWindow>(*prompter, cameras.get());
     mainWindow->DoModal();
     mainWindow.reset();

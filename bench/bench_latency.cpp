@@ -138,9 +138,9 @@ void BM_TickToFile(benchmark::State& state) {
     pair.panel->SetDlgItemText(qb::windows::IDC_SAVEFOLDER, out.path());
     pair.panel->SetDlgItemText(qb::windows::IDC_SAVESECONDS, "1");
     pair.panel->SetDlgItemText(qb::windows::IDC_FILENAME, "frame");
-    // What a confirmed Image Additions dialog hands to the live view.
-    pair.view->overlay =
-        qb::bench::BenchOverlay(qb::bench::WriteWatermark(out.path()), width, height);
+    // What a confirmed Image Additions dialog puts into effect.
+    pair.camera->ApplyOverlay(
+        qb::bench::BenchOverlay(qb::bench::WriteWatermark(out.path()), width, height));
     const QString file = out.filePath("frame.jpg");
     BarePath bare(FetchSnapshot(camera.address()), width, height, out.filePath("bare.jpg"));
     if (!bare.Run()) {
@@ -149,7 +149,7 @@ void BM_TickToFile(benchmark::State& state) {
     }
 
     TickStart start(pair.clock);
-    qb::media::MjpegPlayer* control = pair.view->mediaControl;
+    qb::media::MjpegPlayer* control = pair.view->MediaControl();
     control->installEventFilter(&start);
     Clock::time_point end;
     int ticks = 0;

@@ -1,13 +1,9 @@
 #include "windows/camera_panel.h"
-#include "capture/stream_url.h"
 
-#include "platform/core/clock.h"
-#include "platform/core/number_text.h"
+#include "capture/camera.h"
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/media/stream_address.h"
-#include "settings/settings_store.h"
-#include "windows/live_view_window.h"
 
 namespace qb::windows {
 
@@ -57,9 +53,10 @@ DialogTemplate CamActionTemplate() {
 
 } // namespace
 
-CameraPanel::CameraPanel(const PanelServices& services, QWidget* parent)
-    : Dialog(CamActionTemplate(), services.prompter, nullptr), services(services),
-      parentWindow(parent) {
+CameraPanel::CameraPanel(Prompter& prompter, std::shared_ptr<capture::Camera> camera,
+                         QWidget* parent)
+    : Dialog(CamActionTemplate(), prompter, nullptr), camera_(std::move(camera)),
+      parentWindow_(parent) {
     Create();
     OnClicked(IDC_SAVEAUTO, [this] { OnSaveAuto(); });
     OnClicked(IDC_VIEWAFTERSAVING, [this] { OnViewAfterSaving(); });
@@ -69,122 +66,61 @@ CameraPanel::CameraPanel(const PanelServices& services, QWidget* parent)
     OnClicked(IDC_FTPLASTSAVED, [this] { OnFtpLastSavedImage(); });
     OnClicked(IDC_BROWSE, [this] { OnBrowse(); });
     OnClicked(IDC_IMAGEADDITIONS, [this] { OnImageAdditions(); });
-}
-
-CameraPanel::~CameraPanel() {
-    CloseLiveView();
-}
-
-void CameraPanel::DoDataExchange(DataExchange& dx) {
-    dx.Text(IDC_CAMERAURL, settings.cameraUrl, settings::kCameraUrlMaxLength);
-    dx.Check(IDC_SAVEAUTO, settings.autoSave);
-    dx.Check(IDC_VIEWAFTERSAVING, settings.viewAfterSave);
-    dx.Text(IDC_SAVESECONDS, settings.saveSeconds);
-    dx.Text(IDC_FILENAME, settings.fileName, settings::kFileNameMaxLength);
-    dx.Check(IDC_APPENDTIME, settings.appendTime);
-    dx.Check(IDC_FTPAUTO, settings.autoFtp);
-    dx.Text(IDC_FTPSERVER, settings.ftp.server, settings::kFtpServerMaxLength);
-    dx.Text(IDC_FTPSECONDS, settings.ftpSeconds);
-    dx.Text(IDC_SAVEFOLDER, settings.saveFolder, settings::kSaveFolderMaxLength);
-    dx.Text(IDC_FTPPASSWORD, settings.ftp.password);
-    dx.Text(IDC_FTPUSER, settings.ftp.user);
-    dx.Text(IDC_FTPFOLDER, settings.ftp.folder);
-}
-
-void CameraPanel::SetLiveView(windows::LiveViewWindow* view) {
-    liveView = view;
+    connect(camera_.get(), &capture::Camera::settingsReadRequested, this, [this] {
+        HandlerScope scope(*this); // reading the controls may show a box
+        if (!IsWindowDestroyed())
+            UpdateData(true);
+    });
+    connect(camera_.get(), &capture::Camera::closeRequested, this, [this] { OnCancel(); });
     UpdateData(false);
 }
 
-void CameraPanel::ClearLiveView() {
-    liveView = nullptr;
+CameraPanel::~CameraPanel() {
+    camera_->Close();
+}
+
+void CameraPanel::DoDataExchange(DataExchange& dx) {
+    settings::CameraSettings& record = camera_->Settings();
+    dx.Text(IDC_CAMERAURL, record.cameraUrl, settings::kCameraUrlMaxLength);
+    dx.Check(IDC_SAVEAUTO, record.autoSave);
+    dx.Check(IDC_VIEWAFTERSAVING, record.viewAfterSave);
+    dx.Text(IDC_SAVESECONDS, record.saveSeconds);
+    dx.Text(IDC_FILENAME, record.fileName, settings::kFileNameMaxLength);
+    dx.Check(IDC_APPENDTIME, record.appendTime);
+    dx.Check(IDC_FTPAUTO, record.autoFtp);
+    dx.Text(IDC_FTPSERVER, record.ftp.server, settings::kFtpServerMaxLength);
+    dx.Text(IDC_FTPSECONDS, record.ftpSeconds);
+    dx.Text(IDC_SAVEFOLDER, record.saveFolder, settings::kSaveFolderMaxLength);
+    dx.Text(IDC_FTPPASSWORD, record.ftp.password);
+    dx.Text(IDC_FTPUSER, record.ftp.user);
+    dx.Text(IDC_FTPFOLDER, record.ftp.folder);
 }
 
 void CameraPanel::OpenCamera(const QString& address) {
     HandlerScope scope(*this); // the load's error box lets the user close this window
-    streamUrl = capture::StreamUrlFor(address);
-    // The URL names the settings key and is shown: a password in it is masked.
-    settings.cameraUrl = media::MaskUrlPassword(streamUrl);
-    LoadSettings();
-    const QString face = FaceName(settings.overlay.captionFont);
+    camera_->Open(address);
+    settings::CameraSettings& record = camera_->Settings();
+    const QString face = FaceName(record.overlay.captionFont);
     if (face.isEmpty() || face[0] < QChar('A') || face[0] > QChar('Z'))
-        settings.overlay.captionFont = LogFontFromQFont(font());
-    settings.cameraUrl = media::MaskUrlPassword(streamUrl);
+        record.overlay.captionFont = LogFontFromQFont(font());
+    // The URL names the settings key and is shown: a password in it is masked.
+    record.cameraUrl = media::MaskUrlPassword(camera_->StreamUrl());
     UpdateData(false);
-}
-
-void CameraPanel::LoadSettings() {
-    settings::LoadHooks hooks;
-    hooks.turnOnViewSwitch = [this] {
-        if (liveView)
-            liveView->viewAfterSave = true;
-    };
-    hooks.turnOnSaveSwitch = [this] {
-        if (liveView)
-            liveView->autoSave = true;
-    };
-    hooks.showError = [this](const QString& text) {
-        prompter().messageBox(nullptr, text, QStringLiteral("Error!"), MessageIcon::None,
-                              MessageButtons::Ok);
-    };
-    settings::LoadSettings(services.store, settings, hooks);
-}
-
-void CameraPanel::SaveSettings() {
-    settings::SaveSettings(services.store, settings);
-}
-
-std::int32_t CameraPanel::GetSaveInterval() const {
-    return settings.saveSeconds.isEmpty()
-               ? 0
-               : core::ParseLeadingLong(settings.saveSeconds.toStdString());
-}
-
-std::int32_t CameraPanel::GetFtpInterval() const {
-    return settings.ftpSeconds.isEmpty()
-               ? 0
-               : core::ParseLeadingLong(settings.ftpSeconds.toStdString());
-}
-
-QString CameraPanel::MakeOutputFileName(QString& bareName) {
-    HandlerScope scope(*this); // reading the controls may show a box
-    UpdateData(true);
-    if (settings.saveFolder.isEmpty())
-        return lastSavedPath;
-    const QString stem = settings.fileName.isEmpty() ? QStringLiteral("image") : settings.fileName;
-    lastSavedPath = settings.saveFolder + QLatin1Char('/') + stem;
-    lastSavedName = stem;
-    if (settings.appendTime) {
-        const QString seconds = QString::number(services.clock.now());
-        lastSavedPath += seconds;
-        lastSavedName += seconds;
-    }
-    lastSavedPath += QStringLiteral(".jpg");
-    lastSavedName += QStringLiteral(".jpg");
-    bareName = lastSavedName;
-    return lastSavedPath;
-}
-
-ftp::Target CameraPanel::GetFtpTarget() const {
-    return settings.ftp;
 }
 
 void CameraPanel::OnSaveAuto() {
     UpdateData(true);
-    if (liveView)
-        liveView->autoSave = settings.autoSave != 0;
+    camera_->SetAutoSave(camera_->Settings().autoSave != 0);
 }
 
 void CameraPanel::OnViewAfterSaving() {
     UpdateData(true);
-    if (liveView)
-        liveView->viewAfterSave = settings.viewAfterSave != 0;
+    camera_->SetViewAfterSave(camera_->Settings().viewAfterSave != 0);
 }
 
 void CameraPanel::OnFtpAuto() {
     UpdateData(true);
-    if (liveView)
-        liveView->autoFtp = settings.autoFtp != 0;
+    camera_->SetAutoFtp(camera_->Settings().autoFtp != 0);
 }
 
 void CameraPanel::OnAppendTime() {
@@ -192,21 +128,11 @@ void CameraPanel::OnAppendTime() {
 }
 
 void CameraPanel::OnSaveCurrentImage() {
-    QString bareName;
-    MakeOutputFileName(bareName);
-    if (!liveView)
-        return;
-    // A grab the control reports as failed ends the handling: nothing to show.
-    if (!liveView->ComposeAndSave(lastSavedPath))
-        return;
-    if (liveView)
-        liveView->ShowSavedImage(lastSavedPath);
+    camera_->SaveCurrentImage();
 }
 
 void CameraPanel::OnFtpLastSavedImage() {
-    if (!liveView)
-        return;
-    liveView->FtpUpload(lastSavedPath, lastSavedName, GetFtpTarget());
+    camera_->UploadLastSavedImage();
 }
 
 void CameraPanel::OnBrowse() {
@@ -222,7 +148,7 @@ void CameraPanel::OnBrowse() {
     const qsizetype slash = chosen->lastIndexOf(QLatin1Char('/'));
     if (slash == 0)
         return;
-    settings.saveFolder = slash > 0 ? chosen->left(slash) : *chosen;
+    camera_->Settings().saveFolder = slash > 0 ? chosen->left(slash) : *chosen;
     UpdateData(false);
 }
 
@@ -234,10 +160,6 @@ void CameraPanel::OnCancel() {
     CloseAndStore();
 }
 
-void CameraPanel::CloseFromLiveView() {
-    OnCancel();
-}
-
 void CameraPanel::CloseAndStore() {
     if (IsWindowDestroyed())
         return;
@@ -245,21 +167,13 @@ void CameraPanel::CloseAndStore() {
     UpdateData(true); // a failed read still stores what was taken in
     if (IsWindowDestroyed())
         return; // closed meanwhile, from the box's event loop
-    SaveSettings();
+    camera_->StoreSettings();
     DestroyWindow();
 }
 
 void CameraPanel::PostNcDestroy() {
-    CloseLiveView();
+    camera_->Close();
     DeleteWhenIdle();
-}
-
-void CameraPanel::CloseLiveView() {
-    if (windows::LiveViewWindow* view = liveView) {
-        liveView = nullptr;
-        view->ClearActionPanel();
-        view->OnCancel();
-    }
 }
 
 } // namespace qb::windows

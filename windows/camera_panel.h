@@ -1,18 +1,12 @@
 #pragma once
+#include <memory>
+
 #include <QString>
 
-#include "capture/action_panel.h"
 #include "platform/dialogs/dialog.h"
-#include "settings/camera_settings.h"
 
-namespace qb::core {
-class Clock;
-}
-namespace qb::registry {
-class Store;
-}
-namespace qb::windows {
-class LiveViewWindow;
+namespace qb::capture {
+class Camera;
 }
 
 namespace qb::windows {
@@ -36,32 +30,18 @@ constexpr int IDC_FTPFOLDER = 1032;
 constexpr int IDC_FTPPASSWORD = 1033;
 constexpr int IDC_IMAGEADDITIONS = 1055;
 
-struct PanelServices {
-    dialogs::Prompter& prompter;
-    const core::Clock& clock;
-    registry::Store& store;
-};
-
-// A camera's action panel: holds the camera's settings, names the output files,
-// saves and uploads on demand, and stores the settings when it closes, closing
-// the live view with it. It owns itself.
-class CameraPanel : public dialogs::Dialog, public capture::ActionPanel {
+// A camera's action panel: shows and edits the camera's settings, saves and
+// uploads on demand, and stores the settings when it closes, closing the camera
+// (and so its live view) with it. It owns itself.
+class CameraPanel : public dialogs::Dialog {
     Q_OBJECT
 public:
-    CameraPanel(const PanelServices& services, QWidget* parent);
+    CameraPanel(dialogs::Prompter& prompter, std::shared_ptr<capture::Camera> camera,
+                QWidget* parent);
     ~CameraPanel() override;
 
-    void SetLiveView(windows::LiveViewWindow* view);
-    void ClearLiveView() override;
     void OpenCamera(const QString& address);
-    void LoadSettings();
-    void SaveSettings();
-
-    std::int32_t GetSaveInterval() const override;
-    std::int32_t GetFtpInterval() const override;
-    QString MakeOutputFileName(QString& bareName) override;
-    ftp::Target GetFtpTarget() const override;
-    void CloseFromLiveView() override;
+    const capture::Camera& GetCamera() const { return *camera_; }
 
     void OnSaveAuto();
     void OnViewAfterSaving();
@@ -72,12 +52,6 @@ public:
     void OnBrowse();
     void OnImageAdditions();
 
-    windows::LiveViewWindow* liveView = nullptr;
-    QString streamUrl;
-    QString lastSavedPath;
-    QString lastSavedName;
-    settings::CameraSettings settings;
-
     void OnOK() override;
     void OnCancel() override;
 
@@ -87,10 +61,9 @@ protected:
 
 private:
     void CloseAndStore();
-    void CloseLiveView();
 
-    PanelServices services;
-    QWidget* parentWindow; // kept, but not the window's owner
+    std::shared_ptr<capture::Camera> camera_;
+    QWidget* parentWindow_; // kept, but not the window's owner
 };
 
 } // namespace qb::windows

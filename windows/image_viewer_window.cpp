@@ -3,8 +3,6 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include "windows/live_view_window.h"
-
 namespace qb::windows {
 
 using namespace dialogs;
@@ -30,10 +28,7 @@ ImageViewerWindow::ImageViewerWindow(Prompter& prompter) : Dialog(ImageViewTempl
     move(0, 0);
 }
 
-ImageViewerWindow::~ImageViewerWindow() {
-    if (liveView)
-        liveView->imageViewer = nullptr;
-}
+ImageViewerWindow::~ImageViewerWindow() = default;
 
 void ImageViewerWindow::OnCancel() {
     DestroyWindow();
@@ -45,10 +40,10 @@ void ImageViewerWindow::PostNcDestroy() {
 
 void ImageViewerWindow::paintEvent(QPaintEvent* event) {
     Dialog::paintEvent(event);
-    if (imagePath.isEmpty())
+    if (imagePath_.isEmpty())
         return;
     // Read at every paint and dropped at once, so the file is never held open.
-    QImageReader reader(imagePath);
+    QImageReader reader(imagePath_);
     QImage picture = reader.read();
     if (picture.isNull())
         return;

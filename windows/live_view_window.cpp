@@ -1,9 +1,7 @@
 #include "windows/live_view_window.h"
-#include "capture/stream_url.h"
 
-#include "capture/action_panel.h"
-#include "capture/compose.h"
-#include "platform/core/clock.h"
+#include "capture/camera.h"
+#include "capture/stream_url.h"
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/resources.h"
 #include "platform/media/control_state.h"
@@ -37,54 +35,60 @@ DialogTemplate CamViewTemplate() {
 
 } // namespace
 
-LiveViewWindow::LiveViewWindow(const CameraServices& services, QWidget* parent)
-    : Dialog(CamViewTemplate(), services.prompter, nullptr), ftp(services.prompter, this),
-      viewIcon(LoadIconResource(IDR_MAINFRAME)),
-      streamText(QStringLiteral(QB_EXAMPLE_CAMERA_ADDRESS)), services(services),
-      parentWindow(parent) {
+LiveViewWindow::LiveViewWindow(const WindowServices& services,
+                               std::shared_ptr<capture::Camera> camera, QWidget* parent)
+    : Dialog(CamViewTemplate(), services.prompter, nullptr), services_(services),
+      camera_(std::move(camera)), parentWindow_(parent),
+      streamText_(QStringLiteral(QB_EXAMPLE_CAMERA_ADDRESS)),
+      viewIcon_(LoadIconResource(IDR_MAINFRAME)) {
     Create();
+    camera_->SetBoxOwner(this);
+    camera_->SetFrameGrabber(
+        [player = QPointer<media::MjpegPlayer>(mediaControl_)](QByteArray& dib) {
+            std::int32_t count = 0;
+            if (!player || !player->GrabFrame(1, dib, count))
+                return false;
+            if (count >= 0 && count < dib.size())
+                dib.truncate(count); // never more than the control reported
+            return true;
+        });
+    connect(camera_.get(), &capture::Camera::savedImageToShow, this,
+            [this](const QString& path) { ShowSavedImage(path); });
+    connect(camera_.get(), &capture::Camera::closeRequested, this, [this] { OnCancel(); });
 }
 
 LiveViewWindow::~LiveViewWindow() {
     // Normally done when the window went; kept here for a view deleted without it.
-    PostNcDestroyLinks();
+    camera_->Close();
+    CloseViewer();
 }
 
 QWidget* LiveViewWindow::CreateCustomControl(const ControlTemplate& control, QWidget* parent) {
     if (control.id != IDC_MEDIACONTROL)
         return Dialog::CreateCustomControl(control, parent);
-    return new media::MjpegPlayer(parent, services.logins, media::DefaultControlState());
+    return new media::MjpegPlayer(parent, services_.logins, media::DefaultControlState());
 }
 
 bool LiveViewWindow::OnInitDialog() {
-    mediaControl = Item<media::MjpegPlayer>(IDC_MEDIACONTROL);
+    mediaControl_ = Item<media::MjpegPlayer>(IDC_MEDIACONTROL);
     Dialog::OnInitDialog();
-    connect(mediaControl, &media::MjpegPlayer::StreamTick, this,
-            Guarded([this] { OnStreamTick(); }));
-    setWindowIcon(viewIcon);
+    connect(mediaControl_, &media::MjpegPlayer::StreamTick, this,
+            Guarded([this] { camera_->OnStreamTick(); }));
+    setWindowIcon(viewIcon_);
     return true;
 }
 
 void LiveViewWindow::DoDataExchange(DataExchange& dx) {
-    dx.Text(IDC_STREAMTEXT, streamText);
-}
-
-void LiveViewWindow::SetActionPanel(capture::ActionPanel* panel) {
-    actionPanel = panel;
-}
-
-void LiveViewWindow::ClearActionPanel() {
-    if (actionPanel)
-        actionPanel = nullptr;
+    dx.Text(IDC_STREAMTEXT, streamText_);
 }
 
 void LiveViewWindow::OpenStream(const QString& address) {
-    streamUrl = capture::StreamUrlFor(address);
-    mediaControl->SetStreamUrl(streamUrl);
+    streamUrl_ = capture::StreamUrlFor(address);
+    mediaControl_->SetStreamUrl(streamUrl_);
     // Shown with any password masked; the edit's text is never used.
-    streamText = media::MaskUrlPassword(streamUrl);
+    streamText_ = media::MaskUrlPassword(streamUrl_);
     UpdateData(false);
-    mediaControl->StartStream();
+    mediaControl_->StartStream();
 }
 
 void LiveViewWindow::OnCancel() {
@@ -92,92 +96,29 @@ void LiveViewWindow::OnCancel() {
 }
 
 void LiveViewWindow::PostNcDestroy() {
-    PostNcDestroyLinks();
+    camera_->Close();
+    CloseViewer();
     DeleteWhenIdle();
 }
 
-void LiveViewWindow::PostNcDestroyLinks() {
-    if (capture::ActionPanel* panel = actionPanel) {
-        panel->ClearLiveView();
-        actionPanel = nullptr;
-        panel->CloseFromLiveView();
-    }
-    if (ImageViewerWindow* viewer = imageViewer) {
-        viewer->liveView = nullptr;
-        imageViewer = nullptr;
+void LiveViewWindow::CloseViewer() {
+    if (ImageViewerWindow* viewer = imageViewer_) {
+        imageViewer_ = nullptr;
         viewer->OnCancel();
     }
 }
 
-void LiveViewWindow::OnStreamTick() {
-    // A box opened by an earlier run keeps delivering events; runs do not nest.
-    if (inStreamTick)
-        return;
-    inStreamTick = true;
-    RunScheduler();
-    inStreamTick = false;
-}
-
-void LiveViewWindow::RunScheduler() {
-    if (!autoSave || !actionPanel)
-        return;
-    const std::int32_t saveInterval = actionPanel->GetSaveInterval();
-    if (saveInterval <= 0)
-        return;
-    std::int64_t now = services.clock.now();
-    if (now - lastSaveTime <= saveInterval)
-        return;
-
-    QString remoteName;
-    const QString path = actionPanel->MakeOutputFileName(remoteName);
-    if (path.isEmpty())
-        return;
-    if (!ComposeAndSave(path))
-        return; // a failed grab moves no timestamp: the next event tries again
-
-    // The panel may have gone while a box of its own was open.
-    if (autoFtp && actionPanel) {
-        const std::int32_t ftpInterval = actionPanel->GetFtpInterval();
-        if (ftpInterval > 0) {
-            now = services.clock.now();
-            if (now - lastFtpTime > ftpInterval) {
-                FtpUpload(path, remoteName, actionPanel->GetFtpTarget());
-                lastFtpTime = now;
-            }
-        }
-    }
-    lastSaveTime = now;
-}
-
-bool LiveViewWindow::ComposeAndSave(const QString& path) {
-    QByteArray frame;
-    std::int32_t count = 0;
-    if (!mediaControl->GrabFrame(1, frame, count))
-        return false;
-    if (count >= 0 && count < frame.size())
-        frame.truncate(count); // never more than the control reported
-    capture::ComposeAndSaveDib(std::move(frame), overlay, path);
-    return true;
-}
-
-void LiveViewWindow::FtpUpload(const QString& localPath, const QString& remoteName,
-                               const ftp::Target& target) {
-    HandlerScope scope(*this); // its boxes let the user close this window meanwhile
-    ftp.FtpUpload(localPath, remoteName, target);
+ImageViewerWindow* LiveViewWindow::ImageViewer() const {
+    return imageViewer_ && !imageViewer_->IsWindowDestroyed() ? imageViewer_.data() : nullptr;
 }
 
 void LiveViewWindow::ShowSavedImage(const QString& path) {
-    if (!viewAfterSave)
-        return;
-    if (!imageViewer) {
-        auto* viewer = new ImageViewerWindow(services.prompter);
-        imageViewer = viewer;
-        viewer->imagePath = path;
-        viewer->liveView = this;
-        viewer->show();
+    if (!ImageViewer()) {
+        imageViewer_ = new ImageViewerWindow(services_.prompter);
+        imageViewer_->show();
     }
     // An open viewer shows the new file at its next repaint.
-    imageViewer->imagePath = path;
+    imageViewer_->ShowFile(path);
 }
 
 } // namespace qb::windows

@@ -49,8 +49,8 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
     core::SystemClock clock;
     media::LoginCache logins;
     registry::Store store(storeFolder.filePath("registry.sqlite"));
-    app::CameraWindows cameras(windows::CameraServices{prompter, clock, &logins},
-                               PanelServices{prompter, clock, store});
+    app::CameraWindows cameras(capture::CameraServices{prompter, clock, store},
+                               windows::WindowServices{prompter, &logins});
     app::MainWindow main(prompter, &cameras);
     main.Create();
     main.show();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "capture/camera.h"
 #include "platform/core/clock.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/media/login_cache.h"
@@ -42,6 +43,7 @@ public:
     core::ManualClock clock{1000};
     media::LoginCache logins;
     std::unique_ptr<registry::Store> store;
+    std::shared_ptr<capture::Camera> camera; // kept here too, so tests can look at it after closing
     QPointer<windows::LiveViewWindow> view;
     QPointer<windows::CameraPanel> panel;
 };

@@ -1,4 +1,5 @@
 // The action panel through its controls, linked to a real live view.
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -17,6 +18,36 @@ using namespace qb::windows;
 using qb::dialogs::IDCANCEL;
 using qb::dialogs::IDOK;
 
+TEST(ActionPanel, RestoredFtpAutoIsShownButUploadsOnlyAfterItIsClicked) {
+    test::TestcamProcess testcam;
+    ASSERT_TRUE(testcam.start({"--fps", "30", "--size", "160x120"}))
+        << testcam.errorText().toStdString();
+    test::CameraPairFixture pair;
+    {
+        CameraSettings stored;
+        stored.cameraUrl = capture::StreamUrlFor(testcam.address());
+        stored.autoFtp = 1;
+        stored.ftpSeconds = "1";
+        stored.saveSeconds = "1";
+        stored.saveFolder = pair.SaveFolder();
+        SaveSettings(*pair.store, stored);
+    }
+    pair.Open(testcam.address());
+    ASSERT_TRUE(pair.WaitForFrames());
+    EXPECT_EQ(pair.camera->Settings().autoFtp, 1);
+    EXPECT_TRUE(pair.panel->Item<QCheckBox>(IDC_FTPAUTO)->isChecked());
+    EXPECT_FALSE(pair.camera->InEffect().autoFtp)
+        << "the box shows it, the capture does not follow";
+    const capture::CaptureSchedule& schedule = pair.camera->Schedule();
+    pair.panel->ClickButton(IDC_SAVEAUTO);
+    ASSERT_TRUE(test::WaitUntil([&] { return schedule.lastSaveTime == 1000; }));
+    EXPECT_EQ(schedule.lastFtpTime, 0);
+    pair.panel->ClickButton(IDC_FTPAUTO); // off
+    pair.panel->ClickButton(IDC_FTPAUTO); // on
+    pair.clock.set(1002);
+    ASSERT_TRUE(test::WaitUntil([&] { return schedule.lastFtpTime == 1002; }));
+}
+
 TEST(ActionPanel, IntervalTextsFollowAtol) {
     test::CameraPairFixture pair;
     pair.Open("127.0.0.1:1");
@@ -29,11 +60,10 @@ TEST(ActionPanel, IntervalTextsFollowAtol) {
     for (const Case& c : cases) {
         pair.panel->SetDlgItemText(IDC_SAVESECONDS, c.text);
         pair.panel->SetDlgItemText(IDC_FTPSECONDS, c.text);
-        EXPECT_EQ(pair.panel->GetSaveInterval(), previous)
-            << "the getter does not read the controls";
+        EXPECT_EQ(pair.camera->SaveInterval(), previous) << "the getter does not read the controls";
         pair.panel->ClickButton(IDC_APPENDTIME); // any click reads the controls
-        EXPECT_EQ(pair.panel->GetSaveInterval(), c.value) << c.text;
-        EXPECT_EQ(pair.panel->GetFtpInterval(), c.value) << c.text;
+        EXPECT_EQ(pair.camera->SaveInterval(), c.value) << c.text;
+        EXPECT_EQ(pair.camera->FtpInterval(), c.value) << c.text;
         previous = c.value;
     }
 }
@@ -42,6 +72,7 @@ TEST(ActionPanel, OutputFileNamesAsTable) {
     test::CameraPairFixture pair;
     pair.Open("127.0.0.1:1");
     auto& p = *pair.panel;
+    auto& camera = *pair.camera;
     struct Case {
         const char* folder;
         const char* stem;
@@ -57,25 +88,26 @@ TEST(ActionPanel, OutputFileNamesAsTable) {
     for (const Case& c : cases) {
         p.SetDlgItemText(IDC_SAVEFOLDER, c.folder);
         p.SetDlgItemText(IDC_FILENAME, c.stem);
-        if ((p.settings.appendTime != 0) != c.appendTime)
+        if ((camera.Settings().appendTime != 0) != c.appendTime)
             p.ClickButton(IDC_APPENDTIME);
-        QString bare;
-        EXPECT_EQ(p.MakeOutputFileName(bare), c.path);
-        EXPECT_EQ(bare, c.bare);
+        const capture::OutputName name = camera.MakeOutputFileName();
+        EXPECT_EQ(name.path, c.path);
+        EXPECT_EQ(name.bareName, c.bare);
     }
-    // An emptied folder makes no new name: the last path again, the bare name untouched.
+    // An emptied folder makes no new name: the last path again, no bare name.
     p.SetDlgItemText(IDC_SAVEFOLDER, "");
-    QString bare = "untouched";
-    EXPECT_EQ(p.MakeOutputFileName(bare), "/pics/shot.jpg.jpg");
-    EXPECT_EQ(bare, "untouched");
+    const capture::OutputName again = camera.MakeOutputFileName();
+    EXPECT_EQ(again.path, "/pics/shot.jpg.jpg");
+    EXPECT_EQ(again.bareName, "");
+    EXPECT_EQ(camera.LastSavedName(), "shot.jpg.jpg");
 }
 
 TEST(ActionPanel, NoNameBeforeAFolderIsGiven) {
     test::CameraPairFixture pair;
     pair.Open("127.0.0.1:1");
-    QString bare;
-    EXPECT_EQ(pair.panel->MakeOutputFileName(bare), "");
-    EXPECT_EQ(bare, "");
+    const capture::OutputName name = pair.camera->MakeOutputFileName();
+    EXPECT_EQ(name.path, "");
+    EXPECT_EQ(name.bareName, "");
 }
 
 TEST(ActionPanel, BrowseTakesTheFolderOfTheChosenFile) {
@@ -94,12 +126,13 @@ TEST(ActionPanel, BrowseTakesTheFolderOfTheChosenFile) {
     EXPECT_EQ(options.filters[0].patterns, "*.jpg;*.jpeg");
     EXPECT_EQ(options.filters[1].label, " All Files (*.*)");
     p.ClickButton(IDC_BROWSE);
-    EXPECT_EQ(p.settings.saveFolder, "/data/pics") << "a slash in first place changes nothing";
+    EXPECT_EQ(pair.camera->Settings().saveFolder, "/data/pics")
+        << "a slash in first place changes nothing";
     p.ClickButton(IDC_BROWSE);
-    EXPECT_EQ(p.settings.saveFolder, "/data/pics") << "cancel changes nothing";
+    EXPECT_EQ(pair.camera->Settings().saveFolder, "/data/pics") << "cancel changes nothing";
     p.SetDlgItemText(IDC_FILENAME, "typed-but-unread");
     p.ClickButton(IDC_BROWSE);
-    EXPECT_EQ(p.settings.saveFolder, "plain.jpg");
+    EXPECT_EQ(pair.camera->Settings().saveFolder, "plain.jpg");
     EXPECT_EQ(p.GetDlgItemText(IDC_FILENAME), "") << "Browse refreshes without reading first";
 }
 
@@ -114,15 +147,16 @@ TEST(ActionPanel, LongAddressFailsTheLimitAndLeavesLaterFields) {
     ASSERT_EQ(pair.prompter.messages.size(), 1);
     EXPECT_EQ(pair.prompter.messages[0].text, "Please enter no more than 256 characters.");
     EXPECT_EQ(p.focusWidget(), p.GetDlgItem(IDC_CAMERAURL));
-    EXPECT_EQ(p.settings.saveSeconds, "") << "fields after the failing one keep their values";
+    EXPECT_EQ(pair.camera->Settings().saveSeconds, "")
+        << "fields after the failing one keep their values";
 }
 
 TEST(ActionPanel, OpenCameraGivesThePanelFontWhenNoneIsStored) {
     test::CameraPairFixture pair;
     pair.Open("cam:80");
-    EXPECT_EQ(pair.panel->settings.cameraUrl, "http://cam:80/axis-cgi/mjpg/video.cgi");
-    EXPECT_EQ(text::FaceName(pair.panel->settings.overlay.captionFont), "DejaVu Sans");
-    EXPECT_LT(pair.panel->settings.overlay.captionFont.lfHeight, 0);
+    EXPECT_EQ(pair.camera->Settings().cameraUrl, "http://cam:80/axis-cgi/mjpg/video.cgi");
+    EXPECT_EQ(text::FaceName(pair.camera->Settings().overlay.captionFont), "DejaVu Sans");
+    EXPECT_LT(pair.camera->Settings().overlay.captionFont.lfHeight, 0);
 }
 
 TEST(ActionPanel, ClosingEitherWindowClosesBothAndStoresTheSettings) {
@@ -182,7 +216,7 @@ TEST(LiveView, StreamUrlsAreBuiltFromTheAddressAsTyped) {
     for (const Case& c : cases) {
         test::CameraPairFixture pair;
         pair.Open(c.address);
-        EXPECT_EQ(pair.view->streamUrl, c.url);
+        EXPECT_EQ(pair.view->StreamUrl(), c.url);
         EXPECT_EQ(pair.view->GetDlgItemText(windows::IDC_STREAMTEXT), c.url);
         EXPECT_EQ(pair.panel->GetDlgItemText(IDC_CAMERAURL), c.url);
     }
@@ -191,7 +225,7 @@ TEST(LiveView, StreamUrlsAreBuiltFromTheAddressAsTyped) {
 TEST(LiveView, PasswordInTheAddressIsMaskedOnScreenAndInTheStore) {
     test::CameraPairFixture pair;
     pair.Open("user:secret@cam:81");
-    EXPECT_EQ(pair.view->streamUrl, "http://user:secret@cam:81/axis-cgi/mjpg/video.cgi");
+    EXPECT_EQ(pair.view->StreamUrl(), "http://user:secret@cam:81/axis-cgi/mjpg/video.cgi");
     EXPECT_FALSE(pair.view->GetDlgItemText(windows::IDC_STREAMTEXT).contains("secret"));
     EXPECT_EQ(pair.panel->GetDlgItemText(IDC_CAMERAURL),
               "http://user:***@cam:81/axis-cgi/mjpg/video.cgi");
@@ -219,31 +253,31 @@ TEST(SaveCurrentImage, SavesTheFrameAndShowsItInTheViewer) {
     p.ClickButton(IDC_SAVECURRENT);
     const QString path = pair.SaveFolder() + "/image.jpg";
     EXPECT_EQ(QImage(path).size(), QSize(320, 240));
-    EXPECT_EQ(pair.view->imageViewer, nullptr) << "no viewer while View After Saving is off";
-    EXPECT_EQ(pair.view->lastSaveTime, 0) << "a manual save leaves the schedule alone";
+    EXPECT_EQ(pair.view->ImageViewer(), nullptr) << "no viewer while View After Saving is off";
+    EXPECT_EQ(pair.camera->Schedule().lastSaveTime, 0) << "a manual save leaves the schedule alone";
 
     p.ClickButton(IDC_VIEWAFTERSAVING);
     p.ClickButton(IDC_SAVECURRENT);
-    windows::ImageViewerWindow* viewer = pair.view->imageViewer;
+    windows::ImageViewerWindow* viewer = pair.view->ImageViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->windowTitle(), "Image");
-    EXPECT_EQ(viewer->imagePath, path);
+    EXPECT_EQ(viewer->ImagePath(), path);
     QImage shown = viewer->grab().toImage();
     EXPECT_NE(shown.pixelColor(20, 20), viewer->palette().window().color())
         << "the picture is painted from the top-left corner";
 
     p.ClickButton(IDC_APPENDTIME);
     p.ClickButton(IDC_SAVECURRENT);
-    EXPECT_EQ(pair.view->imageViewer, viewer) << "one viewer per live view";
-    EXPECT_EQ(viewer->imagePath, pair.SaveFolder() + "/image1000.jpg");
+    EXPECT_EQ(pair.view->ImageViewer(), viewer) << "one viewer per live view";
+    EXPECT_EQ(viewer->ImagePath(), pair.SaveFolder() + "/image1000.jpg");
 
     viewer->Command(IDCANCEL);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(pair.view->imageViewer, nullptr) << "closing the viewer clears the link";
+    EXPECT_EQ(pair.view->ImageViewer(), nullptr) << "closing the viewer clears the link";
     p.ClickButton(IDC_SAVECURRENT);
-    ASSERT_NE(pair.view->imageViewer, nullptr) << "a new viewer opens";
-    QPointer<windows::ImageViewerWindow> second = pair.view->imageViewer;
+    ASSERT_NE(pair.view->ImageViewer(), nullptr) << "a new viewer opens";
+    QPointer<windows::ImageViewerWindow> second = pair.view->ImageViewer();
 
     pair.view->Command(IDCANCEL);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -253,11 +287,11 @@ TEST(SaveCurrentImage, SavesTheFrameAndShowsItInTheViewer) {
 TEST(SaveCurrentImage, MissingFileShowsABlankViewer) {
     test::CameraPairFixture pair;
     pair.Open("127.0.0.1:1");
-    pair.view->viewAfterSave = true;
+    pair.camera->SetViewAfterSave(true);
     pair.view->ShowSavedImage(pair.SaveFolder() + "/missing.jpg");
-    ASSERT_NE(pair.view->imageViewer, nullptr);
-    QImage shown = pair.view->imageViewer->grab().toImage();
-    EXPECT_EQ(shown.pixelColor(20, 20), pair.view->imageViewer->palette().window().color());
+    ASSERT_NE(pair.view->ImageViewer(), nullptr);
+    QImage shown = pair.view->ImageViewer()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(20, 20), pair.view->ImageViewer()->palette().window().color());
 }
 
 TEST(FtpLastSavedImage, ClosingTheCameraWhileItsErrorBoxIsOpenIsSafe) {

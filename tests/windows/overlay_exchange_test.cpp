@@ -46,26 +46,26 @@ bool IsNear(QColor c, int r, int g, int b, int tolerance = 60) {
 TEST(ImageAdditions, CancelChangesNothing) {
     test::CameraPairFixture pair;
     pair.Open("cancel");
-    const CameraSettings before = pair.panel->settings;
-    const settings::OverlaySettings overlayBefore = pair.view->overlay;
+    const CameraSettings before = pair.camera->Settings();
+    const settings::OverlaySettings overlayBefore = pair.camera->InEffect().overlay;
     pair.prompter.colorAnswers = {text::RGB(255, 0, 0)};
     RunImageAdditions(*pair.panel, IDCANCEL, [](windows::OverlayDialog& d) {
         d.SetDlgItemText(windows::IDC_WATERMARKX, "77");
         d.ClickButton(windows::IDC_USEWATERMARK);
         d.ClickButton(windows::IDC_HIGHCOLOR);
     });
-    EXPECT_EQ(pair.panel->settings, before);
-    EXPECT_EQ(pair.view->overlay, overlayBefore);
+    EXPECT_EQ(pair.camera->Settings(), before);
+    EXPECT_EQ(pair.camera->InEffect().overlay, overlayBefore);
 }
 
 TEST(ImageAdditions, LongCaptionStaysWholeInTheSettingsButThe300FirstReachTheLiveView) {
     test::CameraPairFixture pair;
     pair.Open("caption");
     const QString caption = QString(340, 'c') + "\r\n" + QString(8, 'd');
-    pair.panel->settings.overlay.captionText = caption;
+    pair.camera->Settings().overlay.captionText = caption;
     RunImageAdditions(*pair.panel, IDOK);
-    EXPECT_EQ(pair.panel->settings.overlay.captionText, caption);
-    EXPECT_EQ(pair.view->overlay.captionText, caption.left(300));
+    EXPECT_EQ(pair.camera->Settings().overlay.captionText, caption);
+    EXPECT_EQ(pair.camera->InEffect().overlay.captionText, caption.left(300));
     pair.panel->Command(IDCANCEL);
     CameraSettings stored;
     stored.cameraUrl = capture::StreamUrlFor("caption");

@@ -60,7 +60,7 @@ void Close(const CameraPair& pair) {
 bool PaintedFrames(const CameraPair& pair, std::uint64_t count) {
     if (!pair.view)
         return false;
-    const media::MjpegPlayer& control = *pair.view->mediaControl;
+    const media::MjpegPlayer& control = *pair.view->MediaControl();
     return control.DisplayDecodes() >= count && control.StatusText().isEmpty();
 }
 
@@ -103,7 +103,7 @@ void TakeLivePictures(app::MainWindow& mainWindow, dialogs::ScriptedPrompter& pr
     if (!WaitUntil([&] { return PaintedFrames(pair, 3); }, kWaitMs) || !pair.panel) {
         shots.Fail(QStringLiteral("live-view"),
                    QStringLiteral("no frames were painted: ") +
-                       (pair.view ? pair.view->mediaControl->StatusText() : QString()));
+                       (pair.view ? pair.view->MediaControl()->StatusText() : QString()));
         Close(pair);
         return;
     }
@@ -113,7 +113,7 @@ void TakeLivePictures(app::MainWindow& mainWindow, dialogs::ScriptedPrompter& pr
     shots.Take(*pair.panel, QStringLiteral("action-panel"));
 
     pair.panel->ClickButton(windows::IDC_SAVECURRENT);
-    if (windows::ImageViewerWindow* viewer = pair.view ? pair.view->imageViewer : nullptr)
+    if (windows::ImageViewerWindow* viewer = pair.view ? pair.view->ImageViewer() : nullptr)
         shots.Take(*viewer, QStringLiteral("image-viewer"));
     else
         shots.Fail(QStringLiteral("image-viewer"), QStringLiteral("no frame was saved and shown"));
@@ -147,7 +147,7 @@ void TakeLoginPrompt(app::MainWindow& mainWindow, Snapshots& shots) {
     WaitUntil(
         [&] {
             if (pair.view)
-                prompt = pair.view->mediaControl->findChild<media::LoginPrompt*>(
+                prompt = pair.view->MediaControl()->findChild<media::LoginPrompt*>(
                     QStringLiteral("loginPrompt"));
             return prompt != nullptr;
         },

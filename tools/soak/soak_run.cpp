@@ -1,5 +1,4 @@
 #include "tools/soak/soak_run.h"
-#include "capture/stream_url.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "app/camera_windows.h"
 #include "app/main_window.h"
 #include "app/main_window_template.h"
+#include "capture/stream_url.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tools/soak/process_resources.h"
 #include "windows/camera_panel.h"
@@ -145,9 +145,8 @@ int SoakRun::Run() {
     }
 
     store = std::make_unique<registry::Store>(storeFolder.filePath("registry.sqlite"));
-    windows =
-        std::make_unique<app::CameraWindows>(windows::CameraServices{prompter, clock, &logins},
-                                             windows::PanelServices{prompter, clock, *store});
+    windows = std::make_unique<app::CameraWindows>(capture::CameraServices{prompter, clock, *store},
+                                                   windows::WindowServices{prompter, &logins});
     const QString previousFolder = QDir::currentPath();
     QDir::setCurrent(work.path()); // the main window keeps its history here
     mainWindow = std::make_unique<app::MainWindow>(prompter, windows.get());
@@ -240,13 +239,15 @@ bool SoakRun::OpenCamera(Camera& camera) {
     const QString url = capture::StreamUrlFor(address);
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* panel = qobject_cast<CameraPanel*>(w);
-        if (panel && !panel->IsWindowDestroyed() && panel->streamUrl == url)
+        if (panel && !panel->IsWindowDestroyed() && panel->GetCamera().StreamUrl() == url)
             camera.panel = panel;
+        auto* view = qobject_cast<windows::LiveViewWindow*>(w);
+        if (view && !view->IsWindowDestroyed() && view->StreamUrl() == url)
+            camera.view = view;
     }
-    if (!camera.panel || !camera.panel->liveView)
+    if (!camera.panel || !camera.view)
         return false;
     CameraPanel& panel = *camera.panel;
-    camera.view = panel.liveView;
 
     panel.SetDlgItemText(windows::IDC_SAVEFOLDER, saves.path());
     panel.SetDlgItemText(windows::IDC_SAVESECONDS, QStringLiteral("1"));
@@ -264,12 +265,13 @@ bool SoakRun::OpenCamera(Camera& camera) {
         return false;
     SetChecked(panel, windows::IDC_SAVEAUTO, true);
     SetChecked(panel, windows::IDC_FTPAUTO, ftpUsed);
-    return camera.view && camera.view->autoSave && camera.view->autoFtp == ftpUsed;
+    const capture::Camera::EffectiveSettings& inEffect = panel.GetCamera().InEffect();
+    return camera.view && inEffect.autoSave && inEffect.autoFtp == ftpUsed;
 }
 
 bool SoakRun::ApplyImageAdditions(CameraPanel& panel) {
-    const QString caption =
-        QStringLiteral("Quillbeam soak - %1\r\nsaved every other second").arg(panel.streamUrl);
+    const QString caption = QStringLiteral("Quillbeam soak - %1\r\nsaved every other second")
+                                .arg(panel.GetCamera().StreamUrl());
     const QString markPath = watermarkPath;
     auto answered = std::make_shared<bool>(false);
     // The button runs the dialog modally; the timer answers it from inside that run.
@@ -297,10 +299,11 @@ bool SoakRun::ApplyImageAdditions(CameraPanel& panel) {
             dialog->Command(dialogs::IDCANCEL); // a value was refused: do not hang here
     });
     panel.ClickButton(windows::IDC_IMAGEADDITIONS);
-    const windows::LiveViewWindow* view = panel.liveView;
-    return *answered && view && view->overlay.useWatermark == 1 &&
-           view->overlay.watermarkPath == markPath &&
-           view->overlay.captionText.startsWith(QStringLiteral("Quillbeam soak"));
+    if (panel.IsWindowDestroyed())
+        return false;
+    const settings::OverlaySettings& overlay = panel.GetCamera().InEffect().overlay;
+    return *answered && overlay.useWatermark == 1 && overlay.watermarkPath == markPath &&
+           overlay.captionText.startsWith(QStringLiteral("Quillbeam soak"));
 }
 
 void SoakRun::PollSaves() {

@@ -1,8 +1,5 @@
 #pragma once
 
-namespace qb::core {
-class Clock;
-}
 namespace qb::dialogs {
 class Prompter;
 }
@@ -12,10 +9,9 @@ class LoginCache;
 
 namespace qb::windows {
 
-// What every camera window needs from the program: passed in, never looked up.
-struct CameraServices {
+// What a camera's windows need from the program: passed in, never looked up.
+struct WindowServices {
     dialogs::Prompter& prompter;
-    const core::Clock& clock;
     media::LoginCache* logins = nullptr; // shared by every live view; may be null in tests
 };
 
