@@ -37,14 +37,14 @@
 #include "bench/bare_decode.h"
 #include "bench/bench_support.h"
 #include "bench/process_cpu.h"
-#include "platform/media/caxismediacontrol1.h"
+#include "platform/media/mjpeg_player.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
 
 namespace {
 
 using qb::bench::CpuSeconds;
-using qb::media::CAxismediacontrol1;
+using qb::media::MjpegPlayer;
 
 constexpr int kWarmupMs = 2000;
 constexpr int kSettleMs = 1000;
@@ -121,7 +121,7 @@ public:
             pair.view->move((i % columns) * view.width(), (i / columns) * view.height());
             const int panelTop = ((streams + columns - 1) / columns) * view.height();
             pair.panel->move(screen.width() - pair.panel->width() - 8 * i, panelTop + 8 * i);
-            QObject::connect(pair.view->mediaControl, &CAxismediacontrol1::StreamTick,
+            QObject::connect(pair.view->MediaControl(), &MjpegPlayer::StreamTick,
                              [this] { ++ticks_; });
         }
     }
@@ -162,8 +162,8 @@ public:
         auto totals = [this](std::uint64_t& frames, std::uint64_t& decodes) {
             frames = decodes = 0;
             for (auto& pair : pairs_) {
-                frames += pair->view->mediaControl->FramesReceived();
-                decodes += pair->view->mediaControl->DisplayDecodes();
+                frames += pair->view->MediaControl()->FramesReceived();
+                decodes += pair->view->MediaControl()->DisplayDecodes();
             }
         };
         // Copying sample frames is the benchmark's work: its CPU is left out.
@@ -172,7 +172,7 @@ public:
         QObject::connect(&sampler, &QTimer::timeout, [&] {
             const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             if (samples.size() < kSampleFrames)
-                samples.push_back(pairs_.front()->view->mediaControl->NewestJpeg());
+                samples.push_back(pairs_.front()->view->MediaControl()->NewestJpeg());
             samplerCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
         });
         sampler.start(seconds * 1000 / static_cast<int>(kSampleFrames));

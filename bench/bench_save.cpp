@@ -60,7 +60,8 @@ int SavesFor(int width, int height) {
 }
 
 Sample SaveThroughPlanes(qb::capture::FrameComposer& composer, const QByteArray& jpeg,
-                         const qb::capture::overlayparams& params, const QString& path, int saves) {
+                         const qb::settings::OverlaySettings& params, const QString& path,
+                         int saves) {
     const std::span frame(reinterpret_cast<const std::uint8_t*>(jpeg.constData()),
                           static_cast<std::size_t>(jpeg.size()));
     composer.ComposeAndSaveJpeg(frame, params, path); // buffers sized for this frame
@@ -74,7 +75,7 @@ Sample SaveThroughPlanes(qb::capture::FrameComposer& composer, const QByteArray&
 
 // What the live view did before: a full-size decode into a fresh packed DIB
 // (GrabFrame), then composing on its pixels.
-Sample SaveThroughPixels(const QByteArray& jpeg, const qb::capture::overlayparams& params,
+Sample SaveThroughPixels(const QByteArray& jpeg, const qb::settings::OverlaySettings& params,
                          const QString& path, int saves) {
     qb::media::JpegDecoder decoder;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(jpeg.constData());
@@ -121,7 +122,7 @@ double RunFfmpeg(const QStringList& arguments) {
 }
 
 Sample SaveWithFfmpeg(const QString& folder, const QString& jpegPath, const QString& markPath,
-                      const qb::capture::overlayparams& params, int saves) {
+                      const qb::settings::OverlaySettings& params, int saves) {
     const QString captionFile = QDir(folder).filePath("caption.txt");
     QFile caption(captionFile);
     if (caption.open(QIODevice::WriteOnly))

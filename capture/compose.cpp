@@ -23,7 +23,8 @@ struct PreparedOverlay {
 };
 
 // `device` gives the resolution the caption is sized for.
-PreparedOverlay Prepare(const overlayparams& p, QSize frame, const QPaintDevice* device) {
+PreparedOverlay Prepare(const settings::OverlaySettings& p, QSize frame,
+                        const QPaintDevice* device) {
     PreparedOverlay prepared;
     if (!p.captionText.isEmpty()) {
         // Without a usable font the frame is still saved, without a caption.
@@ -40,7 +41,8 @@ PreparedOverlay Prepare(const overlayparams& p, QSize frame, const QPaintDevice*
             prepared.captionColor = text::OpaqueColor(p.captionColor);
         }
     }
-    if (p.useWatermark == 1 && p.watermarkPath.toUcs4().size() <= kMaxWatermarkPathChars) {
+    if (p.useWatermark == 1 &&
+        p.watermarkPath.toUcs4().size() <= settings::kMaxWatermarkPathChars) {
         const QImage picture = imaging::LoadPicture(p.watermarkPath);
         if (!picture.isNull()) {
             std::optional<imaging::ColorKey> key;
@@ -80,7 +82,8 @@ QRect WatermarkBounds(const PreparedOverlay& o) {
 
 // Caption first, watermark over it; each only over its own rectangle, or both
 // over one where they overlap, so that the watermark covers the caption.
-void DrawOverlayOnPlanes(const imaging::Ycbcr420& picture, const overlayparams& params) {
+void DrawOverlayOnPlanes(const imaging::Ycbcr420& picture,
+                         const settings::OverlaySettings& params) {
     if (params.captionText.isEmpty() && params.useWatermark != 1)
         return;
     QImage metrics(1, 1, QImage::Format_RGB32); // the resolution the caption is sized for
@@ -111,7 +114,7 @@ ComposeStatus Write(const QString& path, const QByteArray& jpeg) {
 
 } // namespace
 
-void DrawOverlay(QImage& frame, const overlayparams& params) {
+void DrawOverlay(QImage& frame, const settings::OverlaySettings& params) {
     if (params.captionText.isEmpty() && params.useWatermark != 1)
         return;
     const PreparedOverlay o = Prepare(params, frame.size(), &frame);
@@ -120,7 +123,8 @@ void DrawOverlay(QImage& frame, const overlayparams& params) {
     DrawWatermarkOf(painter, o);
 }
 
-ComposeStatus ComposeAndSaveDib(QByteArray dib, const overlayparams& params, const QString& path) {
+ComposeStatus ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
+                                const QString& path) {
     imaging::DibImage frame = imaging::ImageFromPackedDib(std::move(dib));
     if (!frame.ok())
         return ComposeStatus::BadFrame;
@@ -134,7 +138,8 @@ ComposeStatus ComposeAndSaveDib(QByteArray dib, const overlayparams& params, con
 }
 
 ComposeStatus FrameComposer::ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
-                                                const overlayparams& params, const QString& path) {
+                                                const settings::OverlaySettings& params,
+                                                const QString& path) {
     const std::optional<media::PixelSize> size = decoder_.readHeader(jpeg.data(), jpeg.size());
     if (!size)
         return ComposeStatus::BadFrame;

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "capture/overlayparams.h"
 #include "platform/imaging/jpeg_encoder.h"
 #include "platform/media/jpeg_decoder.h"
+#include "settings/overlay_settings.h"
 
 namespace qb::capture {
 
@@ -20,12 +20,13 @@ enum class ComposeStatus {
 };
 
 // Draws the caption and then the watermark of `params` onto `frame`.
-void DrawOverlay(QImage& frame, const overlayparams& params);
+void DrawOverlay(QImage& frame, const settings::OverlaySettings& params);
 
 // Turns a grabbed frame (a packed DIB) into a decorated JPEG of quality 100 at
 // `path`, written atomically. Fonts and the watermark are loaded anew on every
 // call. Pass the frame with std::move to let it be drawn on without a copy.
-ComposeStatus ComposeAndSaveDib(QByteArray dib, const overlayparams& params, const QString& path);
+ComposeStatus ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
+                                const QString& path);
 
 // Saves one camera's frames straight from the JPEGs it sends. A 4:2:0 frame
 // (what cameras send) stays in its luma and chroma planes from decode to
@@ -33,13 +34,13 @@ ComposeStatus ComposeAndSaveDib(QByteArray dib, const overlayparams& params, con
 // draw on. Other frames go through pixels, as ComposeAndSaveDib does. The
 // codecs and the buffers are kept from one save to the next, so that frames of
 // a steady size allocate nothing in proportion to it. Fonts and the watermark
-// are loaded anew on every call. One per live view, user-interface thread.
+// are loaded anew on every call. One per camera, user-interface thread.
 class FrameComposer {
 public:
     // The camera's JPEG, decorated, as a JPEG of quality 100 at `path`, written
     // atomically; BadFrame when it does not decode.
     ComposeStatus ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
-                                     const overlayparams& params, const QString& path);
+                                     const settings::OverlaySettings& params, const QString& path);
 
 private:
     media::JpegDecoder decoder_;

@@ -19,6 +19,7 @@
 #include "tests/support/camera_scene.h"
 
 namespace qb::capture {
+using settings::OverlaySettings;
 namespace {
 
 using qb::testing::DibRows;
@@ -70,10 +71,10 @@ int RowBands(const QImage& image, const Ink& ink) {
     return bands;
 }
 
-overlayparams Caption(const QString& text, int x, int y,
-                      text::COLORREF colour = text::RGB(255, 255, 255), std::int32_t height = -13,
-                      std::int32_t weight = 400) {
-    overlayparams p;
+OverlaySettings Caption(const QString& text, int x, int y,
+                        text::COLORREF colour = text::RGB(255, 255, 255), std::int32_t height = -13,
+                        std::int32_t weight = 400) {
+    OverlaySettings p;
     p.captionText = text;
     p.textX = x;
     p.textY = y;
@@ -84,12 +85,12 @@ overlayparams Caption(const QString& text, int x, int y,
     return p;
 }
 
-qreal LineSpacing(const overlayparams& p) {
+qreal LineSpacing(const OverlaySettings& p) {
     const QImage device = Filled(1, 1, 0); // 96 dpi, as a frame without a resolution
     return QFontMetricsF(*imaging::CaptionFont(p.captionFont), &device).lineSpacing();
 }
 
-qreal Advance(const overlayparams& p, const QString& text) {
+qreal Advance(const OverlaySettings& p, const QString& text) {
     const QImage device = Filled(1, 1, 0);
     return QFontMetricsF(*imaging::CaptionFont(p.captionFont), &device).horizontalAdvance(text);
 }
@@ -120,7 +121,7 @@ protected:
     QString Out() const { return dir_.filePath("frame.jpg"); }
 
     // `rows` and `pelsPerMeter` shape the DIB only: a JPEG is always read at 96 dpi.
-    ComposeStatus Save(const QImage& frame, const overlayparams& p, const QString& path,
+    ComposeStatus Save(const QImage& frame, const OverlaySettings& p, const QString& path,
                        DibRows rows = DibRows::TopDown32, std::int32_t pelsPerMeter = 0) {
         switch (GetParam()) {
         case Source::Dib:
@@ -133,7 +134,7 @@ protected:
         return ComposeStatus::BadFrame;
     }
 
-    QImage SaveAndLoad(const QImage& frame, const overlayparams& p,
+    QImage SaveAndLoad(const QImage& frame, const OverlaySettings& p,
                        DibRows rows = DibRows::TopDown32, std::int32_t pelsPerMeter = 0) {
         EXPECT_EQ(Save(frame, p, Out(), rows, pelsPerMeter), ComposeStatus::Saved);
         return QImage(Out(), "JPEG").convertToFormat(QImage::Format_RGB32);
@@ -177,7 +178,7 @@ TEST_P(Compose, BareFrameRoundTripsAtItsSize) {
         QImage frame = Filled(c.width, c.height, qRgb(200, 40, 40));
         QPainter(&frame).fillRect(0, c.height / 2, c.width, c.height - c.height / 2,
                                   qRgb(30, 60, 220));
-        const QImage saved = SaveAndLoad(frame, overlayparams{}, c.rows);
+        const QImage saved = SaveAndLoad(frame, OverlaySettings{}, c.rows);
         ASSERT_EQ(saved.size(), frame.size());
         for (QPoint at :
              {QPoint(c.width / 2, c.height / 4), QPoint(c.width / 2, 3 * c.height / 4)}) {
@@ -190,7 +191,7 @@ TEST_P(Compose, BareFrameRoundTripsAtItsSize) {
 }
 
 TEST_P(Compose, RedCaptionIsDrawnFromItsPointOnly) {
-    const overlayparams p = Caption("Quillbeam 42", 10, 20, text::RGB(255, 0, 0));
+    const OverlaySettings p = Caption("Quillbeam 42", 10, 20, text::RGB(255, 0, 0));
     const QImage saved = SaveAndLoad(Filled(640, 480, qRgb(0, 0, 0)), p);
     const QRect ink = InkBounds(saved, kReddish);
     ASSERT_FALSE(ink.isNull());
@@ -206,7 +207,7 @@ TEST_P(Compose, RedCaptionIsDrawnFromItsPointOnly) {
 
 TEST_P(Compose, CaptionColourIsOpaque) {
     // A full block glyph gives a solid area to measure away from its edges.
-    overlayparams p = Caption(QString(3, QChar(0x2588)), 100, 100, text::RGB(255, 0, 0), -40);
+    OverlaySettings p = Caption(QString(3, QChar(0x2588)), 100, 100, text::RGB(255, 0, 0), -40);
     QImage frame = Filled(640, 480, qRgb(0, 0, 255));
     const QImage saved = SaveAndLoad(frame, p);
     const QRect ink = InkBounds(saved, kReddish);
@@ -229,7 +230,7 @@ TEST_P(Compose, Weight700IsBoldAnd600IsNot) {
 }
 
 TEST_P(Compose, PointLayoutNeverWraps) {
-    const overlayparams p = Caption(QString("wrap ").repeated(30), 400, 20);
+    const OverlaySettings p = Caption(QString("wrap ").repeated(30), 400, 20);
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     const QRect ink = InkBounds(saved, kBright);
     EXPECT_GE(ink.right(), 635); // runs off the right edge
@@ -238,7 +239,7 @@ TEST_P(Compose, PointLayoutNeverWraps) {
 }
 
 TEST_P(Compose, BoxWrapsAtItsWidthAndKeepsWholeLinesThatFitItsHeight) {
-    overlayparams p =
+    OverlaySettings p =
         Caption("The quick brown fox jumps over the lazy dog again and again", 50, 60);
     p.useBox = 1;
     p.boxWidth = 100;
@@ -258,7 +259,7 @@ TEST_P(Compose, BoxWrapsAtItsWidthAndKeepsWholeLinesThatFitItsHeight) {
 }
 
 TEST_P(Compose, BoxWithAZeroSideIsTheFramesSize) {
-    overlayparams p = Caption(QString("wrapping words ").repeated(8), 10, 10);
+    OverlaySettings p = Caption(QString("wrapping words ").repeated(8), 10, 10);
     p.useBox = 1;
     p.boxWidth = 100;
     p.boxHeight = 0;
@@ -270,7 +271,7 @@ TEST_P(Compose, BoxWithAZeroSideIsTheFramesSize) {
 }
 
 TEST_P(Compose, VerticalTextRunsDownFromItsCorner) {
-    overlayparams p = Caption("Vertical", 100, 50);
+    OverlaySettings p = Caption("Vertical", 100, 50);
     p.verticalText = 1;
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     const QRect ink = InkBounds(saved, kBright);
@@ -284,7 +285,7 @@ TEST_P(Compose, VerticalTextRunsDownFromItsCorner) {
 
 TEST_P(Compose, VerticalGlyphsTurnClockwise) {
     // "L" turned clockwise: its stem lies along the top, its foot hangs at the left.
-    overlayparams p = Caption("L", 200, 100, text::RGB(255, 255, 255), -60);
+    OverlaySettings p = Caption("L", 200, 100, text::RGB(255, 255, 255), -60);
     p.verticalText = 1;
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     const QRect ink = InkBounds(saved, kBright);
@@ -300,7 +301,7 @@ TEST_P(Compose, VerticalGlyphsTurnClockwise) {
 }
 
 TEST_P(Compose, VerticalBoxStartsAtItsRightEdgeAndWrapsAtItsHeight) {
-    overlayparams p = Caption("Vertical lines wrap at the height of the box", 100, 50);
+    OverlaySettings p = Caption("Vertical lines wrap at the height of the box", 100, 50);
     p.verticalText = 1;
     p.useBox = 1;
     p.boxWidth = 200;
@@ -336,7 +337,7 @@ TEST_P(Compose, CaptionOf300CharactersIsDrawnWhole) {
     for (int line = 0; line < 20; ++line)
         text += QString(line < 19 ? 13 : 15, QChar('H')) + (line < 19 ? "\r\n" : "");
     ASSERT_EQ(text.size(), 300);
-    const overlayparams p = Caption(text, 10, 4);
+    const OverlaySettings p = Caption(text, 10, 4);
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     EXPECT_EQ(RowBands(saved, kBright), 20);
     const QRect ink = InkBounds(saved, kBright);
@@ -346,7 +347,7 @@ TEST_P(Compose, CaptionOf300CharactersIsDrawnWhole) {
 TEST_P(Compose, FrameResolutionSizesTheCaption) {
     if (GetParam() != Source::Dib)
         GTEST_SKIP() << "a camera's JPEG gives no resolution: it is drawn at 96 dpi";
-    const overlayparams p = Caption("H", 10, 10);
+    const OverlaySettings p = Caption("H", 10, 10);
     const int at96 = InkBounds(SaveAndLoad(Filled(200, 200, 0), p), kBright).height();
     const int at192 =
         InkBounds(SaveAndLoad(Filled(200, 200, 0), p, DibRows::TopDown32, 7559), kBright).height();
@@ -355,8 +356,8 @@ TEST_P(Compose, FrameResolutionSizesTheCaption) {
 }
 
 // `p` with the watermark switched on at the given rectangle.
-overlayparams Watermark(const QString& path, int x, int y, int width, int height,
-                        overlayparams p = {}) {
+OverlaySettings Watermark(const QString& path, int x, int y, int width, int height,
+                          OverlaySettings p = {}) {
     p.useWatermark = 1;
     p.watermarkPath = path;
     p.watermarkX = x;
@@ -394,7 +395,7 @@ TEST_P(Compose, WatermarkOnlyWhenSwitchIsExactlyOne) {
     const QString path = Picture(Filled(32, 32, qRgb(0, 0, 255)));
     for (std::int32_t use : {1, 2, -1, 0}) {
         SCOPED_TRACE(use);
-        overlayparams p = Watermark(path, 10, 10, 0, 0);
+        OverlaySettings p = Watermark(path, 10, 10, 0, 0);
         p.useWatermark = use;
         EXPECT_EQ(InkCount(SaveAndLoad(Filled(100, 100, 0), p), kBlue) > 0, use == 1);
     }
@@ -415,7 +416,7 @@ TEST_P(Compose, ColourKeyClearsItsRangeOnlyWhenOn) {
                  {"LowAboveHigh", 1, 251, 250, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        overlayparams p = Watermark(path, 100, 100, 0, 0);
+        OverlaySettings p = Watermark(path, 100, 100, 0, 0);
         p.useTransparent = c.useTransparent;
         p.lowRed = c.lowRed;
         p.highRed = c.highRed;
@@ -444,7 +445,7 @@ TEST_P(Compose, WatermarkAlphaIsHonoured) {
 }
 
 TEST_P(Compose, WatermarkCoversTheCaption) {
-    const overlayparams p =
+    const OverlaySettings p =
         Watermark(Picture(Filled(8, 8, qRgb(0, 0, 255))), 110, 110, 40, 40,
                   Caption(QString(4, QChar(0x2588)), 100, 100, text::RGB(255, 0, 0), -40));
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
@@ -475,7 +476,7 @@ TEST_P(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
                  {"Missing", dir_.filePath("missing.png"), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const overlayparams p =
+        const OverlaySettings p =
             Watermark(c.path, 100, 100, 0, 0, Caption("Caption", 10, 10, text::RGB(255, 0, 0)));
         const QImage saved = SaveAndLoad(Filled(320, 240, 0), p);
         EXPECT_GT(InkCount(saved, kReddish), 20);
@@ -494,7 +495,7 @@ TEST_P(Compose, ExistingFileIsReplacedWithNothingLeftOver) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("previous contents");
     old.close();
-    const QImage saved = SaveAndLoad(Filled(64, 48, qRgb(0, 0, 255)), overlayparams{});
+    const QImage saved = SaveAndLoad(Filled(64, 48, qRgb(0, 0, 255)), OverlaySettings{});
     EXPECT_EQ(saved.size(), QSize(64, 48));
     EXPECT_EQ(Entries(dir_.path()), QStringList{"frame.jpg"});
 }
@@ -508,7 +509,8 @@ TEST_P(Compose, BadFrameWritesNothingAndKeepsThePreviousFile) {
         QByteArray dib = PackedDibFrom(Filled(64, 48, 0));
         dib.chop(1);
         EXPECT_EQ(ComposeAndSaveDib(dib, Caption("x", 1, 1), Out()), ComposeStatus::BadFrame);
-        EXPECT_EQ(ComposeAndSaveDib(QByteArray(), overlayparams{}, Out()), ComposeStatus::BadFrame);
+        EXPECT_EQ(ComposeAndSaveDib(QByteArray(), OverlaySettings{}, Out()),
+                  ComposeStatus::BadFrame);
     } else {
         QFile png(Picture(Filled(64, 48, 0), "frame.png"));
         ASSERT_TRUE(png.open(QIODevice::ReadOnly));
@@ -531,8 +533,8 @@ TEST_P(Compose, BadFrameWritesNothingAndKeepsThePreviousFile) {
 }
 
 TEST_P(Compose, HugestCaptionFontIsDrawn) {
-    overlayparams p = Caption(QString(300, QChar('W')), 0, -1000, text::RGB(255, 255, 255),
-                              -static_cast<std::int32_t>(imaging::kMaxCaptionPoints), 700);
+    OverlaySettings p = Caption(QString(300, QChar('W')), 0, -1000, text::RGB(255, 255, 255),
+                                -static_cast<std::int32_t>(imaging::kMaxCaptionPoints), 700);
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     EXPECT_GT(InkCount(saved, kBright), 1000);
 }
@@ -541,7 +543,7 @@ TEST_P(Compose, ExtremeNumbersAreDrawnSafely) {
     const QString path = Picture(Filled(8, 8, qRgb(0, 0, 255)));
     const std::int32_t big = std::numeric_limits<std::int32_t>::max();
     const std::int32_t small = std::numeric_limits<std::int32_t>::min();
-    overlayparams p = Watermark(path, big, big, big, small, Caption("Far away", big, small));
+    OverlaySettings p = Watermark(path, big, big, big, small, Caption("Far away", big, small));
     p.useBox = 1;
     p.boxWidth = big;
     p.boxHeight = big;
@@ -597,8 +599,8 @@ TEST(FrameComposer, PlanarSaveMatchesThePixelSaveWithinJpegNoise) {
     const QString markPath = dir.filePath("mark.png");
     ASSERT_TRUE(mark.save(markPath));
     auto overlay = [&](int x, int y, int markX, int markY, bool vertical) {
-        overlayparams p = Caption("Quillbeam camera 1 - front door\r\nSaved every 10 seconds", x, y,
-                                  text::RGB(255, 255, 0), -20, 700);
+        OverlaySettings p = Caption("Quillbeam camera 1 - front door\r\nSaved every 10 seconds", x,
+                                    y, text::RGB(255, 255, 0), -20, 700);
         p.verticalText = vertical ? 1 : 0;
         p = Watermark(markPath, markX, markY, 64, 64, p);
         p.useTransparent = 1;
@@ -609,12 +611,12 @@ TEST(FrameComposer, PlanarSaveMatchesThePixelSaveWithinJpegNoise) {
     struct Case {
         const char* name;
         int width, height;
-        overlayparams params;
+        OverlaySettings params;
     } cases[] = {
         {"CaptionAndWatermarkApart", 640, 480, overlay(20, 20, 640 - 84, 480 - 84, false)},
         {"WatermarkOverCaptionOddSize", 333, 171, overlay(5, 7, 41, 13, false)},
         {"VerticalAtTheEdges", 321, 243, overlay(-9, 150, 290, -30, true)},
-        {"NoOverlay", 320, 240, overlayparams{}},
+        {"NoOverlay", 320, 240, OverlaySettings{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
