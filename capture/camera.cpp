@@ -1,5 +1,8 @@
 #include "capture/camera.h"
 
+#include <QFileInfo>
+
+#include "capture/capture_log.h"
 #include "capture/compose.h"
 #include "capture/stream_url.h"
 #include "platform/core/clock.h"
@@ -101,7 +104,16 @@ bool Camera::ComposeAndSave(const QString& path) {
     QByteArray frame;
     if (!grabFrame_ || !grabFrame_(frame))
         return false;
-    ComposeAndSaveDib(std::move(frame), inEffect_.overlay, path);
+    const ComposeResult result = ComposeAndSaveDib(std::move(frame), inEffect_.overlay, path);
+    if (!result.ok()) {
+        const QString folder = QFileInfo(path).path();
+        qCWarning(lcCapture).noquote()
+            << "not saved:" << path << "-"
+            << (path.isEmpty() ? QStringLiteral("no file name was made")
+                : !QFileInfo(folder).isDir()
+                    ? QStringLiteral("the folder %1 does not exist").arg(folder)
+                    : result.error);
+    }
     return true;
 }
 

@@ -57,20 +57,22 @@ void DrawOverlay(QImage& frame, const settings::OverlaySettings& params) {
     DrawWatermarkOf(painter, params);
 }
 
-ComposeStatus ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
+ComposeResult ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
                                 const QString& path) {
     imaging::DibImage frame = imaging::ImageFromPackedDib(std::move(dib));
     if (!frame.ok())
-        return ComposeStatus::BadFrame;
+        return {ComposeStatus::BadFrame,
+                QStringLiteral("the frame is not a picture that can be read")};
     DrawOverlay(frame.image, params);
 
     imaging::JpegEncoder encoder;
     const imaging::JpegResult jpeg = encoder.Encode(frame.image, kJpegQuality);
     if (!jpeg.ok())
-        return ComposeStatus::EncodeFailed;
-    if (!imaging::WriteFileAtomically(path, jpeg.jpeg).ok())
-        return ComposeStatus::WriteFailed;
-    return ComposeStatus::Saved;
+        return {ComposeStatus::EncodeFailed, QStringLiteral("JPEG encoding: ") + jpeg.error};
+    const imaging::WriteResult written = imaging::WriteFileAtomically(path, jpeg.jpeg);
+    if (!written.ok())
+        return {ComposeStatus::WriteFailed, written.error};
+    return {};
 }
 
 } // namespace qb::capture

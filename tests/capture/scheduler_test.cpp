@@ -11,6 +11,7 @@
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/store.h"
 #include "tests/platform/imaging/dib_builder.h"
+#include "tests/support/log_capture.h"
 
 namespace qb::capture {
 namespace {
@@ -22,6 +23,10 @@ protected:
             ++grabs;
             if (!frameAvailable)
                 return false;
+            if (badFrame) {
+                dib = QByteArray(64, 'x');
+                return true;
+            }
             QImage frame(160, 120, QImage::Format_RGB32);
             frame.fill(Qt::darkCyan);
             dib = testing::PackedDibFrom(frame);
@@ -50,6 +55,7 @@ protected:
     Camera camera{CameraServices{prompter, clock, store}};
     int grabs = 0;
     bool frameAvailable = true;
+    bool badFrame = false;
 };
 
 TEST(CaptureSchedule, DueOnlyWhenMoreThanTheIntervalHasPassed) {
@@ -169,6 +175,29 @@ TEST_F(SchedulerTest, FailedGrabMovesNoTimestamp) {
     frameAvailable = true;
     camera.OnStreamTick();
     EXPECT_EQ(LastSave(), 1000) << "the next event tries again";
+}
+
+TEST_F(SchedulerTest, ASaveThatFailsLeavesOneLineSayingWhy) {
+    camera.SetAutoSave(true);
+    const struct {
+        QString folder;
+        bool frame;
+        const char* why;
+    } cases[] = {
+        {folder.filePath("missing"), true, "does not exist"},
+        {folder.path(), false, "not a picture"},
+    };
+    for (const auto& c : cases) {
+        SetUpWith("1");
+        camera.Settings().saveFolder = c.folder;
+        frameAvailable = true;
+        badFrame = !c.frame;
+        clock.advance(5);
+        test::LogCapture log;
+        camera.OnStreamTick();
+        const QStringList lines = log.Matching("quillbeam.capture", c.why);
+        EXPECT_EQ(lines.size(), 1) << c.why << "\n" << log.All().toStdString();
+    }
 }
 
 TEST_F(SchedulerTest, AClosedCameraSavesNothing) {
