@@ -15,7 +15,7 @@ namespace qb::app {
 
 MainWindow::MainWindow(dialogs::Prompter& prompter, CameraPairFactory* cameras, QWidget* parent)
     : Dialog(UrlDialogTemplate(), prompter, parent),
-      urlText(QStringLiteral(QB_EXAMPLE_CAMERA_ADDRESS)), cameras(cameras) {
+      urlText(QStringLiteral(QB_EXAMPLE_CAMERA_ADDRESS)), cameras_(cameras) {
     setWindowIcon(dialogs::LoadIconResource(IDR_MAINFRAME));
 }
 
@@ -83,7 +83,7 @@ void MainWindow::AddToHistory(const QString& entry) {
 }
 
 void MainWindow::OnOpenCamUrl() {
-    std::unique_ptr<CameraPair> pair = cameras ? cameras->Construct(this) : nullptr;
+    std::unique_ptr<CameraPair> pair = cameras_ ? cameras_->Construct(this) : nullptr;
     UpdateData(true);
     const QString address = urlText;
     // A password typed into the address stays in memory: the list and its file get it masked.

@@ -40,7 +40,7 @@ protected:
 private:
     void AddToHistory(const QString& entry);
 
-    CameraPairFactory* cameras;
+    CameraPairFactory* cameras_;
 };
 
 } // namespace qb::app

@@ -23,13 +23,14 @@ bool QuillbeamApp::InitInstance() {
     setWindowIcon(dialogs::LoadIconResource(128));
     setQuitOnLastWindowClosed(false);
 
-    prompter = std::make_unique<dialogs::QtPrompter>();
-    clock = std::make_unique<core::SystemClock>();
-    logins = std::make_unique<media::LoginCache>();
-    store = std::make_unique<registry::Store>(registry::DefaultRegistryPath());
-    cameras = std::make_unique<CameraWindows>(capture::CameraServices{*prompter, *clock, *store},
-                                              windows::WindowServices{*prompter, logins.get()});
-    auto mainWindow = std::make_unique<MainWindow>(*prompter, cameras.get());
+    prompter_ = std::make_unique<dialogs::QtPrompter>();
+    clock_ = std::make_unique<core::SystemClock>();
+    logins_ = std::make_unique<media::LoginCache>();
+    store_ = std::make_unique<registry::Store>(registry::DefaultRegistryPath());
+    cameras_ =
+        std::make_unique<CameraWindows>(capture::CameraServices{*prompter_, *clock_, *store_},
+                                        windows::WindowServices{*prompter_, logins_.get()});
+    auto mainWindow = std::make_unique<MainWindow>(*prompter_, cameras_.get());
     mainWindow->DoModal();
     mainWindow.reset();
     return false;

@@ -33,11 +33,11 @@ public:
     bool InitInstance();
 
 private:
-    std::unique_ptr<dialogs::Prompter> prompter;
-    std::unique_ptr<core::Clock> clock;
-    std::unique_ptr<media::LoginCache> logins;
-    std::unique_ptr<registry::Store> store;
-    std::unique_ptr<CameraPairFactory> cameras;
+    std::unique_ptr<dialogs::Prompter> prompter_;
+    std::unique_ptr<core::Clock> clock_;
+    std::unique_ptr<media::LoginCache> logins_;
+    std::unique_ptr<registry::Store> store_;
+    std::unique_ptr<CameraPairFactory> cameras_;
 };
 
 } // namespace qb::app

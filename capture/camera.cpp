@@ -1,5 +1,8 @@
 #include "capture/camera.h"
 
+#include <QFileInfo>
+
+#include "capture/capture_log.h"
 #include "capture/compose.h"
 #include "capture/stream_url.h"
 #include "platform/core/clock.h"
@@ -103,8 +106,17 @@ bool Camera::ComposeAndSave(const QString& path) {
     const std::shared_ptr<const media::Frame> frame = grabFrame_ ? grabFrame_() : nullptr;
     if (!frame)
         return false;
-    return composer_.ComposeAndSaveJpeg(frame->jpeg, inEffect_.overlay, path) !=
-           ComposeStatus::BadFrame;
+    const ComposeResult result = composer_.ComposeAndSaveJpeg(frame->jpeg, inEffect_.overlay, path);
+    if (!result.ok()) {
+        const QString folder = QFileInfo(path).path();
+        qCWarning(lcCapture).noquote()
+            << "not saved:" << path << "-"
+            << (path.isEmpty() ? QStringLiteral("no file name was made")
+                : !QFileInfo(folder).isDir()
+                    ? QStringLiteral("the folder %1 does not exist").arg(folder)
+                    : result.error);
+    }
+    return result.status != ComposeStatus::BadFrame;
 }
 
 void Camera::FtpUpload(const QString& localPath, const QString& remoteName,

@@ -107,9 +107,11 @@ void DrawOverlayOnPlanes(const imaging::Ycbcr420& picture,
                                 [&o](QPainter& painter) { DrawWatermarkOf(painter, o); });
 }
 
-ComposeStatus Write(const QString& path, const QByteArray& jpeg) {
-    return imaging::WriteFileAtomically(path, jpeg).ok() ? ComposeStatus::Saved
-                                                         : ComposeStatus::WriteFailed;
+ComposeResult Write(const QString& path, const QByteArray& jpeg) {
+    const imaging::WriteResult written = imaging::WriteFileAtomically(path, jpeg);
+    if (!written.ok())
+        return {ComposeStatus::WriteFailed, written.error};
+    return {};
 }
 
 } // namespace
@@ -123,31 +125,34 @@ void DrawOverlay(QImage& frame, const settings::OverlaySettings& params) {
     DrawWatermarkOf(painter, o);
 }
 
-ComposeStatus ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
+ComposeResult ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
                                 const QString& path) {
     imaging::DibImage frame = imaging::ImageFromPackedDib(std::move(dib));
     if (!frame.ok())
-        return ComposeStatus::BadFrame;
+        return {ComposeStatus::BadFrame,
+                QStringLiteral("the frame is not a picture that can be read")};
     DrawOverlay(frame.image, params);
 
     imaging::JpegEncoder encoder;
     const imaging::JpegResult jpeg = encoder.Encode(frame.image, kJpegQuality);
     if (!jpeg.ok())
-        return ComposeStatus::EncodeFailed;
+        return {ComposeStatus::EncodeFailed, QStringLiteral("JPEG encoding: ") + jpeg.error};
     return Write(path, jpeg.jpeg);
 }
 
-ComposeStatus FrameComposer::ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
+ComposeResult FrameComposer::ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
                                                 const settings::OverlaySettings& params,
                                                 const QString& path) {
+    const ComposeResult unreadable{ComposeStatus::BadFrame,
+                                   QStringLiteral("the frame is not a picture that can be read")};
     const std::optional<media::PixelSize> size = decoder_.readHeader(jpeg.data(), jpeg.size());
     if (!size)
-        return ComposeStatus::BadFrame;
+        return unreadable;
     QString error;
     if (decoder_.isYcbcr420(jpeg.data(), jpeg.size())) {
         if (!decoder_.decodeYcbcr(jpeg.data(), jpeg.size(), *size, planes_,
                                   media::JpegDecoder::Quality::Exact))
-            return ComposeStatus::BadFrame;
+            return unreadable;
         const imaging::Ycbcr420 picture{size->width, size->height, planes_.data, planes_.stride};
         DrawOverlayOnPlanes(picture, params);
         error = encoder_.EncodeInto(picture, kJpegQuality, output_);
@@ -156,18 +161,18 @@ ComposeStatus FrameComposer::ComposeAndSaveJpeg(std::span<const std::uint8_t> jp
         if (pixels_.size() != frame) {
             pixels_ = QImage(frame, QImage::Format_RGB32);
             if (pixels_.isNull())
-                return ComposeStatus::BadFrame;
+                return {ComposeStatus::BadFrame, QStringLiteral("not enough memory for the frame")};
             pixels_.setDotsPerMeterX(imaging::kFrameDotsPerMeter);
             pixels_.setDotsPerMeterY(imaging::kFrameDotsPerMeter);
         }
         if (!decoder_.decodeBgrx(jpeg.data(), jpeg.size(), *size, pixels_.bits(),
                                  static_cast<int>(pixels_.bytesPerLine())))
-            return ComposeStatus::BadFrame;
+            return unreadable;
         DrawOverlay(pixels_, params);
         error = encoder_.EncodeInto(pixels_, kJpegQuality, output_);
     }
     if (!error.isEmpty())
-        return ComposeStatus::EncodeFailed;
+        return {ComposeStatus::EncodeFailed, QStringLiteral("JPEG encoding: ") + error};
     return Write(path, output_);
 }
 

@@ -19,13 +19,22 @@ enum class ComposeStatus {
     WriteFailed,  // the file could not be written; any previous file is intact
 };
 
+// What became of one frame; `error` says why, in plain words, when it was not saved.
+struct ComposeResult {
+    ComposeStatus status = ComposeStatus::Saved;
+    QString error;
+
+    bool ok() const { return status == ComposeStatus::Saved; }
+    bool operator==(ComposeStatus other) const { return status == other; }
+};
+
 // Draws the caption and then the watermark of `params` onto `frame`.
 void DrawOverlay(QImage& frame, const settings::OverlaySettings& params);
 
 // Turns a grabbed frame (a packed DIB) into a decorated JPEG of quality 100 at
 // `path`, written atomically. Fonts and the watermark are loaded anew on every
 // call. Pass the frame with std::move to let it be drawn on without a copy.
-ComposeStatus ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
+ComposeResult ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
                                 const QString& path);
 
 // Saves one camera's frames straight from the JPEGs it sends. A 4:2:0 frame
@@ -39,7 +48,7 @@ class FrameComposer {
 public:
     // The camera's JPEG, decorated, as a JPEG of quality 100 at `path`, written
     // atomically; BadFrame when it does not decode.
-    ComposeStatus ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
+    ComposeResult ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
                                      const settings::OverlaySettings& params, const QString& path);
 
 private:

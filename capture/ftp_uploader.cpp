@@ -1,5 +1,7 @@
 #include "capture/ftp_uploader.h"
 
+#include "capture/capture_log.h"
+
 namespace qb::capture {
 namespace {
 
@@ -9,16 +11,20 @@ constexpr int kFtpPort = 21;
 } // namespace
 
 FtpUploader::FtpUploader(dialogs::Prompter& prompter, QWidget* owner, SessionOpener openSession)
-    : prompter(prompter), owner(owner), openSession(std::move(openSession)) {
-    if (!this->openSession) {
-        this->openSession = [](const QString& agentName) { return ftp::Session::Open(agentName); };
+    : prompter_(prompter), owner_(owner), openSession_(std::move(openSession)) {
+    if (!openSession_) {
+        openSession_ = [](const QString& agentName) { return ftp::Session::Open(agentName); };
     }
 }
 
 void FtpUploader::FtpUpload(const QString& localPath, const QString& remoteName,
                             const ftp::Target& target) {
-    if (remoteName.isEmpty() || target.server.isEmpty())
+    if (remoteName.isEmpty() || target.server.isEmpty()) {
+        qCInfo(lcCapture) << "no upload:"
+                          << (remoteName.isEmpty() ? "no image has been saved yet"
+                                                   : "no FTP server is set");
         return;
+    }
     // A box of an earlier call is open and its event loop brought us here. An
     // open session counts too, so that no handle is replaced while still in use.
     if (busy()) {
@@ -27,37 +33,46 @@ void FtpUploader::FtpUpload(const QString& localPath, const QString& remoteName,
     }
     const QString folder = target.folder.isEmpty() ? QStringLiteral("./") : target.folder;
 
-    ftpSession = openSession(kAgentName);
-    if (!ftpSession) {
+    ftpSession_ = openSession_(kAgentName);
+    if (!ftpSession_) {
+        qCWarning(lcCapture) << "upload failed: the network library could not start";
         ShowBox(kAgentName, QStringLiteral("InternetOpen"));
         return;
     }
 
     ftp::Connected connected = ftp::Connection::Open(
-        *ftpSession, ftp::Login{target.server, kFtpPort, target.user, target.password});
+        *ftpSession_, ftp::Login{target.server, kFtpPort, target.user, target.password});
     if (!connected.connection) {
-        ShowBox(connected.error ? connected.error->message : QString(), QStringLiteral("Error"));
+        const QString why = connected.error ? connected.error->message : QString();
+        qCWarning(lcCapture).noquote() << "upload of" << remoteName << "to" << target.server
+                                       << "failed: cannot log in:" << why;
+        ShowBox(why, QStringLiteral("Error"));
         CloseHandles();
         return;
     }
-    ftpConnection = std::move(connected.connection);
+    ftpConnection_ = std::move(connected.connection);
 
-    // A folder that cannot be entered ends the upload without a word.
-    if (!ftpConnection->ChangeFolder(folder)) {
-        if (const auto error = ftpConnection->PutFile(localPath, remoteName))
-            ShowBox(error->message, QStringLiteral(" Send Error"));
+    // A folder that cannot be entered ends the upload with no box.
+    if (const auto error = ftpConnection_->ChangeFolder(folder)) {
+        qCWarning(lcCapture).noquote()
+            << "upload of" << remoteName << "to" << target.server
+            << "failed: cannot enter the folder" << folder << "-" << error->message;
+    } else if (const auto error = ftpConnection_->PutFile(localPath, remoteName)) {
+        qCWarning(lcCapture).noquote()
+            << "upload of" << remoteName << "to" << target.server << "failed:" << error->message;
+        ShowBox(error->message, QStringLiteral(" Send Error"));
     }
     CloseHandles();
 }
 
 void FtpUploader::ShowBox(const QString& text, const QString& caption) {
-    prompter.messageBox(owner, text, caption, dialogs::MessageIcon::Information,
-                        dialogs::MessageButtons::Ok);
+    prompter_.messageBox(owner_, text, caption, dialogs::MessageIcon::Information,
+                         dialogs::MessageButtons::Ok);
 }
 
 void FtpUploader::CloseHandles() {
-    ftpConnection.reset();
-    ftpSession.reset();
+    ftpConnection_.reset();
+    ftpSession_.reset();
 }
 
 } // namespace qb::capture

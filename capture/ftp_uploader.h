@@ -30,23 +30,23 @@ public:
     // empty) and stores the file there under remoteName. Returns with nothing open.
     void FtpUpload(const QString& localPath, const QString& remoteName, const ftp::Target& target);
 
-    // The window the boxes are shown over; none: no owner.
-    void SetOwner(QWidget* window) { owner = window; }
+    // The window the boxes are shown over; none: no owner_.
+    void SetOwner(QWidget* window) { owner_ = window; }
 
     // An earlier call is still open (showing its box): another call is refused.
-    bool busy() const { return ftpSession || ftpConnection; }
-    bool hasSession() const { return ftpSession != nullptr; }
-    bool hasConnection() const { return ftpConnection != nullptr; }
+    bool busy() const { return ftpSession_ || ftpConnection_; }
+    bool hasSession() const { return ftpSession_ != nullptr; }
+    bool hasConnection() const { return ftpConnection_ != nullptr; }
 
 private:
     void ShowBox(const QString& text, const QString& caption);
     void CloseHandles();
 
-    dialogs::Prompter& prompter;
-    QPointer<QWidget> owner;
-    SessionOpener openSession;
-    std::unique_ptr<ftp::Session> ftpSession;
-    std::unique_ptr<ftp::Connection> ftpConnection;
+    dialogs::Prompter& prompter_;
+    QPointer<QWidget> owner_;
+    SessionOpener openSession_;
+    std::unique_ptr<ftp::Session> ftpSession_;
+    std::unique_ptr<ftp::Connection> ftpConnection_;
 };
 
 } // namespace qb::capture

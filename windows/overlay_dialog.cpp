@@ -115,9 +115,9 @@ void OverlayDialog::DoDataExchange(DataExchange& dx) {
 }
 
 bool OverlayDialog::OnInitDialog() {
-    faceNameEdit = Item<QLineEdit>(IDC_FACENAME);
-    captionEdit = Item<QPlainTextEdit>(IDC_CAPTIONTEXT);
-    pathEdit = Item<QLineEdit>(IDC_WATERMARKPATH);
+    faceNameEdit_ = Item<QLineEdit>(IDC_FACENAME);
+    captionEdit_ = Item<QPlainTextEdit>(IDC_CAPTIONTEXT);
+    pathEdit_ = Item<QLineEdit>(IDC_WATERMARKPATH);
 
     OnClicked(IDC_HIGHCOLOR, [this] { OnHighTransparentColor(); });
     OnClicked(IDC_LOWCOLOR, [this] { OnLowTransparentColor(); });
@@ -132,9 +132,9 @@ bool OverlayDialog::OnInitDialog() {
 
     UpdateData(false);
     ApplySampleFont();
-    faceNameEdit->setReadOnly(true);
+    faceNameEdit_->setReadOnly(true);
     ShowFaceName();
-    captionEdit->setPlainText(CaptionForEdit(values_.captionText));
+    captionEdit_->setPlainText(CaptionForEdit(values_.captionText));
     colorSwatch = QImage(GetDlgItem(IDC_SWATCH)->size(), QImage::Format_ARGB32);
     FillSwatch();
     UpdateData(false);
@@ -153,14 +153,14 @@ void OverlayDialog::FillSwatch() {
 void OverlayDialog::ApplySampleFont() {
     // The new font replaces the old one; the edit redraws its text in it.
     sampleFont = QFontFromLogFont(values_.captionFont);
-    captionEdit->setFont(*sampleFont);
-    captionEdit->update();
+    captionEdit_->setFont(*sampleFont);
+    captionEdit_->update();
 }
 
 void OverlayDialog::ShowFaceName() {
-    faceNameEdit->setReadOnly(false);
-    faceNameEdit->setText(FaceName(values_.captionFont));
-    faceNameEdit->setReadOnly(true);
+    faceNameEdit_->setReadOnly(false);
+    faceNameEdit_->setText(FaceName(values_.captionFont));
+    faceNameEdit_->setReadOnly(true);
 }
 
 void OverlayDialog::OnOffsetOrSizeChange(int id) {
@@ -244,15 +244,15 @@ void OverlayDialog::OnSelectWatermark() {
     options.mustExist = false;
     if (std::optional<QString> chosen = prompter().chooseOpenFile(this, options)) {
         values_.watermarkPath = *chosen;
-        pathEdit->setText(values_.watermarkPath);
-        pathEdit->setReadOnly(true);
+        pathEdit_->setText(values_.watermarkPath);
+        pathEdit_->setReadOnly(true);
     }
     // No read first: changes no read has taken in yet show their values again.
     UpdateData(false);
 }
 
 void OverlayDialog::OnOK() {
-    values_.captionText = CaptionFromEdit(captionEdit->document()->toRawText());
+    values_.captionText = CaptionFromEdit(captionEdit_->document()->toRawText());
     Dialog::OnOK();
 }
 

@@ -57,9 +57,9 @@ private:
     void ApplySampleFont();
     void ShowFaceName();
 
-    QLineEdit* faceNameEdit = nullptr;
-    QPlainTextEdit* captionEdit = nullptr;
-    QLineEdit* pathEdit = nullptr;
+    QLineEdit* faceNameEdit_ = nullptr;
+    QPlainTextEdit* captionEdit_ = nullptr;
+    QLineEdit* pathEdit_ = nullptr;
     settings::OverlaySettings values_;
 };
 

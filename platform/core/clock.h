@@ -19,13 +19,13 @@ public:
 // A clock that tests set and advance by hand.
 class ManualClock final : public Clock {
 public:
-    explicit ManualClock(std::int64_t start = 0) : seconds(start) {}
-    std::int64_t now() const override { return seconds; }
-    void set(std::int64_t value) { seconds = value; }
-    void advance(std::int64_t delta) { seconds += delta; }
+    explicit ManualClock(std::int64_t start = 0) : seconds_(start) {}
+    std::int64_t now() const override { return seconds_; }
+    void set(std::int64_t value) { seconds_ = value; }
+    void advance(std::int64_t delta) { seconds_ += delta; }
 
 private:
-    std::int64_t seconds;
+    std::int64_t seconds_;
 };
 
 } // namespace qb::core

@@ -24,23 +24,23 @@ QLineEdit* LineEditOf(QWidget* widget) {
 } // namespace
 
 DataExchange::DataExchange(Dialog& dialog, bool saveAndValidate)
-    : dlg(dialog), save(saveAndValidate) {}
+    : dialog_(dialog), save_(saveAndValidate) {}
 
 QString DataExchange::ControlText(int id) const {
-    return dlg.GetDlgItemText(id);
+    return dialog_.GetDlgItemText(id);
 }
 
 void DataExchange::SetControlText(int id, const QString& text) {
     // Only a real change is written, so an edit being typed in keeps its caret.
     if (ControlText(id) != text)
-        dlg.SetDlgItemText(id, text);
+        dialog_.SetDlgItemText(id, text);
 }
 
 void DataExchange::Fail(int id, const QString& message) {
-    fail = true;
-    dlg.prompter().messageBox(&dlg, message, QStringLiteral("Quillbeam"), MessageIcon::Warning,
-                              MessageButtons::Ok);
-    QWidget* widget = dlg.GetDlgItem(id);
+    fail_ = true;
+    dialog_.prompter().messageBox(&dialog_, message, QStringLiteral("Quillbeam"),
+                                  MessageIcon::Warning, MessageButtons::Ok);
+    QWidget* widget = dialog_.GetDlgItem(id);
     if (!widget)
         return;
     widget->setFocus(Qt::OtherFocusReason);
@@ -51,12 +51,12 @@ void DataExchange::Fail(int id, const QString& message) {
 }
 
 void DataExchange::Text(int id, QString& value, int maxChars) {
-    if (fail)
+    if (fail_)
         return;
     if (maxChars >= 0)
-        if (QLineEdit* edit = LineEditOf(dlg.GetDlgItem(id)))
+        if (QLineEdit* edit = LineEditOf(dialog_.GetDlgItem(id)))
             LimitText(edit, maxChars);
-    if (!save) {
+    if (!save_) {
         SetControlText(id, value);
         return;
     }
@@ -69,9 +69,9 @@ void DataExchange::Text(int id, QString& value, int maxChars) {
 }
 
 void DataExchange::Int(int id, std::int32_t& value) {
-    if (fail)
+    if (fail_)
         return;
-    if (!save) {
+    if (!save_) {
         SetControlText(id, QString::number(value));
         return;
     }
@@ -84,9 +84,9 @@ void DataExchange::Int(int id, std::int32_t& value) {
 }
 
 void DataExchange::Byte(int id, std::uint8_t& value) {
-    if (fail)
+    if (fail_)
         return;
-    if (!save) {
+    if (!save_) {
         SetControlText(id, QString::number(value));
         return;
     }
@@ -99,12 +99,12 @@ void DataExchange::Byte(int id, std::uint8_t& value) {
 }
 
 void DataExchange::Check(int id, std::int32_t& value) {
-    if (fail)
+    if (fail_)
         return;
-    auto* button = dlg.Item<QAbstractButton>(id);
+    auto* button = dialog_.Item<QAbstractButton>(id);
     if (!button)
         return;
-    if (save)
+    if (save_)
         value = button->isChecked() ? 1 : 0;
     else if (button->isChecked() != (value != 0))
         button->setChecked(value != 0);

@@ -14,8 +14,8 @@ class DataExchange {
 public:
     DataExchange(Dialog& dialog, bool saveAndValidate);
 
-    bool saving() const { return save; }
-    bool failed() const { return fail; }
+    bool saving() const { return save_; }
+    bool failed() const { return fail_; }
 
     // Text of an edit (or a combo box's edit part). A limit >= 0 also stops typing past it.
     void Text(int id, QString& value, int maxChars = -1);
@@ -29,9 +29,9 @@ private:
     QString ControlText(int id) const;
     void SetControlText(int id, const QString& text);
 
-    Dialog& dlg;
-    bool save;
-    bool fail = false;
+    Dialog& dialog_;
+    bool save_;
+    bool fail_ = false;
 };
 
 } // namespace qb::dialogs

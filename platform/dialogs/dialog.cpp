@@ -83,23 +83,23 @@ protected:
 } // namespace
 
 Dialog::Dialog(DialogTemplate dialogTemplate, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), templ(std::move(dialogTemplate)), prompts(prompter) {
+    : QDialog(parent), templ_(std::move(dialogTemplate)), prompts_(prompter) {
     setFont(DialogFont());
-    units = BaseUnitsOf(font());
-    setWindowFlags(FlagsFor(templ.style));
-    setWindowTitle(templ.caption);
+    units_ = BaseUnitsOf(font());
+    setWindowFlags(FlagsFor(templ_.style));
+    setWindowTitle(templ_.caption);
     setSizeGripEnabled(false);
 }
 
 Dialog::~Dialog() = default;
 
 bool Dialog::Create() {
-    if (created)
+    if (created_)
         return true;
-    created = true;
-    QSize size(DialogUnitsToPixelsX(templ.size.width(), units),
-               DialogUnitsToPixelsY(templ.size.height(), units));
-    if (templ.style & Sizable) {
+    created_ = true;
+    QSize size(DialogUnitsToPixelsX(templ_.size.width(), units_),
+               DialogUnitsToPixelsY(templ_.size.height(), units_));
+    if (templ_.style & Sizable) {
         resize(size);
     } else {
         setFixedSize(size);
@@ -107,12 +107,12 @@ bool Dialog::Create() {
 
     QWidget* previousTabStop = nullptr;
     QWidget* firstTabStop = nullptr;
-    for (const ControlTemplate& control : templ.controls) {
+    for (const ControlTemplate& control : templ_.controls) {
         QWidget* widget = MakeControl(control);
         if (!widget)
             continue;
         if (control.id != IDC_STATIC) {
-            controls[control.id] = widget;
+            controls_[control.id] = widget;
             widget->setObjectName(QStringLiteral("ctl%1").arg(control.id));
         }
         bool tabStop = (IsTabStopByDefault(control.kind) || (control.style & TabStop)) &&
@@ -129,7 +129,7 @@ bool Dialog::Create() {
         }
     }
     // Group boxes frame other controls, so they stay behind them.
-    for (const ControlTemplate& control : templ.controls) {
+    for (const ControlTemplate& control : templ_.controls) {
         if (control.kind == ControlKind::GroupBox)
             for (QObject* child : children())
                 if (auto* group = qobject_cast<QGroupBox*>(child))
@@ -142,7 +142,7 @@ bool Dialog::Create() {
 }
 
 QWidget* Dialog::MakeControl(const ControlTemplate& control) {
-    QRect rect = DialogUnitsToPixels(control.rect, units);
+    QRect rect = DialogUnitsToPixels(control.rect, units_);
     QWidget* widget = nullptr;
     switch (control.kind) {
     case ControlKind::PushButton:
@@ -199,7 +199,7 @@ QWidget* Dialog::MakeControl(const ControlTemplate& control) {
         auto* combo = new QComboBox(this);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setMaxVisibleItems(std::max(1, rect.height() / std::max(1, units.y) - 1));
+        combo->setMaxVisibleItems(std::max(1, rect.height() / std::max(1, units_.y) - 1));
         rect.setHeight(combo->sizeHint().height()); // the template height is the open list's
         widget = combo;
         break;
@@ -227,24 +227,24 @@ QWidget* Dialog::CreateCustomControl(const ControlTemplate&, QWidget* parent) {
 int Dialog::DoModal() {
     Create();
     setWindowModality(Qt::WindowModal);
-    inModalRun = true;
+    inModalRun_ = true;
     int result = exec();
-    inModalRun = false;
+    inModalRun_ = false;
     return result;
 }
 
 void Dialog::EndDialog(int result) {
-    if (inModalRun)
+    if (inModalRun_)
         done(result);
     else
         hide();
 }
 
 void Dialog::DestroyWindow() {
-    if (destroyedWindow)
+    if (destroyedWindow_)
         return;
-    destroyedWindow = true;
-    if (inModalRun)
+    destroyedWindow_ = true;
+    if (inModalRun_)
         done(IDCANCEL);
     hide();
     Q_EMIT windowDestroyed();
@@ -269,16 +269,16 @@ void Dialog::OnCancel() {
 }
 
 bool Dialog::UpdateData(bool saveAndValidate) {
-    ++exchangeDepth;
+    ++exchangeDepth_;
     DataExchange dx(*this, saveAndValidate);
     DoDataExchange(dx);
-    --exchangeDepth;
+    --exchangeDepth_;
     return !dx.failed();
 }
 
 QWidget* Dialog::GetDlgItem(int id) const {
-    auto it = controls.find(id);
-    return it == controls.end() ? nullptr : it->second;
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
 }
 
 QString Dialog::GetDlgItemText(int id) const {
@@ -318,7 +318,7 @@ void Dialog::ClickButton(int id) {
 }
 
 void Dialog::Command(int id) {
-    if (destroyedWindow)
+    if (destroyedWindow_)
         return;
     HandlerScope scope(*this);
     if (id == IDOK)
@@ -329,20 +329,20 @@ void Dialog::Command(int id) {
         ClickButton(id);
 }
 
-Dialog::HandlerScope::HandlerScope(Dialog& d) : dialog(&d) {
-    ++d.handlerDepth;
+Dialog::HandlerScope::HandlerScope(Dialog& d) : dialog_(&d) {
+    ++d.handlerDepth_;
 }
 
 Dialog::HandlerScope::~HandlerScope() {
-    if (!dialog)
+    if (!dialog_)
         return;
-    if (--dialog->handlerDepth == 0 && dialog->deletePending)
-        dialog->deleteLater();
+    if (--dialog_->handlerDepth_ == 0 && dialog_->deletePending_)
+        dialog_->deleteLater();
 }
 
 void Dialog::DeleteWhenIdle() {
-    if (handlerDepth > 0)
-        deletePending = true;
+    if (handlerDepth_ > 0)
+        deletePending_ = true;
     else
         deleteLater();
 }
@@ -377,7 +377,7 @@ void Dialog::OnSelChange(int id, std::function<void()> handler) {
 }
 
 int Dialog::DefaultButtonId() const {
-    for (const ControlTemplate& control : templ.controls)
+    for (const ControlTemplate& control : templ_.controls)
         if (control.kind == ControlKind::DefPushButton && control.id != IDC_STATIC)
             return control.id;
     return IDOK;

@@ -13,8 +13,8 @@ namespace qb::dialogs {
 class DataExchange;
 class Prompter;
 
-// A window built from a template in dialog units, with controls addressed by id,
-// a data exchange between controls and members, and the keyboard rules of a
+// A window built from a template in dialog units_, with controls_ addressed by id,
+// a data exchange between controls_ and members, and the keyboard rules of a
 // dialog: Enter runs the default button (IDOK when there is none), Escape and
 // the close box run OnCancel.
 class Dialog : public QDialog {
@@ -23,7 +23,7 @@ public:
     Dialog(DialogTemplate dialogTemplate, Prompter& prompter, QWidget* parent = nullptr);
     ~Dialog() override;
 
-    // Makes the controls and runs OnInitDialog. Modeless windows call it from
+    // Makes the controls_ and runs OnInitDialog. Modeless windows call it from
     // their constructor (hidden unless shown); DoModal calls it when needed.
     bool Create();
     // Runs the window modally to its owner (others keep working); IDOK or IDCANCEL.
@@ -32,11 +32,11 @@ public:
     void EndDialog(int result);
     // Destroys a modeless window: hides it for good, then PostNcDestroy.
     void DestroyWindow();
-    bool IsWindowDestroyed() const { return destroyedWindow; }
+    bool IsWindowDestroyed() const { return destroyedWindow_; }
 
-    // true: controls into members, with validation; false: members into controls.
+    // true: controls_ into members, with validation; false: members into controls_.
     bool UpdateData(bool saveAndValidate = true);
-    bool InDataExchange() const { return exchangeDepth > 0; }
+    bool InDataExchange() const { return exchangeDepth_ > 0; }
 
     QWidget* GetDlgItem(int id) const;
     template <class T> T* Item(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }
@@ -50,7 +50,7 @@ public:
     // box runs a nested event loop in which the window may be closed; the object
     // must outlive that handler.
     void DeleteWhenIdle();
-    bool InHandler() const { return handlerDepth > 0; }
+    bool InHandler() const { return handlerDepth_ > 0; }
 
     // Marks a handler as running for DeleteWhenIdle: the window outlives it.
     class HandlerScope {
@@ -61,19 +61,19 @@ public:
         HandlerScope& operator=(const HandlerScope&) = delete;
 
     private:
-        QPointer<Dialog> dialog;
+        QPointer<Dialog> dialog_;
     };
-    Prompter& prompter() const { return prompts; }
-    BaseUnits baseUnits() const { return units; }
-    const DialogTemplate& dialogTemplate() const { return templ; }
+    Prompter& prompter() const { return prompts_; }
+    BaseUnits baseUnits() const { return units_; }
+    const DialogTemplate& dialogTemplate() const { return templ_; }
 
 Q_SIGNALS:
     void windowDestroyed();
 
 protected:
-    virtual bool OnInitDialog(); // refreshes the controls; true puts focus on the first tab stop
+    virtual bool OnInitDialog(); // refreshes the controls_; true puts focus on the first tab stop
     virtual void DoDataExchange(DataExchange& dx);
-    virtual void OnOK();     // reads the controls, then ends with IDOK
+    virtual void OnOK();     // reads the controls_, then ends with IDOK
     virtual void OnCancel(); // ends with IDCANCEL
     virtual void PostNcDestroy() {}
     virtual QWidget* CreateCustomControl(const ControlTemplate& control, QWidget* parent);
@@ -95,19 +95,19 @@ protected:
 private:
     friend class DataExchange;
     QWidget* MakeControl(const ControlTemplate& control);
-    bool HandlersBlocked() const { return exchangeDepth > 0 || destroyedWindow; }
+    bool HandlersBlocked() const { return exchangeDepth_ > 0 || destroyedWindow_; }
     int DefaultButtonId() const;
 
-    DialogTemplate templ;
-    Prompter& prompts;
-    BaseUnits units;
-    std::map<int, QWidget*> controls;
-    bool created = false;
-    bool destroyedWindow = false;
-    bool inModalRun = false;
-    int exchangeDepth = 0;
-    int handlerDepth = 0;
-    bool deletePending = false;
+    DialogTemplate templ_;
+    Prompter& prompts_;
+    BaseUnits units_;
+    std::map<int, QWidget*> controls_;
+    bool created_ = false;
+    bool destroyedWindow_ = false;
+    bool inModalRun_ = false;
+    int exchangeDepth_ = 0;
+    int handlerDepth_ = 0;
+    bool deletePending_ = false;
 };
 
 } // namespace qb::dialogs

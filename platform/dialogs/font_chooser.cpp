@@ -118,8 +118,8 @@ FontChooser::FontChooser(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint);
 
-    families = new QListWidget(this);
-    families->setObjectName(QStringLiteral("fontFamilies"));
+    families_ = new QListWidget(this);
+    families_->setObjectName(QStringLiteral("fontFamilies"));
     QStringList names;
     for (const QString& family : QFontDatabase::families()) {
         if (QFontDatabase::isPrivateFamily(family))
@@ -132,62 +132,62 @@ FontChooser::FontChooser(QWidget* parent) : QDialog(parent) {
             names.append(name);
     }
     names.removeDuplicates();
-    families->addItems(names);
+    families_->addItems(names);
 
-    styles = new QListWidget(this);
-    styles->setObjectName(QStringLiteral("fontStyles"));
+    styles_ = new QListWidget(this);
+    styles_->setObjectName(QStringLiteral("fontStyles"));
 
-    size = new QLineEdit(this);
-    size->setObjectName(QStringLiteral("fontSize"));
-    sizes = new QListWidget(this);
-    sizes->setObjectName(QStringLiteral("fontSizes"));
+    size_ = new QLineEdit(this);
+    size_->setObjectName(QStringLiteral("fontSize"));
+    sizes_ = new QListWidget(this);
+    sizes_->setObjectName(QStringLiteral("fontSizes"));
     for (int points : kStandardSizes)
-        sizes->addItem(QString::number(points));
+        sizes_->addItem(QString::number(points));
 
     auto* effects = new QGroupBox(QStringLiteral("Effects"), this);
-    underline = new QCheckBox(QStringLiteral("&Underline"), effects);
-    strikeOut = new QCheckBox(QStringLiteral("Stri&keout"), effects);
-    colors = new QComboBox(effects);
-    colors->setObjectName(QStringLiteral("fontColor"));
+    underline_ = new QCheckBox(QStringLiteral("&Underline"), effects);
+    strikeOut_ = new QCheckBox(QStringLiteral("Stri&keout"), effects);
+    colors_ = new QComboBox(effects);
+    colors_->setObjectName(QStringLiteral("fontColor"));
     for (const NamedColor& c : StandardColors())
-        colors->addItem(ColorIcon(c.color), c.name, QVariant::fromValue<uint>(c.color));
-    colors->setCurrentIndex(0);
+        colors_->addItem(ColorIcon(c.color), c.name, QVariant::fromValue<uint>(c.color));
+    colors_->setCurrentIndex(0);
     auto* effectsLayout = new QVBoxLayout(effects);
-    effectsLayout->addWidget(underline);
-    effectsLayout->addWidget(strikeOut);
+    effectsLayout->addWidget(underline_);
+    effectsLayout->addWidget(strikeOut_);
     effectsLayout->addWidget(new QLabel(QStringLiteral("Color:"), effects));
-    effectsLayout->addWidget(colors);
+    effectsLayout->addWidget(colors_);
     effectsLayout->addStretch();
 
     auto* sampleBox = new QGroupBox(QStringLiteral("Sample"), this);
-    sample = new QLabel(sampleBox);
-    sample->setAlignment(Qt::AlignCenter);
-    sample->setMinimumSize(180, 60);
-    sample->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // large sizes are clipped
+    sample_ = new QLabel(sampleBox);
+    sample_->setAlignment(Qt::AlignCenter);
+    sample_->setMinimumSize(180, 60);
+    sample_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // large sizes are clipped
     auto* sampleLayout = new QVBoxLayout(sampleBox);
-    sampleLayout->addWidget(sample);
+    sampleLayout->addWidget(sample_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setEnabled(false);
-    ok->setDefault(true);
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    ok_->setEnabled(false);
+    ok_->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* grid = new QGridLayout(this);
     auto* familyLabel = new QLabel(QStringLiteral("&Font:"), this);
-    familyLabel->setBuddy(families);
+    familyLabel->setBuddy(families_);
     auto* styleLabel = new QLabel(QStringLiteral("Font st&yle:"), this);
-    styleLabel->setBuddy(styles);
+    styleLabel->setBuddy(styles_);
     auto* sizeLabel = new QLabel(QStringLiteral("&Size:"), this);
-    sizeLabel->setBuddy(size);
+    sizeLabel->setBuddy(size_);
     grid->addWidget(familyLabel, 0, 0);
     grid->addWidget(styleLabel, 0, 1);
     grid->addWidget(sizeLabel, 0, 2);
-    grid->addWidget(families, 1, 0, 2, 1);
-    grid->addWidget(styles, 1, 1, 2, 1);
-    grid->addWidget(size, 1, 2);
-    grid->addWidget(sizes, 2, 2);
+    grid->addWidget(families_, 1, 0, 2, 1);
+    grid->addWidget(styles_, 1, 1, 2, 1);
+    grid->addWidget(size_, 1, 2);
+    grid->addWidget(sizes_, 2, 2);
     grid->addWidget(effects, 3, 0);
     grid->addWidget(sampleBox, 3, 1, 1, 2);
     grid->addWidget(buttons, 4, 0, 1, 3);
@@ -195,93 +195,93 @@ FontChooser::FontChooser(QWidget* parent) : QDialog(parent) {
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(2, 1);
 
-    connect(families, &QListWidget::currentItemChanged, this, [this] { OnFamilyChanged(); });
-    connect(styles, &QListWidget::currentItemChanged, this, [this] { UpdateSample(); });
-    connect(sizes, &QListWidget::currentItemChanged, this, [this] { OnSizeListChanged(); });
-    connect(size, &QLineEdit::textChanged, this, [this] {
+    connect(families_, &QListWidget::currentItemChanged, this, [this] { OnFamilyChanged(); });
+    connect(styles_, &QListWidget::currentItemChanged, this, [this] { UpdateSample(); });
+    connect(sizes_, &QListWidget::currentItemChanged, this, [this] { OnSizeListChanged(); });
+    connect(size_, &QLineEdit::textChanged, this, [this] {
         // Keeps the list on the typed size without writing back into the edit.
-        const QSignalBlocker block(sizes);
-        if (!SelectText(sizes, size->text().trimmed()))
-            sizes->setCurrentItem(nullptr);
+        const QSignalBlocker block(sizes_);
+        if (!SelectText(sizes_, size_->text().trimmed()))
+            sizes_->setCurrentItem(nullptr);
         UpdateSample();
     });
-    connect(underline, &QCheckBox::toggled, this, [this] { UpdateSample(); });
-    connect(strikeOut, &QCheckBox::toggled, this, [this] { UpdateSample(); });
-    connect(colors, &QComboBox::currentIndexChanged, this, [this] { UpdateSample(); });
+    connect(underline_, &QCheckBox::toggled, this, [this] { UpdateSample(); });
+    connect(strikeOut_, &QCheckBox::toggled, this, [this] { UpdateSample(); });
+    connect(colors_, &QComboBox::currentIndexChanged, this, [this] { UpdateSample(); });
     UpdateSample();
 }
 
 FontChooser::~FontChooser() = default;
 
 bool FontChooser::selectFamily(const QString& family) {
-    return SelectText(families, family);
+    return SelectText(families_, family);
 }
 
 bool FontChooser::selectStyle(const QString& style) {
-    return SelectText(styles, style);
+    return SelectText(styles_, style);
 }
 
 void FontChooser::OnFamilyChanged() {
-    const QString family = CurrentText(families);
-    const QString previous = CurrentText(styles);
-    const QListWidgetItem* current = styles->currentItem();
+    const QString family = CurrentText(families_);
+    const QString previous = CurrentText(styles_);
+    const QListWidgetItem* current = styles_->currentItem();
     const int wantedWeight = current ? current->data(kWeightRole).toInt() : int(QFont::Normal);
     const bool wantedItalic = current && current->data(kItalicRole).toBool();
     {
-        const QSignalBlocker block(styles);
-        styles->clear();
+        const QSignalBlocker block(styles_);
+        styles_->clear();
         for (const StyleLook& look : LooksOf(family)) {
-            auto* item = new QListWidgetItem(look.name, styles);
+            auto* item = new QListWidgetItem(look.name, styles_);
             item->setData(kWeightRole, look.weight);
             item->setData(kItalicRole, look.italic);
         }
         // Keep the look chosen so far: the same name, else the same weight and slant.
-        if (!SelectText(styles, previous)) {
-            for (int i = 0; i < styles->count(); ++i) {
-                QListWidgetItem* item = styles->item(i);
+        if (!SelectText(styles_, previous)) {
+            for (int i = 0; i < styles_->count(); ++i) {
+                QListWidgetItem* item = styles_->item(i);
                 if (item->data(kWeightRole).toInt() == wantedWeight &&
                     item->data(kItalicRole).toBool() == wantedItalic) {
-                    styles->setCurrentItem(item);
+                    styles_->setCurrentItem(item);
                     break;
                 }
             }
         }
-        if (!styles->currentItem() && styles->count() > 0)
-            styles->setCurrentRow(0);
+        if (!styles_->currentItem() && styles_->count() > 0)
+            styles_->setCurrentRow(0);
     }
     UpdateSample();
 }
 
 void FontChooser::OnSizeListChanged() {
-    if (const QListWidgetItem* item = sizes->currentItem()) {
-        const QSignalBlocker block(size);
-        size->setText(item->text());
+    if (const QListWidgetItem* item = sizes_->currentItem()) {
+        const QSignalBlocker block(size_);
+        size_->setText(item->text());
     }
     UpdateSample();
 }
 
 std::optional<double> FontChooser::PointSize() const {
     bool valid = false;
-    const double points = size->text().trimmed().toDouble(&valid);
+    const double points = size_->text().trimmed().toDouble(&valid);
     if (!valid || !(points >= kMinPoints && points <= kMaxPoints))
         return std::nullopt;
     return points;
 }
 
 std::optional<FontChoice> FontChooser::choice() const {
-    const QString family = CurrentText(families);
+    const QString family = CurrentText(families_);
     const std::optional<double> points = PointSize();
     if (family.isEmpty() || !points)
         return std::nullopt;
-    const QString style = CurrentText(styles);
+    const QString style = CurrentText(styles_);
     FontChoice chosen;
     text::LOGFONTA& lf = chosen.font;
     lf.lfHeight = HeightFromPoints(*points);
-    const QListWidgetItem* look = styles->currentItem();
+    const QListWidgetItem* look = styles_->currentItem();
     lf.lfWeight = look ? look->data(kWeightRole).toInt() : int(QFont::Normal);
     lf.lfItalic = look && look->data(kItalicRole).toBool() ? 1 : 0;
-    lf.lfUnderline = underline->isChecked() ? 1 : 0;
-    lf.lfStrikeOut = strikeOut->isChecked() ? 1 : 0;
+    lf.lfUnderline = underline_->isChecked() ? 1 : 0;
+    lf.lfStrikeOut = strikeOut_->isChecked() ? 1 : 0;
     lf.lfCharSet = kAnsiCharSet;
     lf.lfOutPrecision = kOutStrokePrecision;
     lf.lfClipPrecision = kClipStrokePrecision;
@@ -289,23 +289,23 @@ std::optional<FontChoice> FontChooser::choice() const {
     lf.lfPitchAndFamily =
         QFontDatabase::isFixedPitch(family, style) ? (kFixedPitch | kFamilyModern) : kVariablePitch;
     text::SetFaceName(lf, family);
-    chosen.color = static_cast<text::COLORREF>(colors->currentData().toUInt());
+    chosen.color = static_cast<text::COLORREF>(colors_->currentData().toUInt());
     return chosen;
 }
 
 void FontChooser::UpdateSample() {
     const std::optional<FontChoice> chosen = choice();
-    ok->setEnabled(chosen.has_value());
+    ok_->setEnabled(chosen.has_value());
     if (!chosen) {
-        sample->clear();
+        sample_->clear();
         return;
     }
     // The sample uses the font the record describes, as the program will make it.
-    sample->setFont(text::QFontFromLogFont(chosen->font));
-    QPalette palette = sample->palette();
+    sample_->setFont(text::QFontFromLogFont(chosen->font));
+    QPalette palette = sample_->palette();
     palette.setColor(QPalette::WindowText, text::OpaqueColor(chosen->color));
-    sample->setPalette(palette);
-    sample->setText(QStringLiteral("AaBbYyZz"));
+    sample_->setPalette(palette);
+    sample_->setText(QStringLiteral("AaBbYyZz"));
 }
 
 } // namespace qb::dialogs

@@ -40,15 +40,15 @@ public:
     std::optional<FontChoice> choice() const;
 
     // The widgets, so that callers and tests can drive the chooser.
-    QListWidget* familyList() const { return families; }
-    QListWidget* styleList() const { return styles; }
-    QLineEdit* sizeEdit() const { return size; }
-    QListWidget* sizeList() const { return sizes; }
-    QCheckBox* underlineBox() const { return underline; }
-    QCheckBox* strikeOutBox() const { return strikeOut; }
-    QComboBox* colorBox() const { return colors; }
-    QLabel* sampleLabel() const { return sample; }
-    QPushButton* okButton() const { return ok; }
+    QListWidget* familyList() const { return families_; }
+    QListWidget* styleList() const { return styles_; }
+    QLineEdit* sizeEdit() const { return size_; }
+    QListWidget* sizeList() const { return sizes_; }
+    QCheckBox* underlineBox() const { return underline_; }
+    QCheckBox* strikeOutBox() const { return strikeOut_; }
+    QComboBox* colorBox() const { return colors_; }
+    QLabel* sampleLabel() const { return sample_; }
+    QPushButton* okButton() const { return ok_; }
 
     // Selects by name; false when the list has no such entry.
     bool selectFamily(const QString& family);
@@ -60,15 +60,15 @@ private:
     void UpdateSample();
     std::optional<double> PointSize() const;
 
-    QListWidget* families = nullptr;
-    QListWidget* styles = nullptr;
-    QLineEdit* size = nullptr;
-    QListWidget* sizes = nullptr;
-    QCheckBox* underline = nullptr;
-    QCheckBox* strikeOut = nullptr;
-    QComboBox* colors = nullptr;
-    QLabel* sample = nullptr;
-    QPushButton* ok = nullptr;
+    QListWidget* families_ = nullptr;
+    QListWidget* styles_ = nullptr;
+    QLineEdit* size_ = nullptr;
+    QListWidget* sizes_ = nullptr;
+    QCheckBox* underline_ = nullptr;
+    QCheckBox* strikeOut_ = nullptr;
+    QComboBox* colors_ = nullptr;
+    QLabel* sample_ = nullptr;
+    QPushButton* ok_ = nullptr;
 };
 
 } // namespace qb::dialogs

@@ -5,16 +5,16 @@
 namespace qb::dialogs {
 
 TextLimit::TextLimit(QLineEdit* edit, int maxChars)
-    : QValidator(edit), maxChars(maxChars), acceptedLength(edit->text().size()) {
+    : QValidator(edit), maxChars_(maxChars), acceptedLength_(edit->text().size()) {
     // The edit's own text already holds the candidate while it validates, so the
     // length before the change is tracked here.
     connect(edit, &QLineEdit::textChanged, this,
-            [this](const QString& text) { acceptedLength = text.size(); });
+            [this](const QString& text) { acceptedLength_ = text.size(); });
 }
 
 QValidator::State TextLimit::validate(QString& input, int&) const {
     // Shrinking is always allowed, so an over-long text can still be shortened.
-    if (input.size() > maxChars && input.size() > acceptedLength)
+    if (input.size() > maxChars_ && input.size() > acceptedLength_)
         return Invalid;
     return Acceptable;
 }

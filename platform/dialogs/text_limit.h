@@ -12,12 +12,12 @@ class TextLimit final : public QValidator {
 public:
     TextLimit(QLineEdit* edit, int maxChars);
     State validate(QString& input, int& pos) const override;
-    int limit() const { return maxChars; }
-    void setLimit(int value) { maxChars = value; }
+    int limit() const { return maxChars_; }
+    void setLimit(int value) { maxChars_ = value; }
 
 private:
-    int maxChars;
-    qsizetype acceptedLength = 0; // length before the change being validated
+    int maxChars_;
+    qsizetype acceptedLength_ = 0; // length before the change being validated
 };
 
 // Applies (or changes) the limit of an edit.

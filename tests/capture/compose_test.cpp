@@ -121,7 +121,7 @@ protected:
     QString Out() const { return dir_.filePath("frame.jpg"); }
 
     // `rows` and `pelsPerMeter` shape the DIB only: a JPEG is always read at 96 dpi.
-    ComposeStatus Save(const QImage& frame, const OverlaySettings& p, const QString& path,
+    ComposeResult Save(const QImage& frame, const OverlaySettings& p, const QString& path,
                        DibRows rows = DibRows::TopDown32, std::int32_t pelsPerMeter = 0) {
         switch (GetParam()) {
         case Source::Dib:
@@ -131,7 +131,7 @@ protected:
         case Source::Jpeg444:
             return composer_.ComposeAndSaveJpeg(JpegOf(frame, TJSAMP_444), p, path);
         }
-        return ComposeStatus::BadFrame;
+        return {ComposeStatus::BadFrame, {}};
     }
 
     QImage SaveAndLoad(const QImage& frame, const OverlaySettings& p,

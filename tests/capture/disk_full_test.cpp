@@ -99,7 +99,8 @@ TEST_F(DiskFull, SavesUntilTheDiskIsFullAreWholeAndSavingResumesWhenSpaceIsFreed
     ComposeStatus status = ComposeStatus::Saved;
     for (int n = 0; n < 40 && status == ComposeStatus::Saved; ++n) {
         const QString name = QStringLiteral("frame%1.jpg").arg(n, 2, 10, QLatin1Char('0'));
-        status = ComposeAndSaveDib(NoisyFrame(320, 240, quint32(n)), OverlaySettings{}, In(name));
+        status =
+            ComposeAndSaveDib(NoisyFrame(320, 240, quint32(n)), OverlaySettings{}, In(name)).status;
         if (status == ComposeStatus::Saved)
             saved.insert(name, ReadAll(In(name)));
     }

@@ -9,6 +9,7 @@
 #include "capture/ftp_uploader.h"
 #include "platform/dialogs/prompter.h"
 #include "tests/support/ftp_server_process.h"
+#include "tests/support/log_capture.h"
 
 namespace qb::capture {
 namespace {
@@ -121,10 +122,15 @@ TEST_F(FtpUpload, TheFileLandsUnderItsNameInTheFolderWithoutABox) {
     EXPECT_THAT(prompter.messages, IsEmpty());
 }
 
-TEST_F(FtpUpload, AFolderThatCannotBeEnteredUploadsNothingAndSaysNothing) {
+TEST_F(FtpUpload, AFolderThatCannotBeEnteredUploadsNothingShowsNoBoxButLogsWhy) {
+    test::LogCapture log;
     Upload(frame, "frame.jpg", "127.0.0.1", "no such folder");
     EXPECT_THAT(FilesUnder(home), IsEmpty());
     EXPECT_THAT(prompter.messages, IsEmpty());
+    const QStringList lines = log.Matching("quillbeam.capture", "no such folder");
+    ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
+    EXPECT_TRUE(lines[0].contains("frame.jpg") && lines[0].contains("127.0.0.1"));
+    EXPECT_FALSE(log.All().contains(kPassword)) << "no password in any line";
 }
 
 TEST_F(FtpUpload, AMissingLocalFileShowsTheSendErrorBox) {

@@ -11,6 +11,7 @@
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/store.h"
 #include "tests/support/camera_scene.h"
+#include "tests/support/log_capture.h"
 
 namespace qb::capture {
 namespace {
@@ -24,10 +25,14 @@ protected:
         auto frame = std::make_shared<media::Frame>();
         frame->jpeg.assign(jpeg.begin(), jpeg.end());
         frame->size = {160, 120};
-        camera.SetFrameGrabber([this, frame]() -> std::shared_ptr<const media::Frame> {
+        auto unreadable = std::make_shared<media::Frame>();
+        unreadable->jpeg.assign(64, 'x');
+        camera.SetFrameGrabber([this, frame, unreadable]() -> std::shared_ptr<const media::Frame> {
             ++grabs;
             if (!frameAvailable)
                 return nullptr;
+            if (badFrame)
+                return unreadable;
             return frame;
         });
     }
@@ -53,6 +58,7 @@ protected:
     Camera camera{CameraServices{prompter, clock, store}};
     int grabs = 0;
     bool frameAvailable = true;
+    bool badFrame = false;
 };
 
 TEST(CaptureSchedule, DueOnlyWhenMoreThanTheIntervalHasPassed) {
@@ -172,6 +178,29 @@ TEST_F(SchedulerTest, FailedGrabMovesNoTimestamp) {
     frameAvailable = true;
     camera.OnStreamTick();
     EXPECT_EQ(LastSave(), 1000) << "the next event tries again";
+}
+
+TEST_F(SchedulerTest, ASaveThatFailsLeavesOneLineSayingWhy) {
+    camera.SetAutoSave(true);
+    const struct {
+        QString folder;
+        bool frame;
+        const char* why;
+    } cases[] = {
+        {folder.filePath("missing"), true, "does not exist"},
+        {folder.path(), false, "not a picture"},
+    };
+    for (const auto& c : cases) {
+        SetUpWith("1");
+        camera.Settings().saveFolder = c.folder;
+        frameAvailable = true;
+        badFrame = !c.frame;
+        clock.advance(5);
+        test::LogCapture log;
+        camera.OnStreamTick();
+        const QStringList lines = log.Matching("quillbeam.capture", c.why);
+        EXPECT_EQ(lines.size(), 1) << c.why << "\n" << log.All().toStdString();
+    }
 }
 
 TEST_F(SchedulerTest, AClosedCameraSavesNothing) {

@@ -45,7 +45,7 @@ void Snapshots::Write(const QPixmap& picture, const QString& name) {
 }
 
 void Snapshots::Fail(const QString& name, const QString& reason) {
-    ++failures;
+    ++failures_;
     std::fprintf(stderr, "quillbeam-screens: %s: %s\n", qPrintable(name), qPrintable(reason));
 }
 

@@ -19,13 +19,13 @@ public:
     void Fail(const QString& name, const QString& reason);
 
     QString folder() const { return folder_; }
-    bool allWritten() const { return failures == 0; }
+    bool allWritten() const { return failures_ == 0; }
 
 private:
     void Write(const QPixmap& picture, const QString& name);
 
     QString folder_;
-    int failures = 0;
+    int failures_ = 0;
 };
 
 } // namespace qb::screens

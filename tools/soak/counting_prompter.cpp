@@ -5,9 +5,9 @@ namespace qb::soak {
 dialogs::MessageResult CountingPrompter::messageBox(QWidget*, const QString& text,
                                                     const QString& caption, dialogs::MessageIcon,
                                                     dialogs::MessageButtons) {
-    ++shown;
-    ++counts[caption];
-    lastTexts[caption] = text;
+    ++shown_;
+    ++counts_[caption];
+    lastTexts_[caption] = text;
     return dialogs::MessageResult::Ok;
 }
 

@@ -18,15 +18,15 @@ public:
     std::optional<text::COLORREF> chooseColor(QWidget* owner) override;
     std::optional<dialogs::FontChoice> chooseFont(QWidget* owner) override;
 
-    int total() const { return shown; }
-    const QMap<QString, int>& byCaption() const { return counts; }
+    int total() const { return shown_; }
+    const QMap<QString, int>& byCaption() const { return counts_; }
     // The text of the latest box with this caption (say, why an upload failed).
-    QString lastText(const QString& caption) const { return lastTexts.value(caption); }
+    QString lastText(const QString& caption) const { return lastTexts_.value(caption); }
 
 private:
-    int shown = 0;
-    QMap<QString, int> counts;
-    QMap<QString, QString> lastTexts;
+    int shown_ = 0;
+    QMap<QString, int> counts_;
+    QMap<QString, QString> lastTexts_;
 };
 
 } // namespace qb::soak
