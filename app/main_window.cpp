@@ -16,7 +16,7 @@ namespace qb::app {
 MainWindow::MainWindow(dialogs::Prompter& prompter, CameraPairFactory* cameras, QWidget* parent)
     : Dialog(UrlDialogTemplate(), prompter, parent),
       urlText(QStringLiteral(QB_EXAMPLE_CAMERA_ADDRESS)), cameras_(cameras) {
-    setWindowIcon(dialogs::LoadIconResource(IDR_MAINFRAME));
+    setWindowIcon(dialogs::LoadIconResource(dialogs::IDR_MAINFRAME));
 }
 
 MainWindow::~MainWindow() = default;
@@ -39,7 +39,7 @@ bool MainWindow::OnInitDialog() {
         addAction(about);
         setContextMenuPolicy(Qt::ActionsContextMenu);
     }
-    setWindowIcon(dialogs::LoadIconResource(IDR_MAINFRAME));
+    setWindowIcon(dialogs::LoadIconResource(dialogs::IDR_MAINFRAME));
 
     historyPath = FormHistoryPathFromCurrentDirectory();
     LoadHistory();

@@ -20,7 +20,7 @@ bool QuillbeamApp::InitInstance() {
     setOrganizationName(QStringLiteral("_Tarnwick_Applications"));
     setApplicationName(QStringLiteral("Quillbeam"));
     setApplicationVersion(QStringLiteral("1.0.0.1"));
-    setWindowIcon(dialogs::LoadIconResource(128));
+    setWindowIcon(dialogs::LoadIconResource(dialogs::IDI_PROGRAM));
     setQuitOnLastWindowClosed(false);
 
     prompter_ = std::make_unique<dialogs::QtPrompter>();

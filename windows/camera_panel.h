@@ -4,31 +4,13 @@
 #include <QString>
 
 #include "platform/dialogs/dialog.h"
+#include "windows/camera_panel_ids.h"
 
 namespace qb::capture {
 class Camera;
 }
 
 namespace qb::windows {
-
-constexpr int IDD_CAMACTION = 131;
-constexpr int IDC_CAMERAURL = 1025;
-constexpr int IDC_SAVEFOLDER = 1014;
-constexpr int IDC_SAVESECONDS = 1015;
-constexpr int IDC_FILENAME = 1016;
-constexpr int IDC_SAVEAUTO = 1017;
-constexpr int IDC_VIEWAFTERSAVING = 1018;
-constexpr int IDC_FTPAUTO = 1019;
-constexpr int IDC_FTPSERVER = 1020;
-constexpr int IDC_FTPSECONDS = 1021;
-constexpr int IDC_FTPLASTSAVED = 1022;
-constexpr int IDC_SAVECURRENT = 1023;
-constexpr int IDC_APPENDTIME = 1024;
-constexpr int IDC_BROWSE = 1030;
-constexpr int IDC_FTPUSER = 1031;
-constexpr int IDC_FTPFOLDER = 1032;
-constexpr int IDC_FTPPASSWORD = 1033;
-constexpr int IDC_IMAGEADDITIONS = 1055;
 
 // A camera's action panel: shows and edits the camera's settings, saves and
 // uploads on demand, and stores the settings when it closes, closing the camera

@@ -2,10 +2,9 @@
 #include <QString>
 
 #include "platform/dialogs/dialog.h"
+#include "windows/image_viewer_ids.h"
 
 namespace qb::windows {
-
-constexpr int IDD_IMAGEVIEW = 132;
 
 // A camera's saved-image viewer: paints the file at imagePath at every paint,
 // reading it anew and releasing it at once, at its pixel size from the top-left

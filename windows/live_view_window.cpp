@@ -15,8 +15,6 @@ using namespace dialogs;
 
 namespace {
 
-constexpr int IDR_MAINFRAME = 133;
-
 DialogTemplate CamViewTemplate() {
     DialogTemplate t;
     t.resourceId = IDD_CAMVIEW;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/dialogs/dialog.h"
+#include "windows/live_view_ids.h"
 #include "windows/window_services.h"
 
 namespace qb::capture {
@@ -18,10 +19,6 @@ class MjpegPlayer;
 namespace qb::windows {
 
 class ImageViewerWindow;
-
-constexpr int IDD_CAMVIEW = 129;
-constexpr int IDC_STREAMTEXT = 1008;
-constexpr int IDC_MEDIACONTROL = 1039;
 
 // A camera's live view: plays the stream, shows its URL, and hands every frame
 // event to its camera, which decides whether to save (and upload). It owns

@@ -1,6 +1,7 @@
 #include "windows/overlay_dialog.h"
 
 #include <limits>
+#include <utility>
 
 #include <QLineEdit>
 #include <QPainter>
@@ -52,6 +53,16 @@ QList<FileFilter> WatermarkFilters() {
 }
 
 constexpr COLORREF kColorBits = 0x00FFFFFF;
+
+// The edits whose values never go negative, and the values they hold.
+constexpr std::pair<int, std::int32_t settings::OverlaySettings::*> kOffsetAndSizeFields[] = {
+    {IDC_WATERMARKX, &settings::OverlaySettings::watermarkX},
+    {IDC_WATERMARKY, &settings::OverlaySettings::watermarkY},
+    {IDC_WATERMARKWIDTH, &settings::OverlaySettings::watermarkWidth},
+    {IDC_WATERMARKHEIGHT, &settings::OverlaySettings::watermarkHeight},
+    {IDC_BOXWIDTH, &settings::OverlaySettings::boxWidth},
+    {IDC_BOXHEIGHT, &settings::OverlaySettings::boxHeight},
+};
 
 } // namespace
 
@@ -124,9 +135,10 @@ bool OverlayDialog::OnInitDialog() {
     OnClicked(IDC_CUSTOMFONTCOLOR, [this] { OnCustomFontColor(); });
     OnClicked(IDC_CHOOSEFONT, [this] { OnChooseFont(); });
     OnClicked(IDC_SELECTWATERMARK, [this] { OnSelectWatermark(); });
-    for (int id : {IDC_WATERMARKX, IDC_WATERMARKY, IDC_WATERMARKWIDTH, IDC_WATERMARKHEIGHT,
-                   IDC_BOXWIDTH, IDC_BOXHEIGHT})
+    for (const auto& field : kOffsetAndSizeFields) {
+        const int id = field.first;
         OnEditChange(id, [this, id] { OnOffsetOrSizeChange(id); });
+    }
     for (int id : {IDC_HIGHRED, IDC_HIGHGREEN, IDC_HIGHBLUE, IDC_LOWRED, IDC_LOWGREEN, IDC_LOWBLUE})
         OnEditChange(id, [this] { OnColorValueChange(); });
 
@@ -165,31 +177,10 @@ void OverlayDialog::ShowFaceName() {
 
 void OverlayDialog::OnOffsetOrSizeChange(int id) {
     UpdateData(true);
-    std::int32_t* value = nullptr;
-    switch (id) {
-    case IDC_WATERMARKX:
-        value = &values_.watermarkX;
-        break;
-    case IDC_WATERMARKY:
-        value = &values_.watermarkY;
-        break;
-    case IDC_WATERMARKWIDTH:
-        value = &values_.watermarkWidth;
-        break;
-    case IDC_WATERMARKHEIGHT:
-        value = &values_.watermarkHeight;
-        break;
-    case IDC_BOXWIDTH:
-        value = &values_.boxWidth;
-        break;
-    case IDC_BOXHEIGHT:
-        value = &values_.boxHeight;
-        break;
-    default:
-        break;
+    for (const auto& [edit, field] : kOffsetAndSizeFields) {
+        if (edit == id)
+            values_.*field = AbsoluteValue(values_.*field);
     }
-    if (value)
-        *value = AbsoluteValue(*value);
     UpdateData(false);
 }
 

@@ -68,34 +68,29 @@ void DataExchange::Text(int id, QString& value, int maxChars) {
     value = text;
 }
 
-void DataExchange::Int(int id, std::int32_t& value) {
+template <class T, class Parse>
+void DataExchange::Number(int id, T& value, Parse parse, const QString& message) {
     if (fail_)
         return;
     if (!save_) {
         SetControlText(id, QString::number(value));
         return;
     }
-    auto parsed = core::ParseIntegerField(ControlText(id).toStdString());
+    const std::optional<T> parsed = parse(ControlText(id).toStdString());
     if (!parsed) {
-        Fail(id, QStringLiteral("Please enter an integer."));
+        Fail(id, message);
         return;
     }
     value = *parsed;
 }
 
+void DataExchange::Int(int id, std::int32_t& value) {
+    Number(id, value, core::ParseIntegerField, QStringLiteral("Please enter an integer."));
+}
+
 void DataExchange::Byte(int id, std::uint8_t& value) {
-    if (fail_)
-        return;
-    if (!save_) {
-        SetControlText(id, QString::number(value));
-        return;
-    }
-    auto parsed = core::ParseByteField(ControlText(id).toStdString());
-    if (!parsed) {
-        Fail(id, QStringLiteral("Please enter an integer between 0 and 255."));
-        return;
-    }
-    value = *parsed;
+    Number(id, value, core::ParseByteField,
+           QStringLiteral("Please enter an integer between 0 and 255."));
 }
 
 void DataExchange::Check(int id, std::int32_t& value) {

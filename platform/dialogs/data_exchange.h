@@ -25,6 +25,8 @@ public:
     void Check(int id, bool& value);
 
 private:
+    template <class T, class Parse>
+    void Number(int id, T& value, Parse parse, const QString& message);
     void Fail(int id, const QString& message);
     QString ControlText(int id) const;
     void SetControlText(int id, const QString& text);

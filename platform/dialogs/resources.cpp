@@ -7,8 +7,7 @@ QString BitmapResourcePath(int id) {
 }
 
 QIcon LoadIconResource(int id) {
-    // Resource 128, the program file's icon, is the same picture as 133.
-    int picture = id == 128 ? 133 : id;
+    const int picture = id == IDI_PROGRAM ? IDR_MAINFRAME : id;
     return QIcon(QStringLiteral(":/qb/icon%1.png").arg(picture));
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/camera_windows.h"
 #include "app/main_window.h"
+#include "app/main_window_ids.h"
 #include "platform/core/clock.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/media/login_cache.h"
@@ -55,8 +56,8 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
     main.Create();
     main.show();
 
-    main.SetDlgItemText(1000, camera.address());
-    main.ClickButton(1001);
+    main.SetDlgItemText(app::IDC_CAMURL, camera.address());
+    main.ClickButton(app::IDC_OPENCAMURL);
     CameraPanel* panel = OpenWindow<CameraPanel>();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
@@ -105,7 +106,7 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(OpenWindow<CameraPanel>(), nullptr);
     EXPECT_EQ(OpenWindow<windows::LiveViewWindow>(), nullptr) << "the live view closed with it";
-    main.ClickButton(1001);
+    main.ClickButton(app::IDC_OPENCAMURL);
     CameraPanel* again = OpenWindow<CameraPanel>();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetDlgItemText(IDC_SAVEFOLDER), saves.path());

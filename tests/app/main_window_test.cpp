@@ -1,5 +1,6 @@
 #include "app/camera_pair.h"
 #include "app/main_window.h"
+#include "app/main_window_ids.h"
 #include "platform/dialogs/prompter.h"
 #include "tests/support/camera_pair_fixture.h"
 
@@ -55,8 +56,8 @@ protected:
         f.write(bytes);
     }
     void Open(MainWindow& w, const QString& address) {
-        w.SetDlgItemText(1000, address);
-        w.ClickButton(1001);
+        w.SetDlgItemText(IDC_CAMURL, address);
+        w.ClickButton(IDC_OPENCAMURL);
     }
 
     QTemporaryDir dir;
@@ -173,7 +174,7 @@ TEST_F(MainWindowTest, DonationOpensOverTheAboutBoxWhichStaysOpen) {
         });
         about->findChild<QPushButton*>("ctl1057")->click();
     });
-    w.ClickButton(1059);
+    w.ClickButton(IDC_ABOUT);
     EXPECT_EQ(seen, (QStringList{"About Quillbeam", "Donation", "about still open"}));
 }
 
