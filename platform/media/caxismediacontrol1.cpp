@@ -300,6 +300,7 @@ void CAxismediacontrol1::refreshStatusText() {
             text = tr("Connecting to %1").arg(address_.displayUrl);
             break;
         case StreamStatus::Phase::Playing:
+            text = status_.notice;
             break;
         case StreamStatus::Phase::Waiting:
             text = status_.error;
