@@ -45,12 +45,12 @@ QString FormHistoryPathFromCurrentDirectory() {
     return FormHistoryPath(QByteArray(buffer));
 }
 
-QList<QByteArray> HistoryEntries(QByteArrayView bytes) {
+QList<QByteArray> HistoryEntries(QByteArrayView bytes, qsizetype limit, qsizetype* consumed) {
     // The C library's line reading into 300 bytes: a piece ends after its line
     // feed or after 298 bytes, whichever comes first.
     QList<QByteArray> entries;
     qsizetype at = 0;
-    while (at < bytes.size()) {
+    while (at < bytes.size() && entries.size() < limit) {
         const QByteArrayView piece = bytes.sliced(at, std::min(kPieceBytes, bytes.size() - at));
         const qsizetype lineFeed = piece.indexOf('\n');
         const qsizetype length = lineFeed < 0 ? piece.size() : lineFeed + 1;
@@ -60,6 +60,8 @@ QList<QByteArray> HistoryEntries(QByteArrayView bytes) {
         entries.append(piece.first(kept).toByteArray());
         at += length;
     }
+    if (consumed)
+        *consumed = at;
     return entries;
 }
 
@@ -97,19 +99,27 @@ QList<QByteArray> ReadHistoryFile(const QString& path) {
         got += n;
     }
     bytes.truncate(got);
-    if (bytes.size() > kMaxHistoryBytes) {
+    const bool tooLong = bytes.size() > kMaxHistoryBytes;
+    if (tooLong) {
         // Whole lines only: no address is read cut short.
         bytes.truncate(kMaxHistoryBytes);
         if (const qsizetype lastLineFeed = bytes.lastIndexOf('\n'); lastLineFeed >= 0)
             bytes.truncate(lastLineFeed + 1);
+    }
+    qsizetype consumed = 0;
+    QList<QByteArray> entries = HistoryEntries(bytes, kMaxHistoryEntries, &consumed);
+    if (tooLong || consumed < bytes.size()) {
         qCWarning(lcApp).noquote()
-            << QStringLiteral("history file %1 is larger than %2 MiB: only its first %3 bytes are "
-                              "read, and the history written at the end holds only those")
+            << QStringLiteral("history file %1 holds more than %2 MiB or %3 entries: only its "
+                              "first %4 bytes (%5 entries) are read, and the history written at "
+                              "the end holds only those")
                    .arg(path)
                    .arg(kMaxHistoryBytes >> 20)
-                   .arg(bytes.size());
+                   .arg(kMaxHistoryEntries)
+                   .arg(consumed)
+                   .arg(entries.size());
     }
-    return HistoryEntries(bytes);
+    return entries;
 }
 
 void WriteHistoryFile(const QString& path, const QList<QByteArray>& entries) {

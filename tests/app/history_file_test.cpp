@@ -73,7 +73,7 @@ TEST(HistoryFile, OnlyARegularFileIsReadAndWithoutWaiting) {
     EXPECT_EQ(ReadHistoryFile(fileLink), (QList<QByteArray>{"cam1", "cam2"}));
 }
 
-TEST(HistoryFile, OfALargerFileTheLinesWithinTheBoundAreRead) {
+TEST(HistoryFile, OfALargerFileTheLinesWithinTheBoundsAreRead) {
     QTemporaryDir dir;
     const QString path = dir.filePath("urls_used.cam");
     QByteArray lines;
@@ -88,6 +88,8 @@ TEST(HistoryFile, OfALargerFileTheLinesWithinTheBoundAreRead) {
         {"lines", lines, lines.left(lines.lastIndexOf('\n', kMaxHistoryBytes - 1) + 1)},
         {"one endless line", longLine, longLine.left(kMaxHistoryBytes)},
         {"exactly the bound", lines.left(kMaxHistoryBytes), lines.left(kMaxHistoryBytes)},
+        {"line feeds alone", QByteArray(kMaxHistoryEntries + 10, '\n'),
+         QByteArray(kMaxHistoryEntries, '\n')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
