@@ -25,10 +25,10 @@ capture::overlayparams BenchOverlay(const QString& watermark, int width, int hei
     p.captionText = QStringLiteral("Quillbeam camera 1 - front door\r\nSaved every 10 seconds");
     p.textX = 20;
     p.textY = 20;
-    p.captionColor = dialogs::RGB(255, 255, 0);
+    p.captionColor = text::RGB(255, 255, 0);
     p.captionFont.lfHeight = -20;
     p.captionFont.lfWeight = 700;
-    dialogs::SetFaceName(p.captionFont, QStringLiteral("DejaVu Sans"));
+    text::SetFaceName(p.captionFont, QStringLiteral("DejaVu Sans"));
     p.useWatermark = 1;
     p.watermarkPath = watermark;
     p.watermarkX = width - 84;

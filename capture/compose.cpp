@@ -27,7 +27,7 @@ void DrawCaptionOf(QPainter& painter, const QImage& frame, const overlayparams& 
         layout.box = p.boxWidth != 0 && p.boxHeight != 0 ? QSizeF(p.boxWidth, p.boxHeight)
                                                          : QSizeF(frame.width(), frame.height());
     }
-    imaging::DrawCaption(painter, p.captionText, *font, dialogs::OpaqueColor(p.captionColor),
+    imaging::DrawCaption(painter, p.captionText, *font, text::OpaqueColor(p.captionColor),
                          layout);
 }
 

@@ -2,7 +2,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "platform/dialogs/logfont.h"
+#include "platform/text/colorref.h"
+#include "platform/text/logfont.h"
 
 namespace qb::capture {
 
@@ -29,8 +30,8 @@ struct overlayparams {
     std::uint8_t lowGreen = 0;
     std::uint8_t lowBlue = 0;
     QString captionText; // at most 300 characters; CR LF separates lines
-    qb::dialogs::LOGFONTA captionFont;
-    qb::dialogs::COLORREF captionColor = 0;
+    qb::text::LOGFONTA captionFont;
+    qb::text::COLORREF captionColor = 0;
 
     bool operator==(const overlayparams&) const = default;
 };

@@ -9,10 +9,10 @@
 #include <QGuiApplication>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dialogs/logfont.h"
 #include "platform/imaging/caption_font.h"
+#include "platform/text/logfont.h"
 
-using namespace qb::dialogs;
+using namespace qb::text;
 using qb::fuzz::Check;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -14,6 +14,7 @@
 namespace qb::overlay {
 
 using namespace dialogs;
+using namespace qb::text;
 
 namespace {
 

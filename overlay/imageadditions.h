@@ -7,7 +7,8 @@
 #include <QString>
 
 #include "platform/dialogs/dialog.h"
-#include "platform/dialogs/logfont.h"
+#include "platform/text/colorref.h"
+#include "platform/text/logfont.h"
 
 class QLineEdit;
 class QPainter;
@@ -52,8 +53,8 @@ public:
     std::uint8_t lowBlue = 0;
     std::int32_t useWatermark = 0;
     QString watermarkPath;
-    dialogs::LOGFONTA captionFont;
-    dialogs::COLORREF captionColor = 0;
+    text::LOGFONTA captionFont;
+    text::COLORREF captionColor = 0;
     QString captionText; // line breaks as CR LF pairs
 
     // Filled with captionColor, the pixel size of control 1053; null until initialisation.

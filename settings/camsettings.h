@@ -3,7 +3,8 @@
 
 #include <QString>
 
-#include "platform/dialogs/logfont.h"
+#include "platform/text/colorref.h"
+#include "platform/text/logfont.h"
 
 namespace qb::settings {
 
@@ -43,8 +44,8 @@ struct camsettings {
     std::uint8_t lowGreen = 0;
     std::uint8_t lowBlue = 0;
     QString captionText;
-    qb::dialogs::LOGFONTA captionFont;      // empty face name until a camera is opened
-    qb::dialogs::COLORREF captionColor = 0; // black
+    qb::text::LOGFONTA captionFont;      // empty face name until a camera is opened
+    qb::text::COLORREF captionColor = 0; // black
 
     bool operator==(const camsettings&) const = default;
 };

@@ -11,6 +11,7 @@
 namespace qb::settings {
 
 using namespace dialogs;
+using namespace qb::text;
 
 namespace {
 

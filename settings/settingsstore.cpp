@@ -7,8 +7,8 @@
 namespace qb::settings {
 namespace {
 
-using dialogs::COLORREF;
-using dialogs::LOGFONTA;
+using text::COLORREF;
+using text::LOGFONTA;
 using registry::Key;
 using registry::Status;
 using registry::Store;
@@ -110,7 +110,7 @@ void Write(Store& store, const Key& key, const Field& field, const camsettings& 
         break;
     case Kind::Font: {
         const auto bytes =
-            dialogs::LogFontToBytes(settings.*std::get<LOGFONTA camsettings::*>(field.member));
+            text::LogFontToBytes(settings.*std::get<LOGFONTA camsettings::*>(field.member));
         store.SetValue(key, name, registry::REG_BINARY,
                        QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
                                       static_cast<qsizetype>(bytes.size())));
@@ -143,9 +143,9 @@ void Apply(const Value& value, camsettings& settings, const LoadHooks& hooks) {
     case Kind::Font:
         // Shorter data would leave part of the font undefined.
         if (value.type == registry::REG_SZ || value.type == registry::REG_DWORD ||
-            value.data.size() < dialogs::kLogFontSize)
+            value.data.size() < text::kLogFontSize)
             return;
-        settings.*std::get<LOGFONTA camsettings::*>(field->member) = dialogs::LogFontFromBytes(
+        settings.*std::get<LOGFONTA camsettings::*>(field->member) = text::LogFontFromBytes(
             reinterpret_cast<const std::uint8_t*>(value.data.constData()));
         return;
     default:

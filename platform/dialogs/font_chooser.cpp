@@ -35,9 +35,9 @@ constexpr std::uint8_t kFamilyModern = 0x30;
 
 const int kStandardSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 
-QIcon ColorIcon(COLORREF color) {
+QIcon ColorIcon(text::COLORREF color) {
     QPixmap pixmap(16, 12);
-    pixmap.fill(OpaqueColor(color));
+    pixmap.fill(text::OpaqueColor(color));
     return QIcon(pixmap);
 }
 
@@ -89,22 +89,22 @@ bool SelectText(QListWidget* list, const QString& text) {
 
 const QList<NamedColor>& StandardColors() {
     static const QList<NamedColor> colors = {
-        {QStringLiteral("Black"), RGB(0, 0, 0)},
-        {QStringLiteral("Maroon"), RGB(128, 0, 0)},
-        {QStringLiteral("Green"), RGB(0, 128, 0)},
-        {QStringLiteral("Olive"), RGB(128, 128, 0)},
-        {QStringLiteral("Navy"), RGB(0, 0, 128)},
-        {QStringLiteral("Purple"), RGB(128, 0, 128)},
-        {QStringLiteral("Teal"), RGB(0, 128, 128)},
-        {QStringLiteral("Gray"), RGB(128, 128, 128)},
-        {QStringLiteral("Silver"), RGB(192, 192, 192)},
-        {QStringLiteral("Red"), RGB(255, 0, 0)},
-        {QStringLiteral("Lime"), RGB(0, 255, 0)},
-        {QStringLiteral("Yellow"), RGB(255, 255, 0)},
-        {QStringLiteral("Blue"), RGB(0, 0, 255)},
-        {QStringLiteral("Fuchsia"), RGB(255, 0, 255)},
-        {QStringLiteral("Aqua"), RGB(0, 255, 255)},
-        {QStringLiteral("White"), RGB(255, 255, 255)},
+        {QStringLiteral("Black"), text::RGB(0, 0, 0)},
+        {QStringLiteral("Maroon"), text::RGB(128, 0, 0)},
+        {QStringLiteral("Green"), text::RGB(0, 128, 0)},
+        {QStringLiteral("Olive"), text::RGB(128, 128, 0)},
+        {QStringLiteral("Navy"), text::RGB(0, 0, 128)},
+        {QStringLiteral("Purple"), text::RGB(128, 0, 128)},
+        {QStringLiteral("Teal"), text::RGB(0, 128, 128)},
+        {QStringLiteral("Gray"), text::RGB(128, 128, 128)},
+        {QStringLiteral("Silver"), text::RGB(192, 192, 192)},
+        {QStringLiteral("Red"), text::RGB(255, 0, 0)},
+        {QStringLiteral("Lime"), text::RGB(0, 255, 0)},
+        {QStringLiteral("Yellow"), text::RGB(255, 255, 0)},
+        {QStringLiteral("Blue"), text::RGB(0, 0, 255)},
+        {QStringLiteral("Fuchsia"), text::RGB(255, 0, 255)},
+        {QStringLiteral("Aqua"), text::RGB(0, 255, 255)},
+        {QStringLiteral("White"), text::RGB(255, 255, 255)},
     };
     return colors;
 }
@@ -275,7 +275,7 @@ std::optional<FontChoice> FontChooser::choice() const {
         return std::nullopt;
     const QString style = CurrentText(styles);
     FontChoice chosen;
-    LOGFONTA& lf = chosen.font;
+    text::LOGFONTA& lf = chosen.font;
     lf.lfHeight = HeightFromPoints(*points);
     const QListWidgetItem* look = styles->currentItem();
     lf.lfWeight = look ? look->data(kWeightRole).toInt() : int(QFont::Normal);
@@ -288,8 +288,8 @@ std::optional<FontChoice> FontChooser::choice() const {
     lf.lfQuality = kDraftQuality;
     lf.lfPitchAndFamily =
         QFontDatabase::isFixedPitch(family, style) ? (kFixedPitch | kFamilyModern) : kVariablePitch;
-    SetFaceName(lf, family);
-    chosen.color = static_cast<COLORREF>(colors->currentData().toUInt());
+    text::SetFaceName(lf, family);
+    chosen.color = static_cast<text::COLORREF>(colors->currentData().toUInt());
     return chosen;
 }
 
@@ -301,9 +301,9 @@ void FontChooser::UpdateSample() {
         return;
     }
     // The sample uses the font the record describes, as the program will make it.
-    sample->setFont(QFontFromLogFont(chosen->font));
+    sample->setFont(text::QFontFromLogFont(chosen->font));
     QPalette palette = sample->palette();
-    palette.setColor(QPalette::WindowText, OpaqueColor(chosen->color));
+    palette.setColor(QPalette::WindowText, text::OpaqueColor(chosen->color));
     sample->setPalette(palette);
     sample->setText(QStringLiteral("AaBbYyZz"));
 }

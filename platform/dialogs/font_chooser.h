@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/text/colorref.h"
+#include "platform/text/logfont.h"
 #include <optional>
 
 #include <QDialog>
@@ -17,7 +19,7 @@ namespace qb::dialogs {
 
 struct NamedColor {
     QString name;
-    COLORREF color;
+    text::COLORREF color;
 };
 // The sixteen colours of the font chooser's colour box, black first.
 const QList<NamedColor>& StandardColors();

@@ -18,7 +18,7 @@ std::optional<QString> ScriptedPrompter::chooseOpenFile(QWidget*,
     return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
 }
 
-std::optional<COLORREF> ScriptedPrompter::chooseColor(QWidget*) {
+std::optional<text::COLORREF> ScriptedPrompter::chooseColor(QWidget*) {
     ++colorChooserCalls;
     return colorAnswers.isEmpty() ? std::nullopt : colorAnswers.takeFirst();
 }

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/dialogs/logfont.h"
+#include "platform/text/colorref.h"
+#include "platform/text/logfont.h"
 
 class QWidget;
 
@@ -32,8 +33,8 @@ struct FileChooserOptions {
 };
 
 struct FontChoice {
-    LOGFONTA font;
-    COLORREF color = 0;
+    text::LOGFONTA font;
+    text::COLORREF color = 0;
 };
 
 // Everything that asks the user something or tells them something modally goes
@@ -50,7 +51,7 @@ public:
                                                   const FileChooserOptions& options) = 0;
     // The colour chooser with no preset colour; its sixteen custom colours are
     // shared by every colour chooser of the run. nullopt when cancelled.
-    virtual std::optional<COLORREF> chooseColor(QWidget* owner) = 0;
+    virtual std::optional<text::COLORREF> chooseColor(QWidget* owner) = 0;
     // The font chooser for screen fonts with effects and a colour box starting on
     // black, no preset font. nullopt when cancelled.
     virtual std::optional<FontChoice> chooseFont(QWidget* owner) = 0;
@@ -73,7 +74,7 @@ public:
                              MessageIcon icon, MessageButtons buttons) override;
     std::optional<QString> chooseOpenFile(QWidget* owner,
                                           const FileChooserOptions& options) override;
-    std::optional<COLORREF> chooseColor(QWidget* owner) override;
+    std::optional<text::COLORREF> chooseColor(QWidget* owner) override;
     std::optional<FontChoice> chooseFont(QWidget* owner) override;
 
     QList<ShownMessage> messages;
@@ -82,7 +83,7 @@ public:
     int fontChooserCalls = 0;
 
     QList<std::optional<QString>> fileAnswers;
-    QList<std::optional<COLORREF>> colorAnswers;
+    QList<std::optional<text::COLORREF>> colorAnswers;
     QList<std::optional<FontChoice>> fontAnswers;
     std::function<void(const ShownMessage&)> whileMessageOpen;
 };

@@ -76,13 +76,13 @@ std::optional<QString> QtPrompter::chooseOpenFile(QWidget* owner,
     return dialog.selectedFiles().first();
 }
 
-std::optional<COLORREF> QtPrompter::chooseColor(QWidget* owner) {
+std::optional<text::COLORREF> QtPrompter::chooseColor(QWidget* owner) {
     // QColorDialog keeps its custom colours for the whole process, shared by every chooser.
     QColorDialog dialog(QColor(0, 0, 0), owner);
     MakeModalTo(dialog, owner);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return ColorRefFrom(dialog.selectedColor());
+    return text::ColorRefFrom(dialog.selectedColor());
 }
 
 std::optional<FontChoice> QtPrompter::chooseFont(QWidget* owner) {

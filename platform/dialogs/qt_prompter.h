@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/text/colorref.h"
+#include "platform/text/logfont.h"
 #include <memory>
 
 #include "platform/dialogs/prompter.h"
@@ -15,7 +17,7 @@ public:
                              MessageIcon icon, MessageButtons buttons) override;
     std::optional<QString> chooseOpenFile(QWidget* owner,
                                           const FileChooserOptions& options) override;
-    std::optional<COLORREF> chooseColor(QWidget* owner) override;
+    std::optional<text::COLORREF> chooseColor(QWidget* owner) override;
     std::optional<FontChoice> chooseFont(QWidget* owner) override;
 };
 

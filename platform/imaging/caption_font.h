@@ -2,7 +2,7 @@
 #include <QFont>
 #include <optional>
 
-#include "platform/dialogs/logfont.h"
+#include "platform/text/logfont.h"
 
 namespace qb::imaging {
 
@@ -13,6 +13,6 @@ constexpr double kMaxCaptionPoints = 5000.0;
 // the device it is drawn on), bold from weight 700, italic, underline and
 // strike-out; a face that is not installed gives the generic sans-serif
 // family. None when the size is 0 or absurd, or no font is available at all.
-std::optional<QFont> CaptionFont(const qb::dialogs::LOGFONTA& logFont);
+std::optional<QFont> CaptionFont(const qb::text::LOGFONTA& logFont);
 
 } // namespace qb::imaging

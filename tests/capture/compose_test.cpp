@@ -65,7 +65,7 @@ int RowBands(const QImage& image, const Ink& ink) {
 }
 
 overlayparams Caption(const QString& text, int x, int y,
-                      dialogs::COLORREF colour = dialogs::RGB(255, 255, 255),
+                      text::COLORREF colour = text::RGB(255, 255, 255),
                       std::int32_t height = -13, std::int32_t weight = 400) {
     overlayparams p;
     p.captionText = text;
@@ -74,7 +74,7 @@ overlayparams Caption(const QString& text, int x, int y,
     p.captionColor = colour;
     p.captionFont.lfHeight = height;
     p.captionFont.lfWeight = weight;
-    dialogs::SetFaceName(p.captionFont, "DejaVu Sans");
+    text::SetFaceName(p.captionFont, "DejaVu Sans");
     return p;
 }
 
@@ -145,7 +145,7 @@ TEST_F(Compose, BareFrameRoundTripsAtItsSize) {
 }
 
 TEST_F(Compose, RedCaptionIsDrawnFromItsPointOnly) {
-    const overlayparams p = Caption("Quillbeam 42", 10, 20, dialogs::RGB(255, 0, 0));
+    const overlayparams p = Caption("Quillbeam 42", 10, 20, text::RGB(255, 0, 0));
     const QImage saved = SaveAndLoad(Filled(640, 480, qRgb(0, 0, 0)), p);
     const QRect ink = InkBounds(saved, kReddish);
     ASSERT_FALSE(ink.isNull());
@@ -161,7 +161,7 @@ TEST_F(Compose, RedCaptionIsDrawnFromItsPointOnly) {
 
 TEST_F(Compose, CaptionColourIsOpaque) {
     // A full block glyph gives a solid area to measure away from its edges.
-    overlayparams p = Caption(QString(3, QChar(0x2588)), 100, 100, dialogs::RGB(255, 0, 0), -40);
+    overlayparams p = Caption(QString(3, QChar(0x2588)), 100, 100, text::RGB(255, 0, 0), -40);
     QImage frame = Filled(640, 480, qRgb(0, 0, 255));
     const QImage saved = SaveAndLoad(frame, p);
     const QRect ink = InkBounds(saved, kReddish);
@@ -175,10 +175,10 @@ TEST_F(Compose, CaptionColourIsOpaque) {
 TEST_F(Compose, Weight700IsBoldAnd600IsNot) {
     const QImage black = Filled(640, 480, qRgb(0, 0, 0));
     const int bold = InkCount(SaveAndLoad(black, Caption("Heavy strokes 123", 10, 10,
-                                                         dialogs::RGB(255, 255, 255), -20, 700)),
+                                                         text::RGB(255, 255, 255), -20, 700)),
                               kBright);
     const int semi = InkCount(SaveAndLoad(black, Caption("Heavy strokes 123", 10, 10,
-                                                         dialogs::RGB(255, 255, 255), -20, 600)),
+                                                         text::RGB(255, 255, 255), -20, 600)),
                               kBright);
     EXPECT_GT(bold, semi * 6 / 5);
 }
@@ -239,7 +239,7 @@ TEST_F(Compose, VerticalTextRunsDownFromItsCorner) {
 
 TEST_F(Compose, VerticalGlyphsTurnClockwise) {
     // "L" turned clockwise: its stem lies along the top, its foot hangs at the left.
-    overlayparams p = Caption("L", 200, 100, dialogs::RGB(255, 255, 255), -60);
+    overlayparams p = Caption("L", 200, 100, text::RGB(255, 255, 255), -60);
     p.verticalText = 1;
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     const QRect ink = InkBounds(saved, kBright);
@@ -399,7 +399,7 @@ TEST_F(Compose, WatermarkAlphaIsHonoured) {
 TEST_F(Compose, WatermarkCoversTheCaption) {
     const overlayparams p =
         Watermark(Picture(Filled(8, 8, qRgb(0, 0, 255))), 110, 110, 40, 40,
-                  Caption(QString(4, QChar(0x2588)), 100, 100, dialogs::RGB(255, 0, 0), -40));
+                  Caption(QString(4, QChar(0x2588)), 100, 100, text::RGB(255, 0, 0), -40));
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     EXPECT_GT(InkCount(saved, kReddish), 500);
     EXPECT_EQ(InkCount(saved, kBlue, QRect(113, 113, 34, 34)), 34 * 34);
@@ -429,7 +429,7 @@ TEST_F(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const overlayparams p =
-            Watermark(c.path, 100, 100, 0, 0, Caption("Caption", 10, 10, dialogs::RGB(255, 0, 0)));
+            Watermark(c.path, 100, 100, 0, 0, Caption("Caption", 10, 10, text::RGB(255, 0, 0)));
         const QImage saved = SaveAndLoad(Filled(320, 240, 0), p);
         EXPECT_GT(InkCount(saved, kReddish), 20);
         EXPECT_EQ(InkCount(saved, kBlue) > 0, c.drawn);
@@ -469,7 +469,7 @@ TEST_F(Compose, BadFrameWritesNothingAndKeepsThePreviousFile) {
 }
 
 TEST_F(Compose, HugestCaptionFontIsDrawn) {
-    overlayparams p = Caption(QString(300, QChar('W')), 0, -1000, dialogs::RGB(255, 255, 255),
+    overlayparams p = Caption(QString(300, QChar('W')), 0, -1000, text::RGB(255, 255, 255),
                               -static_cast<std::int32_t>(imaging::kMaxCaptionPoints), 700);
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     EXPECT_GT(InkCount(saved, kBright), 1000);

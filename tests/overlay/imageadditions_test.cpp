@@ -14,6 +14,7 @@
 
 using namespace qb::overlay;
 using namespace qb::dialogs;
+using namespace qb::text;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/imageview.h"
-#include "platform/dialogs/logfont.h"
+#include "platform/text/logfont.h"
 #include "settings/settingsstore.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
@@ -119,7 +119,7 @@ TEST(ActionPanel, OpenCameraGivesThePanelFontWhenNoneIsStored) {
     test::CameraPairFixture pair;
     pair.Open("cam:80");
     EXPECT_EQ(pair.panel->settings.cameraUrl, "http://cam:80/axis-cgi/mjpg/video.cgi");
-    EXPECT_EQ(dialogs::FaceName(pair.panel->settings.captionFont), "DejaVu Sans");
+    EXPECT_EQ(text::FaceName(pair.panel->settings.captionFont), "DejaVu Sans");
     EXPECT_LT(pair.panel->settings.captionFont.lfHeight, 0);
 }
 

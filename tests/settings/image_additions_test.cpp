@@ -46,7 +46,7 @@ TEST(ImageAdditions, CancelChangesNothing) {
     pair.Open("cancel");
     const camsettings before = pair.panel->settings;
     const capture::overlayparams overlayBefore = pair.view->overlayparams;
-    pair.prompter.colorAnswers = {dialogs::RGB(255, 0, 0)};
+    pair.prompter.colorAnswers = {text::RGB(255, 0, 0)};
     RunImageAdditions(*pair.panel, IDCANCEL, [](overlay::imageadditions& d) {
         d.SetDlgItemText(overlay::IDC_WATERMARKX, "77");
         d.ClickButton(overlay::IDC_USEWATERMARK);
@@ -104,10 +104,10 @@ TEST(ImageAdditions, ConfirmedCaptionAndKeyedWatermarkAppearInSavedFrames) {
     camsettings stored;
     stored.cameraUrl = capture::StreamUrlFor(camera.address());
     stored.captionText = "MMMM";
-    dialogs::SetFaceName(stored.captionFont, "DejaVu Sans");
+    text::SetFaceName(stored.captionFont, "DejaVu Sans");
     stored.captionFont.lfHeight = -16;
     stored.captionFont.lfWeight = 700;
-    stored.captionColor = dialogs::RGB(255, 0, 0);
+    stored.captionColor = text::RGB(255, 0, 0);
     stored.textX = 36;
     stored.textY = 124;
     stored.useWatermark = 1;

@@ -43,10 +43,10 @@ inline camsettings NumberedSettings(const QString& url, int n) {
     s.boxHeight = n + 11;
     s.captionText = QString::fromUtf8("Überschrift %1 — ").arg(n).repeated(8);
     s.captionFont.lfHeight = -(n % 40) - 8;
-    s.captionFont.lfWeight = n % 2 ? dialogs::kFwBold : 400;
-    dialogs::SetFaceName(s.captionFont, "DejaVu Sans");
+    s.captionFont.lfWeight = n % 2 ? text::kFwBold : 400;
+    text::SetFaceName(s.captionFont, "DejaVu Sans");
     s.captionColor =
-        dialogs::RGB(static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0x40);
+        text::RGB(static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0x40);
     return s;
 }
 

@@ -127,10 +127,10 @@ TEST_F(SettingsStoreTest, FirstOpeningLeavesAnEmptyKeyAndTheInitialRecord) {
 }
 
 TEST_F(SettingsStoreTest, StoredValuesAreTakenByNameAndType) {
-    qb::dialogs::LOGFONTA font;
+    qb::text::LOGFONTA font;
     font.lfHeight = -21;
-    qb::dialogs::SetFaceName(font, "DejaVu Serif");
-    const auto fontBytes = qb::dialogs::LogFontToBytes(font);
+    qb::text::SetFaceName(font, "DejaVu Serif");
+    const auto fontBytes = qb::text::LogFontToBytes(font);
     const QByteArray lfn(reinterpret_cast<const char*>(fontBytes.data()), 60);
     const QByteArray longCaption(150, 'c');
 

@@ -38,8 +38,8 @@ void TakeOverlayPictures(QWidget& owner, qb::dialogs::Prompter& prompter,
     additions.captionText = QStringLiteral("Garage door\r\nNorth side");
     additions.captionFont.lfHeight = -16;
     additions.captionFont.lfWeight = 700;
-    qb::dialogs::SetFaceName(additions.captionFont, QStringLiteral("DejaVu Serif"));
-    additions.captionColor = qb::dialogs::RGB(0, 0, 160);
+    qb::text::SetFaceName(additions.captionFont, QStringLiteral("DejaVu Serif"));
+    additions.captionColor = qb::text::RGB(0, 0, 160);
     additions.textX = 5;
     additions.textY = -20;
     additions.boxWidth = 300;

@@ -16,7 +16,7 @@ std::optional<QString> CountingPrompter::chooseOpenFile(QWidget*,
     return std::nullopt;
 }
 
-std::optional<dialogs::COLORREF> CountingPrompter::chooseColor(QWidget*) {
+std::optional<text::COLORREF> CountingPrompter::chooseColor(QWidget*) {
     return std::nullopt;
 }
 

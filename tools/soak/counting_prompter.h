@@ -15,7 +15,7 @@ public:
                                       dialogs::MessageButtons buttons) override;
     std::optional<QString> chooseOpenFile(QWidget* owner,
                                           const dialogs::FileChooserOptions& options) override;
-    std::optional<dialogs::COLORREF> chooseColor(QWidget* owner) override;
+    std::optional<text::COLORREF> chooseColor(QWidget* owner) override;
     std::optional<dialogs::FontChoice> chooseFont(QWidget* owner) override;
 
     int total() const { return shown; }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace qb::dialogs;
+using namespace qb::text;
 
 namespace {
 

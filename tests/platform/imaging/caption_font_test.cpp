@@ -8,9 +8,9 @@
 namespace qb::imaging {
 namespace {
 
-dialogs::LOGFONTA Font(const char* face, std::int32_t height, std::int32_t weight = 400) {
-    dialogs::LOGFONTA lf;
-    dialogs::SetFaceName(lf, QString::fromUtf8(face));
+text::LOGFONTA Font(const char* face, std::int32_t height, std::int32_t weight = 400) {
+    text::LOGFONTA lf;
+    text::SetFaceName(lf, QString::fromUtf8(face));
     lf.lfHeight = height;
     lf.lfWeight = weight;
     return lf;

@@ -1,10 +1,12 @@
-#include "platform/dialogs/logfont.h"
+#include "platform/text/logfont.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-namespace qb::dialogs {
+#include <QStringList>
+
+namespace qb::text {
 namespace {
 
 void PutInt32(std::uint8_t* out, std::int32_t v) {
@@ -111,14 +113,4 @@ LOGFONTA LogFontFromQFont(const QFont& font) {
     return lf;
 }
 
-QColor OpaqueColor(COLORREF c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c), 255);
-}
-
-COLORREF ColorRefFrom(const QColor& color) {
-    QColor rgb = color.toRgb();
-    return RGB(static_cast<std::uint8_t>(rgb.red()), static_cast<std::uint8_t>(rgb.green()),
-               static_cast<std::uint8_t>(rgb.blue()));
-}
-
-} // namespace qb::dialogs
+} // namespace qb::text

@@ -1,10 +1,11 @@
-#include "platform/dialogs/logfont.h"
+#include "platform/text/colorref.h"
+#include "platform/text/logfont.h"
 
 #include <QFontInfo>
 #include <gtest/gtest.h>
 #include <limits>
 
-using namespace qb::dialogs;
+using namespace qb::text;
 
 TEST(LogFont, BytesAreLittleEndianInFieldOrder) {
     LOGFONTA f;
