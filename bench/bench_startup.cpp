@@ -214,9 +214,11 @@ BENCHMARK(BM_StartToMainWindowShown)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // A history far longer than anyone types, read whole (it stays under the
-// reader's 4 MiB bound): the list must still fill in linear time.
+// reader's 4 MiB bound): the list must still fill without the square of the
+// count. And one of a million lines, of which the reader takes the first 4 MiB.
 BENCHMARK(BM_StartToMainWindowShown)
     ->Arg(100000)
+    ->Arg(1000000)
     ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
