@@ -2,14 +2,15 @@
 
 #include <QPointer>
 
-#include "capture/camview.h"
+#include "windows/camera_panel.h"
+#include "windows/live_view_window.h"
 
 namespace qb::app {
 namespace {
 
 class Pair final : public CameraPair {
 public:
-    Pair(capture::camview* view, settings::ccamaction* panel) : view(view), panel(panel) {}
+    Pair(windows::LiveViewWindow* view, windows::CameraPanel* panel) : view(view), panel(panel) {}
     void OpenStream(const QString& address) override {
         if (view)
             view->OpenStream(address);
@@ -27,22 +28,21 @@ public:
 
 private:
     // Guarded: a box shown while opening could let the user close them.
-    QPointer<capture::camview> view;
-    QPointer<settings::ccamaction> panel;
+    QPointer<windows::LiveViewWindow> view;
+    QPointer<windows::CameraPanel> panel;
 };
 
 } // namespace
 
-CameraWindows::CameraWindows(const capture::CameraServices& view,
-                             const settings::PanelServices& panel)
-    : viewServices(view), panelServices(panel) {}
+CameraWindows::CameraWindows(const capture::CameraServices& camera,
+                             const windows::WindowServices& windows)
+    : cameraServices_(camera), windowServices_(windows) {}
 
 std::unique_ptr<CameraPair> CameraWindows::Construct(QWidget* parent) {
-    // Both own themselves: each is deleted once its window is gone.
-    auto* view = new capture::camview(viewServices, parent);
-    auto* panel = new settings::ccamaction(panelServices, parent);
-    panel->SetLiveView(view);
-    view->SetActionPanel(panel);
+    // Both windows own themselves and share the camera: it goes with the last of them.
+    auto camera = std::make_shared<capture::Camera>(cameraServices_);
+    auto* view = new windows::LiveViewWindow(windowServices_, camera, parent);
+    auto* panel = new windows::CameraPanel(windowServices_.prompter, camera, parent);
     return std::make_unique<Pair>(view, panel);
 }
 

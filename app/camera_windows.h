@@ -1,19 +1,19 @@
 #pragma once
 #include "app/camera_pair.h"
-#include "capture/camera_services.h"
-#include "settings/ccamaction.h"
+#include "capture/camera.h"
+#include "windows/window_services.h"
 
 namespace qb::app {
 
-// Makes each opened camera's live view and action panel.
+// Makes each opened camera and its live view and action panel.
 class CameraWindows final : public CameraPairFactory {
 public:
-    CameraWindows(const capture::CameraServices& view, const settings::PanelServices& panel);
+    CameraWindows(const capture::CameraServices& camera, const windows::WindowServices& windows);
     std::unique_ptr<CameraPair> Construct(QWidget* parent) override;
 
 private:
-    capture::CameraServices viewServices;
-    settings::PanelServices panelServices;
+    capture::CameraServices cameraServices_;
+    windows::WindowServices windowServices_;
 };
 
 } // namespace qb::app

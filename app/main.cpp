@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/camapp.h"
+#include "app/quillbeam_app.h"
 
 int main(int argc, char** argv) {
-    qb::app::camapp app(argc, argv);
+    qb::app::QuillbeamApp app(argc, argv);
     if (app.InitInstance())
         return app.exec();
     // The program ends at once: camera windows still open are not closed one by

@@ -117,7 +117,7 @@ void BM_ComposeVsDecodeEncode(benchmark::State& state) {
                   0);
     const QImage decoded(pixels.data(), width, height, width * 4, QImage::Format_RGB32);
     const QByteArray dib = qb::testing::PackedDibFrom(decoded);
-    const qb::capture::overlayparams params =
+    const qb::settings::OverlaySettings params =
         qb::bench::BenchOverlay(qb::bench::WriteWatermark(dir.path()), width, height);
     const QString path = dir.filePath("frame.jpg");
 
@@ -182,7 +182,7 @@ void BM_DrawOverlay(benchmark::State& state) {
     const int height = static_cast<int>(state.range(1));
     QTemporaryDir dir;
     const QImage scene = CameraScene(width, height);
-    const qb::capture::overlayparams params =
+    const qb::settings::OverlaySettings params =
         qb::bench::BenchOverlay(qb::bench::WriteWatermark(dir.path()), width, height);
     for (auto _ : state) {
         QImage frame = scene.copy();

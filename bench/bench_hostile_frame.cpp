@@ -21,12 +21,12 @@
 #include <QTest>
 #include <QtEndian>
 
-#include "platform/media/caxismediacontrol1.h"
+#include "platform/media/mjpeg_player.h"
 #include "tests/platform/media/test_jpeg.h"
 #include "tests/support/hostile_camera_process.h"
 #include "tests/support/testcam_process.h"
 
-using qb::media::CAxismediacontrol1;
+using qb::media::MjpegPlayer;
 
 namespace {
 
@@ -69,9 +69,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    CAxismediacontrol1 friendly;
-    CAxismediacontrol1 hostile;
-    for (CAxismediacontrol1* control : {&friendly, &hostile}) {
+    MjpegPlayer friendly;
+    MjpegPlayer hostile;
+    for (MjpegPlayer* control : {&friendly, &hostile}) {
         control->resize(906, 536);
         control->show();
     }

@@ -27,10 +27,10 @@
 
 #include <turbojpeg.h>
 
-#include "platform/media/caxismediacontrol1.h"
+#include "platform/media/mjpeg_player.h"
 #include "tests/support/testcam_process.h"
 
-using qb::media::CAxismediacontrol1;
+using qb::media::MjpegPlayer;
 
 namespace {
 
@@ -150,16 +150,16 @@ Result Measure(const QString& url, int streams, Mode mode, int seconds) {
     Result r;
     r.streams = streams;
     const double residentBefore = ResidentMiB();
-    std::vector<std::unique_ptr<CAxismediacontrol1>> controls;
+    std::vector<std::unique_ptr<MjpegPlayer>> controls;
     PaintCounter painted;
     for (int i = 0; i < streams; ++i) {
-        auto control = std::make_unique<CAxismediacontrol1>();
+        auto control = std::make_unique<MjpegPlayer>();
         control->resize(kWidgetWidth, kWidgetHeight);
         control->SetSmoothScaling(mode == Mode::Smooth);
         control->installEventFilter(&painted);
         if (visible) {
             control->show();
-            QObject::connect(control.get(), &CAxismediacontrol1::StreamTick, control.get(),
+            QObject::connect(control.get(), &MjpegPlayer::StreamTick, control.get(),
                              [c = control.get()] { c->repaint(); });
         }
         control->SetStreamUrl(url);

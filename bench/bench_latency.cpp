@@ -25,7 +25,7 @@
 #include "bench/bench_overlay.h"
 #include "bench/bench_support.h"
 #include "platform/imaging/atomic_file.h"
-#include "platform/media/caxismediacontrol1.h"
+#include "platform/media/mjpeg_player.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
 
@@ -135,12 +135,12 @@ void BM_TickToFile(benchmark::State& state) {
         state.SkipWithError("no output folder or no frames");
         return;
     }
-    pair.panel->SetDlgItemText(qb::settings::IDC_SAVEFOLDER, out.path());
-    pair.panel->SetDlgItemText(qb::settings::IDC_SAVESECONDS, "1");
-    pair.panel->SetDlgItemText(qb::settings::IDC_FILENAME, "frame");
-    // What a confirmed Image Additions dialog hands to the live view.
-    pair.view->overlayparams =
-        qb::bench::BenchOverlay(qb::bench::WriteWatermark(out.path()), width, height);
+    pair.panel->SetDlgItemText(qb::windows::IDC_SAVEFOLDER, out.path());
+    pair.panel->SetDlgItemText(qb::windows::IDC_SAVESECONDS, "1");
+    pair.panel->SetDlgItemText(qb::windows::IDC_FILENAME, "frame");
+    // What a confirmed Image Additions dialog puts into effect.
+    pair.camera->ApplyOverlay(
+        qb::bench::BenchOverlay(qb::bench::WriteWatermark(out.path()), width, height));
     const QString file = out.filePath("frame.jpg");
     BarePath bare(FetchSnapshot(camera.address()), width, height, out.filePath("bare.jpg"));
     if (!bare.Run()) {
@@ -149,16 +149,16 @@ void BM_TickToFile(benchmark::State& state) {
     }
 
     TickStart start(pair.clock);
-    qb::media::CAxismediacontrol1* control = pair.view->mediaControl;
+    qb::media::MjpegPlayer* control = pair.view->MediaControl();
     control->installEventFilter(&start);
     Clock::time_point end;
     int ticks = 0;
     QObject context;
-    QObject::connect(control, &qb::media::CAxismediacontrol1::StreamTick, &context, [&] {
+    QObject::connect(control, &qb::media::MjpegPlayer::StreamTick, &context, [&] {
         end = Clock::now();
         ++ticks;
     });
-    pair.panel->ClickButton(qb::settings::IDC_SAVEAUTO);
+    pair.panel->ClickButton(qb::windows::IDC_SAVEAUTO);
 
     std::vector<double> latencies, bareTimes;
     int unsaved = 0;

@@ -20,8 +20,8 @@ QString WriteWatermark(const QString& folder) {
     return path;
 }
 
-capture::overlayparams BenchOverlay(const QString& watermark, int width, int height) {
-    capture::overlayparams p;
+settings::OverlaySettings BenchOverlay(const QString& watermark, int width, int height) {
+    settings::OverlaySettings p;
     p.captionText = QStringLiteral("Quillbeam camera 1 - front door\r\nSaved every 10 seconds");
     p.textX = 20;
     p.textY = 20;

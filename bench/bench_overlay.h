@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "capture/overlayparams.h"
+#include "settings/overlay_settings.h"
 
 namespace qb::bench {
 
@@ -11,6 +11,6 @@ QString WriteWatermark(const QString& folder);
 
 // A camera's typical additions: a two-line bold 20 pt caption at (20, 20) and
 // the watermark at 64 x 64 in the bottom-right corner with its colour key on.
-capture::overlayparams BenchOverlay(const QString& watermark, int width, int height);
+settings::OverlaySettings BenchOverlay(const QString& watermark, int width, int height);
 
 } // namespace qb::bench

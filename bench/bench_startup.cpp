@@ -1,6 +1,6 @@
 // From starting the program to its main window painted. Each run is a fresh
 // process: this binary again with --child, which does what quillbeam's main
-// does (the real camapp and its InitInstance) with one addition, an event
+// does (the real QuillbeamApp and its InitInstance) with one addition, an event
 // filter that reports once the main window's first paint has finished and then
 // ends the process. The parent times from starting the process to that report
 // on the monotonic clock both share. The baseline, started alternately in the
@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/camapp.h"
+#include "app/quillbeam_app.h"
 #include "bench/bench_support.h"
 
 namespace {
@@ -81,7 +81,7 @@ private:
 
 int ChildMain(int argc, char** argv) {
     const long long entered = MonotonicNs();
-    qb::app::camapp app(argc, argv);
+    qb::app::QuillbeamApp app(argc, argv);
     FirstPaintReporter reporter(entered);
     app.installEventFilter(&reporter);
     app.InitInstance();

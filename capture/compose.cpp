@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kJpegQuality = 100;
 
-void DrawCaptionOf(QPainter& painter, const QImage& frame, const overlayparams& p) {
+void DrawCaptionOf(QPainter& painter, const QImage& frame, const settings::OverlaySettings& p) {
     if (p.captionText.isEmpty())
         return;
     const std::optional<QFont> font = imaging::CaptionFont(p.captionFont);
@@ -27,12 +27,11 @@ void DrawCaptionOf(QPainter& painter, const QImage& frame, const overlayparams& 
         layout.box = p.boxWidth != 0 && p.boxHeight != 0 ? QSizeF(p.boxWidth, p.boxHeight)
                                                          : QSizeF(frame.width(), frame.height());
     }
-    imaging::DrawCaption(painter, p.captionText, *font, text::OpaqueColor(p.captionColor),
-                         layout);
+    imaging::DrawCaption(painter, p.captionText, *font, text::OpaqueColor(p.captionColor), layout);
 }
 
-void DrawWatermarkOf(QPainter& painter, const overlayparams& p) {
-    if (p.useWatermark != 1 || p.watermarkPath.toUcs4().size() > kMaxWatermarkPathChars)
+void DrawWatermarkOf(QPainter& painter, const settings::OverlaySettings& p) {
+    if (p.useWatermark != 1 || p.watermarkPath.toUcs4().size() > settings::kMaxWatermarkPathChars)
         return;
     const QImage picture = imaging::LoadPicture(p.watermarkPath);
     if (picture.isNull())
@@ -50,7 +49,7 @@ void DrawWatermarkOf(QPainter& painter, const overlayparams& p) {
 
 } // namespace
 
-void DrawOverlay(QImage& frame, const overlayparams& params) {
+void DrawOverlay(QImage& frame, const settings::OverlaySettings& params) {
     if (params.captionText.isEmpty() && params.useWatermark != 1)
         return;
     QPainter painter(&frame);
@@ -58,7 +57,8 @@ void DrawOverlay(QImage& frame, const overlayparams& params) {
     DrawWatermarkOf(painter, params);
 }
 
-ComposeStatus ComposeAndSaveDib(QByteArray dib, const overlayparams& params, const QString& path) {
+ComposeStatus ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
+                                const QString& path) {
     imaging::DibImage frame = imaging::ImageFromPackedDib(std::move(dib));
     if (!frame.ok())
         return ComposeStatus::BadFrame;

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QString>
 
-#include "capture/overlayparams.h"
+#include "settings/overlay_settings.h"
 
 namespace qb::capture {
 
@@ -15,11 +15,12 @@ enum class ComposeStatus {
 };
 
 // Draws the caption and then the watermark of `params` onto `frame`.
-void DrawOverlay(QImage& frame, const overlayparams& params);
+void DrawOverlay(QImage& frame, const settings::OverlaySettings& params);
 
 // Turns a grabbed frame (a packed DIB) into a decorated JPEG of quality 100 at
 // `path`, written atomically. Fonts and the watermark are loaded anew on every
 // call. Pass the frame with std::move to let it be drawn on without a copy.
-ComposeStatus ComposeAndSaveDib(QByteArray dib, const overlayparams& params, const QString& path);
+ComposeStatus ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
+                                const QString& path);
 
 } // namespace qb::capture

@@ -16,9 +16,8 @@ FtpUploader::FtpUploader(dialogs::Prompter& prompter, QWidget* owner, SessionOpe
 }
 
 void FtpUploader::FtpUpload(const QString& localPath, const QString& remoteName,
-                            const QString& server, const QString& remoteFolder, const QString& user,
-                            const QString& password) {
-    if (remoteName.isEmpty() || server.isEmpty())
+                            const ftp::Target& target) {
+    if (remoteName.isEmpty() || target.server.isEmpty())
         return;
     // A box of an earlier call is open and its event loop brought us here. An
     // open session counts too, so that no handle is replaced while still in use.
@@ -26,7 +25,7 @@ void FtpUploader::FtpUpload(const QString& localPath, const QString& remoteName,
         ShowBox(QStringLiteral("Previus connection running"), QStringLiteral(" Duplicate"));
         return;
     }
-    const QString folder = remoteFolder.isEmpty() ? QStringLiteral("./") : remoteFolder;
+    const QString folder = target.folder.isEmpty() ? QStringLiteral("./") : target.folder;
 
     ftpSession = openSession(kAgentName);
     if (!ftpSession) {
@@ -34,8 +33,8 @@ void FtpUploader::FtpUpload(const QString& localPath, const QString& remoteName,
         return;
     }
 
-    ftp::Connected connected =
-        ftp::Connection::Open(*ftpSession, ftp::Login{server, kFtpPort, user, password});
+    ftp::Connected connected = ftp::Connection::Open(
+        *ftpSession, ftp::Login{target.server, kFtpPort, target.user, target.password});
     if (!connected.connection) {
         ShowBox(connected.error ? connected.error->message : QString(), QStringLiteral("Error"));
         CloseHandles();

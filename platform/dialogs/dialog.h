@@ -52,6 +52,17 @@ public:
     void DeleteWhenIdle();
     bool InHandler() const { return handlerDepth > 0; }
 
+    // Marks a handler as running for DeleteWhenIdle: the window outlives it.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(Dialog& dialog);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+
+    private:
+        QPointer<Dialog> dialog;
+    };
     Prompter& prompter() const { return prompts; }
     BaseUnits baseUnits() const { return units; }
     const DialogTemplate& dialogTemplate() const { return templ; }
@@ -67,17 +78,6 @@ protected:
     virtual void PostNcDestroy() {}
     virtual QWidget* CreateCustomControl(const ControlTemplate& control, QWidget* parent);
 
-    // Marks a handler as running for DeleteWhenIdle.
-    class HandlerScope {
-    public:
-        explicit HandlerScope(Dialog& dialog);
-        ~HandlerScope();
-        HandlerScope(const HandlerScope&) = delete;
-        HandlerScope& operator=(const HandlerScope&) = delete;
-
-    private:
-        QPointer<Dialog> dialog;
-    };
     // Wraps a handler: skipped while an exchange runs or after destruction, and
     // counted as running.
     std::function<void()> Guarded(std::function<void()> handler);

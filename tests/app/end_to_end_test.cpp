@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/camera_windows.h"
-#include "app/urldialog.h"
+#include "app/main_window.h"
 #include "platform/core/clock.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/media/login_cache.h"
@@ -18,6 +18,7 @@
 
 using namespace qb;
 using namespace qb::settings;
+using namespace qb::windows;
 
 namespace {
 
@@ -34,8 +35,13 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
     QTemporaryDir work, saves, serverHome, storeFolder;
     ASSERT_TRUE(QDir(serverHome.path()).mkdir("up"));
     test::FtpServerProcess server;
-    auto started = server.start(
-        {"camuser", "pa55word", serverHome.path(), "127.0.0.1", 21, {}, std::chrono::seconds(10)});
+    test::FtpServerProcess::Options options;
+    options.user = "camuser";
+    options.password = "pa55word";
+    options.home = serverHome.path();
+    options.port = 21;
+    options.waitForPort = std::chrono::seconds(10);
+    auto started = server.start(options);
     if (started == test::FtpServerProcess::Start::PortUnavailable)
         GTEST_SKIP() << "port 21 cannot be bound here: " << server.errorText().toStdString();
     ASSERT_EQ(started, test::FtpServerProcess::Start::Ready) << server.errorText().toStdString();
@@ -48,15 +54,15 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
     core::SystemClock clock;
     media::LoginCache logins;
     registry::Store store(storeFolder.filePath("registry.sqlite"));
-    app::CameraWindows cameras(capture::CameraServices{prompter, clock, &logins},
-                               PanelServices{prompter, clock, store});
-    app::urldialog main(prompter, &cameras);
+    app::CameraWindows cameras(capture::CameraServices{prompter, clock, store},
+                               windows::WindowServices{prompter, &logins});
+    app::MainWindow main(prompter, &cameras);
     main.Create();
     main.show();
 
     main.SetDlgItemText(1000, camera.address());
     main.ClickButton(1001);
-    ccamaction* panel = OpenWindow<ccamaction>();
+    CameraPanel* panel = OpenWindow<CameraPanel>();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
     panel->SetDlgItemText(IDC_SAVEFOLDER, saves.path());
@@ -102,10 +108,10 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
     // Closing the panel stores the settings; reopening the camera shows them.
     panel->Command(dialogs::IDCANCEL);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(OpenWindow<ccamaction>(), nullptr);
-    EXPECT_EQ(OpenWindow<capture::camview>(), nullptr) << "the live view closed with it";
+    EXPECT_EQ(OpenWindow<CameraPanel>(), nullptr);
+    EXPECT_EQ(OpenWindow<windows::LiveViewWindow>(), nullptr) << "the live view closed with it";
     main.ClickButton(1001);
-    ccamaction* again = OpenWindow<ccamaction>();
+    CameraPanel* again = OpenWindow<CameraPanel>();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetDlgItemText(IDC_SAVEFOLDER), saves.path());
     EXPECT_EQ(again->GetDlgItemText(IDC_FTPSERVER), "127.0.0.1");

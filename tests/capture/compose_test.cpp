@@ -13,6 +13,7 @@
 #include "tests/platform/imaging/dib_builder.h"
 
 namespace qb::capture {
+using settings::OverlaySettings;
 namespace {
 
 using qb::testing::DibRows;
@@ -64,10 +65,10 @@ int RowBands(const QImage& image, const Ink& ink) {
     return bands;
 }
 
-overlayparams Caption(const QString& text, int x, int y,
-                      text::COLORREF colour = text::RGB(255, 255, 255),
-                      std::int32_t height = -13, std::int32_t weight = 400) {
-    overlayparams p;
+OverlaySettings Caption(const QString& text, int x, int y,
+                        text::COLORREF colour = text::RGB(255, 255, 255), std::int32_t height = -13,
+                        std::int32_t weight = 400) {
+    OverlaySettings p;
     p.captionText = text;
     p.textX = x;
     p.textY = y;
@@ -78,12 +79,12 @@ overlayparams Caption(const QString& text, int x, int y,
     return p;
 }
 
-qreal LineSpacing(const overlayparams& p) {
+qreal LineSpacing(const OverlaySettings& p) {
     const QImage device = Filled(1, 1, 0); // 96 dpi, as a frame without a resolution
     return QFontMetricsF(*imaging::CaptionFont(p.captionFont), &device).lineSpacing();
 }
 
-qreal Advance(const overlayparams& p, const QString& text) {
+qreal Advance(const OverlaySettings& p, const QString& text) {
     const QImage device = Filled(1, 1, 0);
     return QFontMetricsF(*imaging::CaptionFont(p.captionFont), &device).horizontalAdvance(text);
 }
@@ -102,7 +103,7 @@ protected:
 
     QString Out() const { return dir_.filePath("frame.jpg"); }
 
-    QImage SaveAndLoad(const QImage& frame, const overlayparams& p,
+    QImage SaveAndLoad(const QImage& frame, const OverlaySettings& p,
                        DibRows rows = DibRows::TopDown32, std::int32_t pelsPerMeter = 0) {
         EXPECT_EQ(ComposeAndSaveDib(PackedDibFrom(frame, rows, pelsPerMeter), p, Out()),
                   ComposeStatus::Saved);
@@ -132,7 +133,7 @@ TEST_F(Compose, BareFrameRoundTripsAtItsSize) {
         QImage frame = Filled(c.width, c.height, qRgb(200, 40, 40));
         QPainter(&frame).fillRect(0, c.height / 2, c.width, c.height - c.height / 2,
                                   qRgb(30, 60, 220));
-        const QImage saved = SaveAndLoad(frame, overlayparams{}, c.rows);
+        const QImage saved = SaveAndLoad(frame, OverlaySettings{}, c.rows);
         ASSERT_EQ(saved.size(), frame.size());
         for (QPoint at :
              {QPoint(c.width / 2, c.height / 4), QPoint(c.width / 2, 3 * c.height / 4)}) {
@@ -145,7 +146,7 @@ TEST_F(Compose, BareFrameRoundTripsAtItsSize) {
 }
 
 TEST_F(Compose, RedCaptionIsDrawnFromItsPointOnly) {
-    const overlayparams p = Caption("Quillbeam 42", 10, 20, text::RGB(255, 0, 0));
+    const OverlaySettings p = Caption("Quillbeam 42", 10, 20, text::RGB(255, 0, 0));
     const QImage saved = SaveAndLoad(Filled(640, 480, qRgb(0, 0, 0)), p);
     const QRect ink = InkBounds(saved, kReddish);
     ASSERT_FALSE(ink.isNull());
@@ -161,7 +162,7 @@ TEST_F(Compose, RedCaptionIsDrawnFromItsPointOnly) {
 
 TEST_F(Compose, CaptionColourIsOpaque) {
     // A full block glyph gives a solid area to measure away from its edges.
-    overlayparams p = Caption(QString(3, QChar(0x2588)), 100, 100, text::RGB(255, 0, 0), -40);
+    OverlaySettings p = Caption(QString(3, QChar(0x2588)), 100, 100, text::RGB(255, 0, 0), -40);
     QImage frame = Filled(640, 480, qRgb(0, 0, 255));
     const QImage saved = SaveAndLoad(frame, p);
     const QRect ink = InkBounds(saved, kReddish);
@@ -184,7 +185,7 @@ TEST_F(Compose, Weight700IsBoldAnd600IsNot) {
 }
 
 TEST_F(Compose, PointLayoutNeverWraps) {
-    const overlayparams p = Caption(QString("wrap ").repeated(30), 400, 20);
+    const OverlaySettings p = Caption(QString("wrap ").repeated(30), 400, 20);
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     const QRect ink = InkBounds(saved, kBright);
     EXPECT_GE(ink.right(), 635); // runs off the right edge
@@ -193,7 +194,7 @@ TEST_F(Compose, PointLayoutNeverWraps) {
 }
 
 TEST_F(Compose, BoxWrapsAtItsWidthAndKeepsWholeLinesThatFitItsHeight) {
-    overlayparams p =
+    OverlaySettings p =
         Caption("The quick brown fox jumps over the lazy dog again and again", 50, 60);
     p.useBox = 1;
     p.boxWidth = 100;
@@ -213,7 +214,7 @@ TEST_F(Compose, BoxWrapsAtItsWidthAndKeepsWholeLinesThatFitItsHeight) {
 }
 
 TEST_F(Compose, BoxWithAZeroSideIsTheFramesSize) {
-    overlayparams p = Caption(QString("wrapping words ").repeated(8), 10, 10);
+    OverlaySettings p = Caption(QString("wrapping words ").repeated(8), 10, 10);
     p.useBox = 1;
     p.boxWidth = 100;
     p.boxHeight = 0;
@@ -225,7 +226,7 @@ TEST_F(Compose, BoxWithAZeroSideIsTheFramesSize) {
 }
 
 TEST_F(Compose, VerticalTextRunsDownFromItsCorner) {
-    overlayparams p = Caption("Vertical", 100, 50);
+    OverlaySettings p = Caption("Vertical", 100, 50);
     p.verticalText = 1;
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     const QRect ink = InkBounds(saved, kBright);
@@ -239,7 +240,7 @@ TEST_F(Compose, VerticalTextRunsDownFromItsCorner) {
 
 TEST_F(Compose, VerticalGlyphsTurnClockwise) {
     // "L" turned clockwise: its stem lies along the top, its foot hangs at the left.
-    overlayparams p = Caption("L", 200, 100, text::RGB(255, 255, 255), -60);
+    OverlaySettings p = Caption("L", 200, 100, text::RGB(255, 255, 255), -60);
     p.verticalText = 1;
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     const QRect ink = InkBounds(saved, kBright);
@@ -255,7 +256,7 @@ TEST_F(Compose, VerticalGlyphsTurnClockwise) {
 }
 
 TEST_F(Compose, VerticalBoxStartsAtItsRightEdgeAndWrapsAtItsHeight) {
-    overlayparams p = Caption("Vertical lines wrap at the height of the box", 100, 50);
+    OverlaySettings p = Caption("Vertical lines wrap at the height of the box", 100, 50);
     p.verticalText = 1;
     p.useBox = 1;
     p.boxWidth = 200;
@@ -291,7 +292,7 @@ TEST_F(Compose, CaptionOf300CharactersIsDrawnWhole) {
     for (int line = 0; line < 20; ++line)
         text += QString(line < 19 ? 13 : 15, QChar('H')) + (line < 19 ? "\r\n" : "");
     ASSERT_EQ(text.size(), 300);
-    const overlayparams p = Caption(text, 10, 4);
+    const OverlaySettings p = Caption(text, 10, 4);
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     EXPECT_EQ(RowBands(saved, kBright), 20);
     const QRect ink = InkBounds(saved, kBright);
@@ -299,7 +300,7 @@ TEST_F(Compose, CaptionOf300CharactersIsDrawnWhole) {
 }
 
 TEST_F(Compose, FrameResolutionSizesTheCaption) {
-    const overlayparams p = Caption("H", 10, 10);
+    const OverlaySettings p = Caption("H", 10, 10);
     const int at96 = InkBounds(SaveAndLoad(Filled(200, 200, 0), p), kBright).height();
     const int at192 =
         InkBounds(SaveAndLoad(Filled(200, 200, 0), p, DibRows::TopDown32, 7559), kBright).height();
@@ -308,8 +309,8 @@ TEST_F(Compose, FrameResolutionSizesTheCaption) {
 }
 
 // `p` with the watermark switched on at the given rectangle.
-overlayparams Watermark(const QString& path, int x, int y, int width, int height,
-                        overlayparams p = {}) {
+OverlaySettings Watermark(const QString& path, int x, int y, int width, int height,
+                          OverlaySettings p = {}) {
     p.useWatermark = 1;
     p.watermarkPath = path;
     p.watermarkX = x;
@@ -347,7 +348,7 @@ TEST_F(Compose, WatermarkOnlyWhenSwitchIsExactlyOne) {
     const QString path = Picture(Filled(32, 32, qRgb(0, 0, 255)));
     for (std::int32_t use : {1, 2, -1, 0}) {
         SCOPED_TRACE(use);
-        overlayparams p = Watermark(path, 10, 10, 0, 0);
+        OverlaySettings p = Watermark(path, 10, 10, 0, 0);
         p.useWatermark = use;
         EXPECT_EQ(InkCount(SaveAndLoad(Filled(100, 100, 0), p), kBlue) > 0, use == 1);
     }
@@ -368,7 +369,7 @@ TEST_F(Compose, ColourKeyClearsItsRangeOnlyWhenOn) {
                  {"LowAboveHigh", 1, 251, 250, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        overlayparams p = Watermark(path, 100, 100, 0, 0);
+        OverlaySettings p = Watermark(path, 100, 100, 0, 0);
         p.useTransparent = c.useTransparent;
         p.lowRed = c.lowRed;
         p.highRed = c.highRed;
@@ -397,7 +398,7 @@ TEST_F(Compose, WatermarkAlphaIsHonoured) {
 }
 
 TEST_F(Compose, WatermarkCoversTheCaption) {
-    const overlayparams p =
+    const OverlaySettings p =
         Watermark(Picture(Filled(8, 8, qRgb(0, 0, 255))), 110, 110, 40, 40,
                   Caption(QString(4, QChar(0x2588)), 100, 100, text::RGB(255, 0, 0), -40));
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
@@ -428,7 +429,7 @@ TEST_F(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
                  {"Missing", dir_.filePath("missing.png"), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const overlayparams p =
+        const OverlaySettings p =
             Watermark(c.path, 100, 100, 0, 0, Caption("Caption", 10, 10, text::RGB(255, 0, 0)));
         const QImage saved = SaveAndLoad(Filled(320, 240, 0), p);
         EXPECT_GT(InkCount(saved, kReddish), 20);
@@ -448,7 +449,7 @@ TEST_F(Compose, ExistingFileIsReplacedWithNothingLeftOver) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("previous contents");
     old.close();
-    const QImage saved = SaveAndLoad(Filled(64, 48, qRgb(0, 0, 255)), overlayparams{});
+    const QImage saved = SaveAndLoad(Filled(64, 48, qRgb(0, 0, 255)), OverlaySettings{});
     EXPECT_EQ(saved.size(), QSize(64, 48));
     EXPECT_EQ(Entries(dir_.path()), QStringList{"frame.jpg"});
 }
@@ -461,7 +462,7 @@ TEST_F(Compose, BadFrameWritesNothingAndKeepsThePreviousFile) {
     QByteArray dib = PackedDibFrom(Filled(64, 48, 0));
     dib.chop(1);
     EXPECT_EQ(ComposeAndSaveDib(dib, Caption("x", 1, 1), Out()), ComposeStatus::BadFrame);
-    EXPECT_EQ(ComposeAndSaveDib(QByteArray(), overlayparams{}, Out()), ComposeStatus::BadFrame);
+    EXPECT_EQ(ComposeAndSaveDib(QByteArray(), OverlaySettings{}, Out()), ComposeStatus::BadFrame);
     QFile kept(Out());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "previous contents");
@@ -469,8 +470,8 @@ TEST_F(Compose, BadFrameWritesNothingAndKeepsThePreviousFile) {
 }
 
 TEST_F(Compose, HugestCaptionFontIsDrawn) {
-    overlayparams p = Caption(QString(300, QChar('W')), 0, -1000, text::RGB(255, 255, 255),
-                              -static_cast<std::int32_t>(imaging::kMaxCaptionPoints), 700);
+    OverlaySettings p = Caption(QString(300, QChar('W')), 0, -1000, text::RGB(255, 255, 255),
+                                -static_cast<std::int32_t>(imaging::kMaxCaptionPoints), 700);
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     EXPECT_GT(InkCount(saved, kBright), 1000);
 }
@@ -479,7 +480,7 @@ TEST_F(Compose, ExtremeNumbersAreDrawnSafely) {
     const QString path = Picture(Filled(8, 8, qRgb(0, 0, 255)));
     const std::int32_t big = std::numeric_limits<std::int32_t>::max();
     const std::int32_t small = std::numeric_limits<std::int32_t>::min();
-    overlayparams p = Watermark(path, big, big, big, small, Caption("Far away", big, small));
+    OverlaySettings p = Watermark(path, big, big, big, small, Caption("Far away", big, small));
     p.useBox = 1;
     p.boxWidth = big;
     p.boxHeight = big;

@@ -16,6 +16,7 @@
 #include "tests/platform/imaging/dib_builder.h"
 
 namespace qb::capture {
+using settings::OverlaySettings;
 namespace {
 
 // Noise does not compress: at quality 100 its JPEG is a few bytes per pixel.
@@ -76,7 +77,7 @@ protected:
 };
 
 TEST_F(DiskFull, AFrameThatDoesNotFitLeavesTheEarlierFileAsItWas) {
-    ASSERT_EQ(ComposeAndSaveDib(SmallFrame(), overlayparams{}, In("keep.jpg")),
+    ASSERT_EQ(ComposeAndSaveDib(SmallFrame(), OverlaySettings{}, In("keep.jpg")),
               ComposeStatus::Saved);
     const QByteArray kept = ReadAll(In("keep.jpg"));
     ASSERT_FALSE(kept.isEmpty());
@@ -85,7 +86,7 @@ TEST_F(DiskFull, AFrameThatDoesNotFitLeavesTheEarlierFileAsItWas) {
     // A new name, and the earlier file's own name (the save would replace it).
     for (const char* name : {"new.jpg", "keep.jpg"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ComposeAndSaveDib(NoisyFrame(1280, 720, 1), overlayparams{}, In(name)),
+        EXPECT_EQ(ComposeAndSaveDib(NoisyFrame(1280, 720, 1), OverlaySettings{}, In(name)),
                   ComposeStatus::WriteFailed);
         EXPECT_EQ(Entries(), QStringList{"keep.jpg"}) << "no partial or temporary file";
         EXPECT_EQ(ReadAll(In("keep.jpg")), kept);
@@ -98,7 +99,7 @@ TEST_F(DiskFull, SavesUntilTheDiskIsFullAreWholeAndSavingResumesWhenSpaceIsFreed
     ComposeStatus status = ComposeStatus::Saved;
     for (int n = 0; n < 40 && status == ComposeStatus::Saved; ++n) {
         const QString name = QStringLiteral("frame%1.jpg").arg(n, 2, 10, QLatin1Char('0'));
-        status = ComposeAndSaveDib(NoisyFrame(320, 240, quint32(n)), overlayparams{}, In(name));
+        status = ComposeAndSaveDib(NoisyFrame(320, 240, quint32(n)), OverlaySettings{}, In(name));
         if (status == ComposeStatus::Saved)
             saved.insert(name, ReadAll(In(name)));
     }
@@ -112,7 +113,7 @@ TEST_F(DiskFull, SavesUntilTheDiskIsFullAreWholeAndSavingResumesWhenSpaceIsFreed
     }
 
     ASSERT_TRUE(QFile::remove(In(saved.firstKey())));
-    EXPECT_EQ(ComposeAndSaveDib(NoisyFrame(320, 240, 99), overlayparams{}, In("after.jpg")),
+    EXPECT_EQ(ComposeAndSaveDib(NoisyFrame(320, 240, 99), OverlaySettings{}, In("after.jpg")),
               ComposeStatus::Saved);
     EXPECT_EQ(QImage(In("after.jpg")).size(), QSize(320, 240));
 }

@@ -87,7 +87,7 @@ protected:
     void Upload(const QString& localPath, const QString& remoteName,
                 const QString& server = "127.0.0.1", const QString& folder = "sub",
                 const QString& password = kPassword) {
-        uploader.FtpUpload(localPath, remoteName, server, folder, kUser, password);
+        uploader.FtpUpload(localPath, remoteName, ftp::Target{server, folder, kUser, password});
     }
 
     QByteArray FrameBytes() const {
@@ -266,7 +266,7 @@ TEST(FtpUploadSession, ASessionThatCannotBeMadeShowsTheInternetOpenBox) {
         agentNames << agentName;
         return std::unique_ptr<ftp::Session>();
     });
-    uploader.FtpUpload("/nonexistent/frame.jpg", "frame.jpg", "127.0.0.1", "", "", "");
+    uploader.FtpUpload("/nonexistent/frame.jpg", "frame.jpg", ftp::Target{"127.0.0.1", "", "", ""});
     EXPECT_EQ(agentNames, QStringList{"_TarnwickOstra"});
     ASSERT_THAT(prompter.messages, ElementsAre(Box("InternetOpen")));
     EXPECT_EQ(prompter.messages[0].text, "_TarnwickOstra");

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "platform/registry/store.h"
-#include "settings/settingsstore.h"
+#include "settings/settings_store.h"
 #include "tests/settings/numbered_settings.h"
 
 int main(int argc, char** argv) {

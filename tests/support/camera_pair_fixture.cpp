@@ -6,7 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "platform/media/caxismediacontrol1.h"
+#include "platform/media/mjpeg_player.h"
 
 namespace qb::test {
 
@@ -46,10 +46,9 @@ CameraPairFixture::~CameraPairFixture() {
 }
 
 void CameraPairFixture::Open(const QString& address) {
-    view = new capture::camview(capture::CameraServices{prompter, clock, &logins}, nullptr);
-    panel = new settings::ccamaction(settings::PanelServices{prompter, clock, *store}, nullptr);
-    panel->SetLiveView(view);
-    view->SetActionPanel(panel);
+    camera = std::make_shared<capture::Camera>(capture::CameraServices{prompter, clock, *store});
+    view = new windows::LiveViewWindow(windows::WindowServices{prompter, &logins}, camera, nullptr);
+    panel = new windows::CameraPanel(prompter, camera, nullptr);
     view->OpenStream(address);
     panel->OpenCamera(address);
     view->show();
@@ -58,15 +57,15 @@ void CameraPairFixture::Open(const QString& address) {
 
 bool CameraPairFixture::WaitForFrames(int count, int timeoutMs) {
     return WaitUntil(
-        [&] { return view && view->mediaControl->FramesReceived() >= std::uint64_t(count); },
+        [&] { return view && view->MediaControl()->FramesReceived() >= std::uint64_t(count); },
         timeoutMs);
 }
 
 void CameraPairFixture::LetFramesPass(int frames) {
     if (!view)
         return;
-    const std::uint64_t target = view->mediaControl->FramesReceived() + frames;
-    WaitUntil([&] { return !view || view->mediaControl->FramesReceived() >= target; }, 5000);
+    const std::uint64_t target = view->MediaControl()->FramesReceived() + frames;
+    WaitUntil([&] { return !view || view->MediaControl()->FramesReceived() >= target; }, 5000);
     QCoreApplication::processEvents();
 }
 

@@ -3,12 +3,13 @@
 #include <functional>
 #include <memory>
 
-#include "capture/camview.h"
+#include "capture/camera.h"
 #include "platform/core/clock.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/media/login_cache.h"
 #include "platform/registry/store.h"
-#include "settings/ccamaction.h"
+#include "windows/camera_panel.h"
+#include "windows/live_view_window.h"
 
 namespace qb::test {
 
@@ -42,8 +43,9 @@ public:
     core::ManualClock clock{1000};
     media::LoginCache logins;
     std::unique_ptr<registry::Store> store;
-    QPointer<capture::camview> view;
-    QPointer<settings::ccamaction> panel;
+    std::shared_ptr<capture::Camera> camera; // kept here too, so tests can look at it after closing
+    QPointer<windows::LiveViewWindow> view;
+    QPointer<windows::CameraPanel> panel;
 };
 
 } // namespace qb::test

@@ -5,18 +5,18 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "app/url_dialog_template.h"
-#include "app/urldialog.h"
-#include "capture/camview.h"
-#include "capture/imageview.h"
+#include "app/main_window.h"
+#include "app/main_window_template.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/dialogs/qt_prompter.h"
-#include "platform/media/caxismediacontrol1.h"
 #include "platform/media/login_prompt.h"
-#include "settings/ccamaction.h"
+#include "platform/media/mjpeg_player.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
 #include "tools/screens/snapshot.h"
+#include "windows/camera_panel.h"
+#include "windows/image_viewer_window.h"
+#include "windows/live_view_window.h"
 
 namespace qb::screens {
 namespace {
@@ -26,13 +26,13 @@ using test::WaitUntil;
 constexpr int kWaitMs = 20000;
 
 struct CameraPair {
-    QPointer<capture::camview> view;
-    QPointer<settings::ccamaction> panel;
+    QPointer<windows::LiveViewWindow> view;
+    QPointer<windows::CameraPanel> panel;
 };
 
 // Types the address into the main window and opens it; the pair is the two
 // top-level windows that were not there before.
-CameraPair OpenThroughMainWindow(app::urldialog& mainWindow, const QString& address) {
+CameraPair OpenThroughMainWindow(app::MainWindow& mainWindow, const QString& address) {
     const QList<QWidget*> before = QApplication::topLevelWidgets();
     mainWindow.SetDlgItemText(app::IDC_CAMURL, address);
     mainWindow.ClickButton(app::IDC_OPENCAMURL);
@@ -40,9 +40,9 @@ CameraPair OpenThroughMainWindow(app::urldialog& mainWindow, const QString& addr
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (before.contains(window))
             continue;
-        if (auto* view = qobject_cast<capture::camview*>(window))
+        if (auto* view = qobject_cast<windows::LiveViewWindow*>(window))
             pair.view = view;
-        if (auto* panel = qobject_cast<settings::ccamaction*>(window))
+        if (auto* panel = qobject_cast<windows::CameraPanel*>(window))
             pair.panel = panel;
     }
     return pair;
@@ -60,12 +60,12 @@ void Close(const CameraPair& pair) {
 bool PaintedFrames(const CameraPair& pair, std::uint64_t count) {
     if (!pair.view)
         return false;
-    const media::CAxismediacontrol1& control = *pair.view->mediaControl;
+    const media::MjpegPlayer& control = *pair.view->MediaControl();
     return control.DisplayDecodes() >= count && control.StatusText().isEmpty();
 }
 
-void FillPanel(settings::ccamaction& panel, const QString& saveFolder) {
-    using namespace settings;
+void FillPanel(windows::CameraPanel& panel, const QString& saveFolder) {
+    using namespace windows;
     const struct {
         int id;
         QString text;
@@ -86,7 +86,7 @@ void FillPanel(settings::ccamaction& panel, const QString& saveFolder) {
             panel.ClickButton(id);
 }
 
-void TakeLivePictures(app::urldialog& mainWindow, dialogs::ScriptedPrompter& prompter,
+void TakeLivePictures(app::MainWindow& mainWindow, dialogs::ScriptedPrompter& prompter,
                       const QString& saveFolder, Snapshots& shots) {
     test::TestcamProcess camera;
     if (!camera.start()) {
@@ -103,7 +103,7 @@ void TakeLivePictures(app::urldialog& mainWindow, dialogs::ScriptedPrompter& pro
     if (!WaitUntil([&] { return PaintedFrames(pair, 3); }, kWaitMs) || !pair.panel) {
         shots.Fail(QStringLiteral("live-view"),
                    QStringLiteral("no frames were painted: ") +
-                       (pair.view ? pair.view->mediaControl->StatusText() : QString()));
+                       (pair.view ? pair.view->MediaControl()->StatusText() : QString()));
         Close(pair);
         return;
     }
@@ -112,8 +112,8 @@ void TakeLivePictures(app::urldialog& mainWindow, dialogs::ScriptedPrompter& pro
     FillPanel(*pair.panel, saveFolder);
     shots.Take(*pair.panel, QStringLiteral("action-panel"));
 
-    pair.panel->ClickButton(settings::IDC_SAVECURRENT);
-    if (capture::imageview* viewer = pair.view ? pair.view->imageViewer : nullptr)
+    pair.panel->ClickButton(windows::IDC_SAVECURRENT);
+    if (windows::ImageViewerWindow* viewer = pair.view ? pair.view->ImageViewer() : nullptr)
         shots.Take(*viewer, QStringLiteral("image-viewer"));
     else
         shots.Fail(QStringLiteral("image-viewer"), QStringLiteral("no frame was saved and shown"));
@@ -121,7 +121,7 @@ void TakeLivePictures(app::urldialog& mainWindow, dialogs::ScriptedPrompter& pro
     // Nothing answers FTP on this machine's port 21 (or not for this user): the
     // real failure box, with the client library's text, made as the program makes it.
     prompter.messages.clear();
-    pair.panel->ClickButton(settings::IDC_FTPLASTSAVED);
+    pair.panel->ClickButton(windows::IDC_FTPLASTSAVED);
     if (prompter.messages.isEmpty()) {
         shots.Fail(QStringLiteral("ftp-error"), QStringLiteral("the upload showed no box"));
     } else {
@@ -134,7 +134,7 @@ void TakeLivePictures(app::urldialog& mainWindow, dialogs::ScriptedPrompter& pro
     Close(pair);
 }
 
-void TakeLoginPrompt(app::urldialog& mainWindow, Snapshots& shots) {
+void TakeLoginPrompt(app::MainWindow& mainWindow, Snapshots& shots) {
     test::TestcamProcess camera;
     if (!camera.start({QStringLiteral("--user"), QStringLiteral("viewer"),
                        QStringLiteral("--password"), QStringLiteral("Lens-42"),
@@ -147,7 +147,7 @@ void TakeLoginPrompt(app::urldialog& mainWindow, Snapshots& shots) {
     WaitUntil(
         [&] {
             if (pair.view)
-                prompt = pair.view->mediaControl->findChild<media::LoginPrompt*>(
+                prompt = pair.view->MediaControl()->findChild<media::LoginPrompt*>(
                     QStringLiteral("loginPrompt"));
             return prompt != nullptr;
         },
@@ -163,7 +163,7 @@ void TakeLoginPrompt(app::urldialog& mainWindow, Snapshots& shots) {
 
 } // namespace
 
-void TakeCameraPictures(app::urldialog& mainWindow, dialogs::ScriptedPrompter& prompter,
+void TakeCameraPictures(app::MainWindow& mainWindow, dialogs::ScriptedPrompter& prompter,
                         const QString& saveFolder, Snapshots& shots) {
     TakeLivePictures(mainWindow, prompter, saveFolder, shots);
     TakeLoginPrompt(mainWindow, shots);

@@ -2,7 +2,7 @@
 #include <QString>
 
 namespace qb::app {
-class urldialog;
+class MainWindow;
 }
 namespace qb::dialogs {
 class ScriptedPrompter;
@@ -16,7 +16,7 @@ class Snapshots;
 // the live view playing, the filled-in action panel, the viewer showing a saved
 // frame, the box of a failed upload and a camera's login prompt. Saved frames
 // go to saveFolder. Every camera window is closed again before it returns.
-void TakeCameraPictures(app::urldialog& mainWindow, dialogs::ScriptedPrompter& prompter,
+void TakeCameraPictures(app::MainWindow& mainWindow, dialogs::ScriptedPrompter& prompter,
                         const QString& saveFolder, Snapshots& shots);
 
 } // namespace qb::screens

@@ -8,11 +8,10 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "app/aboutdialog.h"
+#include "app/about_dialog.h"
 #include "app/camera_windows.h"
-#include "app/donate.h"
-#include "app/urldialog.h"
-#include "overlay/imageadditions.h"
+#include "app/donation_dialog.h"
+#include "app/main_window.h"
 #include "platform/core/clock.h"
 #include "platform/dialogs/font_chooser.h"
 #include "platform/dialogs/prompter.h"
@@ -20,30 +19,33 @@
 #include "platform/registry/store.h"
 #include "tools/screens/camera_scenes.h"
 #include "tools/screens/snapshot.h"
+#include "windows/overlay_dialog.h"
 
 namespace {
 
 void TakeOverlayPictures(QWidget& owner, qb::dialogs::Prompter& prompter,
                          qb::screens::Snapshots& shots) {
-    qb::overlay::imageadditions additions(prompter, &owner);
-    additions.useWatermark = 1;
-    additions.watermarkPath = QStringLiteral("/home/user/Pictures/logo.jpg");
-    additions.watermarkX = 10;
-    additions.watermarkY = 12;
-    additions.watermarkWidth = 120;
-    additions.watermarkHeight = 80;
-    additions.useTransparent = 1;
-    additions.highRed = additions.highGreen = additions.highBlue = 255;
-    additions.lowRed = additions.lowGreen = additions.lowBlue = 240;
-    additions.captionText = QStringLiteral("Garage door\r\nNorth side");
-    additions.captionFont.lfHeight = -16;
-    additions.captionFont.lfWeight = 700;
-    qb::text::SetFaceName(additions.captionFont, QStringLiteral("DejaVu Serif"));
-    additions.captionColor = qb::text::RGB(0, 0, 160);
-    additions.textX = 5;
-    additions.textY = -20;
-    additions.boxWidth = 300;
-    additions.boxHeight = 40;
+    qb::windows::OverlayDialog additions(prompter, &owner);
+    qb::settings::OverlaySettings values;
+    values.useWatermark = 1;
+    values.watermarkPath = QStringLiteral("/home/user/Pictures/logo.jpg");
+    values.watermarkX = 10;
+    values.watermarkY = 12;
+    values.watermarkWidth = 120;
+    values.watermarkHeight = 80;
+    values.useTransparent = 1;
+    values.highRed = values.highGreen = values.highBlue = 255;
+    values.lowRed = values.lowGreen = values.lowBlue = 240;
+    values.captionText = QStringLiteral("Garage door\r\nNorth side");
+    values.captionFont.lfHeight = -16;
+    values.captionFont.lfWeight = 700;
+    qb::text::SetFaceName(values.captionFont, QStringLiteral("DejaVu Serif"));
+    values.captionColor = qb::text::RGB(0, 0, 160);
+    values.textX = 5;
+    values.textY = -20;
+    values.boxWidth = 300;
+    values.boxHeight = 40;
+    additions.SetOverlay(values);
     additions.Create();
     shots.Take(additions, QStringLiteral("image-additions"));
 
@@ -78,10 +80,10 @@ int main(int argc, char** argv) {
     qb::core::SystemClock clock;
     qb::media::LoginCache logins;
     qb::registry::Store store(work.filePath("registry.sqlite"));
-    qb::app::CameraWindows cameras(qb::capture::CameraServices{prompter, clock, &logins},
-                                   qb::settings::PanelServices{prompter, clock, store});
+    qb::app::CameraWindows cameras(qb::capture::CameraServices{prompter, clock, store},
+                                   qb::windows::WindowServices{prompter, &logins});
 
-    qb::app::urldialog mainWindow(prompter, &cameras);
+    qb::app::MainWindow mainWindow(prompter, &cameras);
     mainWindow.Create();
     shots.Take(mainWindow, QStringLiteral("main-window"));
     mainWindow.historyList->showPopup();
@@ -90,10 +92,10 @@ int main(int argc, char** argv) {
                         QStringLiteral("main-window-history"));
     mainWindow.historyList->hidePopup();
 
-    qb::app::aboutdialog about(prompter, &mainWindow);
+    qb::app::AboutDialog about(prompter, &mainWindow);
     about.Create();
     shots.Take(about, QStringLiteral("about"));
-    qb::app::donate donation(prompter, &about);
+    qb::app::DonationDialog donation(prompter, &about);
     donation.Create();
     shots.Take(donation, QStringLiteral("donation"));
     donation.hide();

@@ -14,18 +14,19 @@
 #include <QTimer>
 
 #include "app/camera_windows.h"
-#include "app/url_dialog_template.h"
-#include "app/urldialog.h"
-#include "capture/camview.h"
-#include "overlay/imageadditions.h"
-#include "overlay/imageadditions_template.h"
-#include "settings/ccamaction.h"
+#include "app/main_window.h"
+#include "app/main_window_template.h"
+#include "capture/stream_url.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tools/soak/process_resources.h"
+#include "windows/camera_panel.h"
+#include "windows/live_view_window.h"
+#include "windows/overlay_dialog.h"
+#include "windows/overlay_dialog_template.h"
 
 namespace qb::soak {
 
-using settings::ccamaction;
+using windows::CameraPanel;
 
 namespace {
 
@@ -88,8 +89,8 @@ struct SoakRun::Camera {
     QString label;
     QStringList faults; // options of the simulated camera
     test::TestcamProcess process;
-    QPointer<ccamaction> panel;
-    QPointer<capture::camview> view;
+    QPointer<CameraPanel> panel;
+    QPointer<windows::LiveViewWindow> view;
     QString file;
     std::optional<FileStamp> stamp;
     int saved = 0;
@@ -144,12 +145,11 @@ int SoakRun::Run() {
     }
 
     store = std::make_unique<registry::Store>(storeFolder.filePath("registry.sqlite"));
-    windows =
-        std::make_unique<app::CameraWindows>(capture::CameraServices{prompter, clock, &logins},
-                                             settings::PanelServices{prompter, clock, *store});
+    windows = std::make_unique<app::CameraWindows>(capture::CameraServices{prompter, clock, *store},
+                                                   windows::WindowServices{prompter, &logins});
     const QString previousFolder = QDir::currentPath();
     QDir::setCurrent(work.path()); // the main window keeps its history here
-    mainWindow = std::make_unique<app::urldialog>(prompter, windows.get());
+    mainWindow = std::make_unique<app::MainWindow>(prompter, windows.get());
     QTimer::singleShot(0, this, &SoakRun::OpenCameras);
     mainWindow->DoModal(); // as the program runs it; Finish() ends it
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -238,68 +238,72 @@ bool SoakRun::OpenCamera(Camera& camera) {
     mainWindow->ClickButton(app::IDC_OPENCAMURL);
     const QString url = capture::StreamUrlFor(address);
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* panel = qobject_cast<ccamaction*>(w);
-        if (panel && !panel->IsWindowDestroyed() && panel->streamUrl == url)
+        auto* panel = qobject_cast<CameraPanel*>(w);
+        if (panel && !panel->IsWindowDestroyed() && panel->GetCamera().StreamUrl() == url)
             camera.panel = panel;
+        auto* view = qobject_cast<windows::LiveViewWindow*>(w);
+        if (view && !view->IsWindowDestroyed() && view->StreamUrl() == url)
+            camera.view = view;
     }
-    if (!camera.panel || !camera.panel->liveView)
+    if (!camera.panel || !camera.view)
         return false;
-    ccamaction& panel = *camera.panel;
-    camera.view = panel.liveView;
+    CameraPanel& panel = *camera.panel;
 
-    panel.SetDlgItemText(settings::IDC_SAVEFOLDER, saves.path());
-    panel.SetDlgItemText(settings::IDC_SAVESECONDS, QStringLiteral("1"));
+    panel.SetDlgItemText(windows::IDC_SAVEFOLDER, saves.path());
+    panel.SetDlgItemText(windows::IDC_SAVESECONDS, QStringLiteral("1"));
     // One file per camera, replaced by every save: the disk use stays flat.
-    panel.SetDlgItemText(settings::IDC_FILENAME, camera.label);
-    SetChecked(panel, settings::IDC_APPENDTIME, false);
+    panel.SetDlgItemText(windows::IDC_FILENAME, camera.label);
+    SetChecked(panel, windows::IDC_APPENDTIME, false);
     if (ftpUsed) {
-        panel.SetDlgItemText(settings::IDC_FTPSERVER, QStringLiteral("127.0.0.1"));
-        panel.SetDlgItemText(settings::IDC_FTPFOLDER, kFtpFolder);
-        panel.SetDlgItemText(settings::IDC_FTPUSER, kFtpUser);
-        panel.SetDlgItemText(settings::IDC_FTPPASSWORD, kFtpPassword);
-        panel.SetDlgItemText(settings::IDC_FTPSECONDS, QStringLiteral("2"));
+        panel.SetDlgItemText(windows::IDC_FTPSERVER, QStringLiteral("127.0.0.1"));
+        panel.SetDlgItemText(windows::IDC_FTPFOLDER, kFtpFolder);
+        panel.SetDlgItemText(windows::IDC_FTPUSER, kFtpUser);
+        panel.SetDlgItemText(windows::IDC_FTPPASSWORD, kFtpPassword);
+        panel.SetDlgItemText(windows::IDC_FTPSECONDS, QStringLiteral("2"));
     }
     if (!ApplyImageAdditions(panel))
         return false;
-    SetChecked(panel, settings::IDC_SAVEAUTO, true);
-    SetChecked(panel, settings::IDC_FTPAUTO, ftpUsed);
-    return camera.view && camera.view->autoSave && camera.view->autoFtp == ftpUsed;
+    SetChecked(panel, windows::IDC_SAVEAUTO, true);
+    SetChecked(panel, windows::IDC_FTPAUTO, ftpUsed);
+    const capture::Camera::EffectiveSettings& inEffect = panel.GetCamera().InEffect();
+    return camera.view && inEffect.autoSave && inEffect.autoFtp == ftpUsed;
 }
 
-bool SoakRun::ApplyImageAdditions(ccamaction& panel) {
-    const QString caption =
-        QStringLiteral("Quillbeam soak - %1\r\nsaved every other second").arg(panel.streamUrl);
+bool SoakRun::ApplyImageAdditions(CameraPanel& panel) {
+    const QString caption = QStringLiteral("Quillbeam soak - %1\r\nsaved every other second")
+                                .arg(panel.GetCamera().StreamUrl());
     const QString markPath = watermarkPath;
     auto answered = std::make_shared<bool>(false);
     // The button runs the dialog modally; the timer answers it from inside that run.
     test::WhenModal(mainWindow.get(), [=](QWidget* w) {
-        auto* dialog = qobject_cast<overlay::imageadditions*>(w);
+        auto* dialog = qobject_cast<windows::OverlayDialog*>(w);
         if (!dialog)
             return;
-        dialog->SetDlgItemText(overlay::IDC_CAPTIONTEXT, caption);
-        dialog->SetDlgItemText(overlay::IDC_TEXTX, QStringLiteral("16"));
-        dialog->SetDlgItemText(overlay::IDC_TEXTY, QStringLiteral("16"));
-        SetChecked(*dialog, overlay::IDC_USEWATERMARK, true);
-        dialog->SetDlgItemText(overlay::IDC_WATERMARKPATH, markPath);
-        dialog->SetDlgItemText(overlay::IDC_WATERMARKX, QString::number(kFrameWidth - 84));
-        dialog->SetDlgItemText(overlay::IDC_WATERMARKY, QString::number(kFrameHeight - 84));
-        dialog->SetDlgItemText(overlay::IDC_WATERMARKWIDTH, QStringLiteral("64"));
-        dialog->SetDlgItemText(overlay::IDC_WATERMARKHEIGHT, QStringLiteral("64"));
-        SetChecked(*dialog, overlay::IDC_USETRANSPARENT, true);
-        for (int id : {overlay::IDC_LOWRED, overlay::IDC_LOWGREEN, overlay::IDC_LOWBLUE})
+        dialog->SetDlgItemText(windows::IDC_CAPTIONTEXT, caption);
+        dialog->SetDlgItemText(windows::IDC_TEXTX, QStringLiteral("16"));
+        dialog->SetDlgItemText(windows::IDC_TEXTY, QStringLiteral("16"));
+        SetChecked(*dialog, windows::IDC_USEWATERMARK, true);
+        dialog->SetDlgItemText(windows::IDC_WATERMARKPATH, markPath);
+        dialog->SetDlgItemText(windows::IDC_WATERMARKX, QString::number(kFrameWidth - 84));
+        dialog->SetDlgItemText(windows::IDC_WATERMARKY, QString::number(kFrameHeight - 84));
+        dialog->SetDlgItemText(windows::IDC_WATERMARKWIDTH, QStringLiteral("64"));
+        dialog->SetDlgItemText(windows::IDC_WATERMARKHEIGHT, QStringLiteral("64"));
+        SetChecked(*dialog, windows::IDC_USETRANSPARENT, true);
+        for (int id : {windows::IDC_LOWRED, windows::IDC_LOWGREEN, windows::IDC_LOWBLUE})
             dialog->SetDlgItemText(id, QStringLiteral("250"));
-        for (int id : {overlay::IDC_HIGHRED, overlay::IDC_HIGHGREEN, overlay::IDC_HIGHBLUE})
+        for (int id : {windows::IDC_HIGHRED, windows::IDC_HIGHGREEN, windows::IDC_HIGHBLUE})
             dialog->SetDlgItemText(id, QStringLiteral("255"));
         dialog->Command(dialogs::IDOK);
         *answered = !dialog->isVisible();
         if (!*answered)
             dialog->Command(dialogs::IDCANCEL); // a value was refused: do not hang here
     });
-    panel.ClickButton(settings::IDC_IMAGEADDITIONS);
-    const capture::camview* view = panel.liveView;
-    return *answered && view && view->overlayparams.useWatermark == 1 &&
-           view->overlayparams.watermarkPath == markPath &&
-           view->overlayparams.captionText.startsWith(QStringLiteral("Quillbeam soak"));
+    panel.ClickButton(windows::IDC_IMAGEADDITIONS);
+    if (panel.IsWindowDestroyed())
+        return false;
+    const settings::OverlaySettings& overlay = panel.GetCamera().InEffect().overlay;
+    return *answered && overlay.useWatermark == 1 && overlay.watermarkPath == markPath &&
+           overlay.captionText.startsWith(QStringLiteral("Quillbeam soak"));
 }
 
 void SoakRun::PollSaves() {

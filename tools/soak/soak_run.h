@@ -18,10 +18,10 @@
 
 namespace qb::app {
 class CameraWindows;
-class urldialog;
+class MainWindow;
 } // namespace qb::app
-namespace qb::settings {
-class ccamaction;
+namespace qb::windows {
+class CameraPanel;
 }
 
 namespace qb::soak {
@@ -65,7 +65,7 @@ private:
     void StartFtp();
     void OpenCameras();
     bool OpenCamera(Camera& camera);
-    bool ApplyImageAdditions(settings::ccamaction& panel);
+    bool ApplyImageAdditions(windows::CameraPanel& panel);
     void PollSaves();
     void TakeSample();
     void StopFtp();
@@ -92,7 +92,7 @@ private:
     media::LoginCache logins;
     std::unique_ptr<registry::Store> store;
     std::unique_ptr<app::CameraWindows> windows;
-    std::unique_ptr<app::urldialog> mainWindow;
+    std::unique_ptr<app::MainWindow> mainWindow;
 
     QElapsedTimer sinceOpened;
     QTimer pollTimer;

@@ -1,7 +1,7 @@
 // The media control against cameras that misbehave on purpose
 // (tests/support/hostile_camera.py).
-#include "platform/media/caxismediacontrol1.h"
 #include "platform/media/frame_limit.h"
+#include "platform/media/mjpeg_player.h"
 #include "tests/platform/media/test_jpeg.h"
 #include "tests/support/hostile_camera_process.h"
 
@@ -79,7 +79,7 @@ TEST(HostileCamera, APictureClaimingTooManyPixelsIsRefusedBeforeDecodingAndToldO
                                  TestFrame()))
             << camera.errorText().toStdString();
         MediaLog log;
-        CAxismediacontrol1 control;
+        MjpegPlayer control;
         control.resize(320, 240);
         control.show();
         control.SetStreamUrl(camera.streamUrl());
@@ -115,7 +115,7 @@ TEST(HostileCamera, AStreamThatStallsByteByByteIsDroppedAndReconnects) {
     ASSERT_TRUE(camera.start({"drip", "--drip", "0.2"}, TestFrame()))
         << camera.errorText().toStdString();
     MediaLog log;
-    CAxismediacontrol1 control(nullptr, nullptr, ShortTimeOut(1000));
+    MjpegPlayer control(nullptr, nullptr, ShortTimeOut(1000));
     control.SetStreamUrl(camera.streamUrl());
     control.StartStream();
     bool noticed = false;
@@ -155,7 +155,7 @@ TEST(HostileCamera, ARefusedRedirectSaysWhereToAndWhy) {
             ASSERT_TRUE(redirecting.start({"redirect", "--location", c.location}))
                 << redirecting.errorText().toStdString();
         }
-        CAxismediacontrol1 control;
+        MjpegPlayer control;
         control.SetStreamUrl(c.location.isEmpty() ? loop.streamUrl() : redirecting.streamUrl());
         control.StartStream();
         ASSERT_TRUE(QTest::qWaitFor(

@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "platform/dialogs/dialog.h"
+
+class QComboBox;
+
+namespace qb::app {
+
+class CameraPairFactory;
+
+// The address as the history keeps it: exactly as typed, but for a password,
+// which is masked.
+QString HistoryEntryFor(const QString& address);
+
+// The main window: the camera address, the history of addresses opened before,
+// and the button that opens a camera's live view and action panel.
+class MainWindow : public dialogs::Dialog {
+    Q_OBJECT
+public:
+    MainWindow(dialogs::Prompter& prompter, CameraPairFactory* cameras, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void OnOpenCamUrl();
+    void OnHistorySelChange();
+    void OnAbout();
+    void LoadHistory();
+    void SaveHistory();
+
+    QString urlText;
+    QComboBox* historyList = nullptr;
+    QString historyPath;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(dialogs::DataExchange& dx) override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    void AddToHistory(const QString& entry);
+    void AddAllToHistory(const QStringList& entries);
+
+    CameraPairFactory* cameras;
+};
+
+} // namespace qb::app

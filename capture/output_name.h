@@ -1,0 +1,28 @@
+#pragma once
+#include <optional>
+
+#include <QString>
+
+namespace qb::core {
+class Clock;
+}
+namespace qb::settings {
+struct CameraSettings;
+}
+
+namespace qb::capture {
+
+// One image file of a camera: where it is written and its bare name, which is
+// also its name on the FTP server.
+struct OutputName {
+    QString path;
+    QString bareName;
+};
+
+// The folder, '/', the file name ("image" when empty), the time in seconds when
+// "Append Time to Filename" is on, then ".jpg". Nothing of it is checked or
+// changed. No name without a folder.
+std::optional<OutputName> MakeOutputName(const settings::CameraSettings& settings,
+                                         const core::Clock& clock);
+
+} // namespace qb::capture

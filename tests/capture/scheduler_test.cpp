@@ -1,0 +1,184 @@
+// The capture scheduler of one camera, with no windows: a set clock, frames
+// from a test bitmap, files in a temporary folder.
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "capture/camera.h"
+#include "capture/capture_schedule.h"
+#include "platform/core/clock.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/registry/store.h"
+#include "tests/platform/imaging/dib_builder.h"
+
+namespace qb::capture {
+namespace {
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    SchedulerTest() {
+        camera.SetFrameGrabber([this](QByteArray& dib) {
+            ++grabs;
+            if (!frameAvailable)
+                return false;
+            QImage frame(160, 120, QImage::Format_RGB32);
+            frame.fill(Qt::darkCyan);
+            dib = testing::PackedDibFrom(frame);
+            return true;
+        });
+    }
+    // Save folder, time-stamped names and the given intervals, as the panel would read them.
+    void SetUpWith(const QString& saveSeconds, const QString& ftpSeconds = {}) {
+        settings::CameraSettings& record = camera.Settings();
+        record.saveFolder = folder.path();
+        record.saveSeconds = saveSeconds;
+        record.ftpSeconds = ftpSeconds;
+        record.appendTime = 1;
+    }
+    QStringList Saved() const {
+        return QDir(folder.path()).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    }
+    std::int64_t LastSave() const { return camera.Schedule().lastSaveTime; }
+    std::int64_t LastUpload() const { return camera.Schedule().lastFtpTime; }
+
+    QTemporaryDir folder;
+    QTemporaryDir storeFolder;
+    dialogs::ScriptedPrompter prompter;
+    core::ManualClock clock{1000};
+    registry::Store store{storeFolder.filePath("registry.sqlite")};
+    Camera camera{CameraServices{prompter, clock, store}};
+    int grabs = 0;
+    bool frameAvailable = true;
+};
+
+TEST(CaptureSchedule, DueOnlyWhenMoreThanTheIntervalHasPassed) {
+    struct Case {
+        std::int64_t last, now;
+        std::int32_t interval;
+        bool due;
+    } cases[] = {
+        {0, 1000, 5, true},     {1000, 1005, 5, false},  {1000, 1006, 5, true},
+        {1000, 1006, 0, false}, {1000, 9999, -3, false}, {1000, 1000 - 3600, 5, false},
+    };
+    for (const Case& c : cases) {
+        CaptureSchedule schedule{c.last, c.last};
+        EXPECT_EQ(schedule.SaveDue(c.now, c.interval), c.due) << c.last << " " << c.now;
+        EXPECT_EQ(schedule.UploadDue(c.now, c.interval), c.due) << c.last << " " << c.now;
+    }
+}
+
+TEST_F(SchedulerTest, FirstEventSavesAtOnceThenSavesAreIntervalPlusOneApart) {
+    SetUpWith("5");
+    camera.OnStreamTick();
+    EXPECT_TRUE(Saved().isEmpty()) << "nothing before Save Auto";
+    camera.SetAutoSave(true);
+    camera.OnStreamTick();
+    EXPECT_EQ(Saved(), QStringList{"image1000.jpg"});
+    EXPECT_EQ(LastSave(), 1000);
+
+    clock.set(1005);
+    camera.OnStreamTick();
+    EXPECT_EQ(Saved().size(), 1) << "5 seconds later is not more than the interval";
+    clock.set(1006);
+    camera.OnStreamTick();
+    EXPECT_EQ(Saved(), (QStringList{"image1000.jpg", "image1006.jpg"}));
+    QImage saved(QDir(folder.path()).filePath("image1006.jpg"));
+    EXPECT_EQ(saved.size(), QSize(160, 120)) << "the frame at full size";
+}
+
+TEST_F(SchedulerTest, IntervalsThatDisableSaving) {
+    camera.SetAutoSave(true);
+    for (const char* text : {"0", "-3", "abc", ""}) {
+        SetUpWith(text);
+        camera.OnStreamTick();
+        EXPECT_TRUE(Saved().isEmpty()) << text;
+        EXPECT_EQ(LastSave(), 0) << text;
+    }
+    EXPECT_EQ(grabs, 0);
+}
+
+TEST_F(SchedulerTest, UploadsFollowSavesFilteredByTheirOwnInterval) {
+    // No server: the upload returns at once, but its timestamp still moves.
+    SetUpWith("1", "3");
+    camera.SetAutoFtp(true);
+    camera.SetAutoSave(true);
+    camera.OnStreamTick();
+    EXPECT_EQ(LastSave(), 1000);
+    EXPECT_EQ(LastUpload(), 1000) << "the first save uploads at once";
+    clock.set(1002);
+    camera.OnStreamTick();
+    EXPECT_EQ(LastSave(), 1002);
+    EXPECT_EQ(LastUpload(), 1000);
+    clock.set(1004);
+    camera.OnStreamTick();
+    EXPECT_EQ(LastSave(), 1004);
+    EXPECT_EQ(LastUpload(), 1004);
+}
+
+TEST_F(SchedulerTest, EmptyFtpIntervalSavesButNeverUploads) {
+    SetUpWith("1", "");
+    camera.SetAutoFtp(true);
+    camera.SetAutoSave(true);
+    camera.OnStreamTick();
+    EXPECT_EQ(LastSave(), 1000);
+    EXPECT_EQ(LastUpload(), 0);
+}
+
+TEST_F(SchedulerTest, FtpAutoWithoutSaveAutoDoesNothing) {
+    SetUpWith("1", "1");
+    camera.SetAutoFtp(true);
+    camera.OnStreamTick();
+    EXPECT_TRUE(Saved().isEmpty());
+    EXPECT_EQ(LastUpload(), 0);
+}
+
+TEST_F(SchedulerTest, NoFolderNoNameSkipsWithoutMovingTheTimestamp) {
+    SetUpWith("1");
+    camera.Settings().saveFolder.clear();
+    camera.SetAutoSave(true);
+    camera.OnStreamTick();
+    EXPECT_EQ(LastSave(), 0);
+    camera.Settings().saveFolder = folder.path();
+    camera.OnStreamTick();
+    EXPECT_FALSE(Saved().isEmpty()) << "saves once a folder is typed";
+}
+
+TEST_F(SchedulerTest, ClockSetBackWaitsUntilItPassesTheLastSave) {
+    SetUpWith("5");
+    camera.SetAutoSave(true);
+    camera.OnStreamTick();
+    EXPECT_EQ(LastSave(), 1000);
+    clock.set(1000 - 3600);
+    camera.OnStreamTick();
+    EXPECT_EQ(Saved().size(), 1);
+    clock.set(1006);
+    camera.OnStreamTick();
+    EXPECT_EQ(Saved().size(), 2);
+}
+
+TEST_F(SchedulerTest, FailedGrabMovesNoTimestamp) {
+    frameAvailable = false;
+    SetUpWith("1");
+    camera.Settings().appendTime = 0;
+    camera.SetAutoSave(true);
+    camera.OnStreamTick();
+    EXPECT_EQ(camera.LastSavedPath(), folder.path() + "/image.jpg") << "the name was made";
+    EXPECT_EQ(LastSave(), 0);
+    EXPECT_TRUE(Saved().isEmpty());
+    frameAvailable = true;
+    camera.OnStreamTick();
+    EXPECT_EQ(LastSave(), 1000) << "the next event tries again";
+}
+
+TEST_F(SchedulerTest, AClosedCameraSavesNothing) {
+    SetUpWith("1");
+    camera.SetAutoSave(true);
+    camera.Close();
+    camera.OnStreamTick();
+    EXPECT_EQ(grabs, 0);
+    EXPECT_EQ(LastSave(), 0);
+}
+
+} // namespace
+} // namespace qb::capture

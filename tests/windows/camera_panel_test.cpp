@@ -1,0 +1,316 @@
+// The action panel through its controls, linked to a real live view.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include "capture/stream_url.h"
+#include "platform/text/logfont.h"
+#include "settings/settings_store.h"
+#include "tests/support/camera_pair_fixture.h"
+#include "tests/support/testcam_process.h"
+#include "windows/image_viewer_window.h"
+
+using namespace qb;
+using namespace qb::settings;
+using namespace qb::windows;
+using qb::dialogs::IDCANCEL;
+using qb::dialogs::IDOK;
+
+TEST(ActionPanel, RestoredFtpAutoIsShownButUploadsOnlyAfterItIsClicked) {
+    test::TestcamProcess testcam;
+    ASSERT_TRUE(testcam.start({"--fps", "30", "--size", "160x120"}))
+        << testcam.errorText().toStdString();
+    test::CameraPairFixture pair;
+    {
+        CameraSettings stored;
+        stored.cameraUrl = capture::StreamUrlFor(testcam.address());
+        stored.autoFtp = 1;
+        stored.ftpSeconds = "1";
+        stored.saveSeconds = "1";
+        stored.saveFolder = pair.SaveFolder();
+        SaveSettings(*pair.store, stored);
+    }
+    pair.Open(testcam.address());
+    ASSERT_TRUE(pair.WaitForFrames());
+    EXPECT_EQ(pair.camera->Settings().autoFtp, 1);
+    EXPECT_TRUE(pair.panel->Item<QCheckBox>(IDC_FTPAUTO)->isChecked());
+    EXPECT_FALSE(pair.camera->InEffect().autoFtp)
+        << "the box shows it, the capture does not follow";
+    const capture::CaptureSchedule& schedule = pair.camera->Schedule();
+    pair.panel->ClickButton(IDC_SAVEAUTO);
+    ASSERT_TRUE(test::WaitUntil([&] { return schedule.lastSaveTime == 1000; }));
+    EXPECT_EQ(schedule.lastFtpTime, 0);
+    pair.panel->ClickButton(IDC_FTPAUTO); // off
+    pair.panel->ClickButton(IDC_FTPAUTO); // on
+    pair.clock.set(1002);
+    ASSERT_TRUE(test::WaitUntil([&] { return schedule.lastFtpTime == 1002; }));
+}
+
+TEST(ActionPanel, IntervalTextsFollowAtol) {
+    test::CameraPairFixture pair;
+    pair.Open("127.0.0.1:1");
+    struct Case {
+        const char* text;
+        std::int32_t value;
+    } cases[] = {{"15", 15}, {" 15", 15}, {"15s", 15}, {"abc", 0},
+                 {"", 0},    {"-5", -5},  {"0", 0},    {"10 x", 10}};
+    std::int32_t previous = 0;
+    for (const Case& c : cases) {
+        pair.panel->SetDlgItemText(IDC_SAVESECONDS, c.text);
+        pair.panel->SetDlgItemText(IDC_FTPSECONDS, c.text);
+        EXPECT_EQ(pair.camera->SaveInterval(), previous) << "the getter does not read the controls";
+        pair.panel->ClickButton(IDC_APPENDTIME); // any click reads the controls
+        EXPECT_EQ(pair.camera->SaveInterval(), c.value) << c.text;
+        EXPECT_EQ(pair.camera->FtpInterval(), c.value) << c.text;
+        previous = c.value;
+    }
+}
+
+TEST(ActionPanel, OutputFileNamesAsTable) {
+    test::CameraPairFixture pair;
+    pair.Open("127.0.0.1:1");
+    auto& p = *pair.panel;
+    auto& camera = *pair.camera;
+    struct Case {
+        const char* folder;
+        const char* stem;
+        bool appendTime;
+        const char* path;
+        const char* bare;
+    } cases[] = {
+        {"/pics", "", false, "/pics/image.jpg", "image.jpg"},
+        {"/pics/", "", false, "/pics//image.jpg", "image.jpg"},
+        {"/pics", "cam", true, "/pics/cam1000.jpg", "cam1000.jpg"},
+        {"/pics", "shot.jpg", false, "/pics/shot.jpg.jpg", "shot.jpg.jpg"},
+    };
+    for (const Case& c : cases) {
+        p.SetDlgItemText(IDC_SAVEFOLDER, c.folder);
+        p.SetDlgItemText(IDC_FILENAME, c.stem);
+        if ((camera.Settings().appendTime != 0) != c.appendTime)
+            p.ClickButton(IDC_APPENDTIME);
+        const capture::OutputName name = camera.MakeOutputFileName();
+        EXPECT_EQ(name.path, c.path);
+        EXPECT_EQ(name.bareName, c.bare);
+    }
+    // An emptied folder makes no new name: the last path again, no bare name.
+    p.SetDlgItemText(IDC_SAVEFOLDER, "");
+    const capture::OutputName again = camera.MakeOutputFileName();
+    EXPECT_EQ(again.path, "/pics/shot.jpg.jpg");
+    EXPECT_EQ(again.bareName, "");
+    EXPECT_EQ(camera.LastSavedName(), "shot.jpg.jpg");
+}
+
+TEST(ActionPanel, NoNameBeforeAFolderIsGiven) {
+    test::CameraPairFixture pair;
+    pair.Open("127.0.0.1:1");
+    const capture::OutputName name = pair.camera->MakeOutputFileName();
+    EXPECT_EQ(name.path, "");
+    EXPECT_EQ(name.bareName, "");
+}
+
+TEST(ActionPanel, BrowseTakesTheFolderOfTheChosenFile) {
+    test::CameraPairFixture pair;
+    pair.Open("127.0.0.1:1");
+    auto& p = *pair.panel;
+    pair.prompter.fileAnswers = {QString("/data/pics/shot.jpg"), QString("/root.jpg"), std::nullopt,
+                                 QString("plain.jpg")};
+    p.ClickButton(IDC_BROWSE);
+    EXPECT_EQ(p.GetDlgItemText(IDC_SAVEFOLDER), "/data/pics");
+    ASSERT_EQ(pair.prompter.fileChooserCalls.size(), 1);
+    const auto& options = pair.prompter.fileChooserCalls[0];
+    EXPECT_EQ(options.title, "Image Save Location");
+    ASSERT_EQ(options.filters.size(), 2);
+    EXPECT_EQ(options.filters[0].label, "JPEG File (*.jpg;*.jpeg)");
+    EXPECT_EQ(options.filters[0].patterns, "*.jpg;*.jpeg");
+    EXPECT_EQ(options.filters[1].label, " All Files (*.*)");
+    p.ClickButton(IDC_BROWSE);
+    EXPECT_EQ(pair.camera->Settings().saveFolder, "/data/pics")
+        << "a slash in first place changes nothing";
+    p.ClickButton(IDC_BROWSE);
+    EXPECT_EQ(pair.camera->Settings().saveFolder, "/data/pics") << "cancel changes nothing";
+    p.SetDlgItemText(IDC_FILENAME, "typed-but-unread");
+    p.ClickButton(IDC_BROWSE);
+    EXPECT_EQ(pair.camera->Settings().saveFolder, "plain.jpg");
+    EXPECT_EQ(p.GetDlgItemText(IDC_FILENAME), "") << "Browse refreshes without reading first";
+}
+
+TEST(ActionPanel, LongAddressFailsTheLimitAndLeavesLaterFields) {
+    test::CameraPairFixture pair;
+    const QString address(260, 'h');
+    pair.Open(address);
+    auto& p = *pair.panel;
+    EXPECT_EQ(p.GetDlgItemText(IDC_CAMERAURL), capture::StreamUrlFor(address));
+    p.SetDlgItemText(IDC_SAVESECONDS, "7");
+    p.ClickButton(IDC_APPENDTIME);
+    ASSERT_EQ(pair.prompter.messages.size(), 1);
+    EXPECT_EQ(pair.prompter.messages[0].text, "Please enter no more than 256 characters.");
+    EXPECT_EQ(p.focusWidget(), p.GetDlgItem(IDC_CAMERAURL));
+    EXPECT_EQ(pair.camera->Settings().saveSeconds, "")
+        << "fields after the failing one keep their values";
+}
+
+TEST(ActionPanel, OpenCameraGivesThePanelFontWhenNoneIsStored) {
+    test::CameraPairFixture pair;
+    pair.Open("cam:80");
+    EXPECT_EQ(pair.camera->Settings().cameraUrl, "http://cam:80/axis-cgi/mjpg/video.cgi");
+    EXPECT_EQ(text::FaceName(pair.camera->Settings().overlay.captionFont), "DejaVu Sans");
+    EXPECT_LT(pair.camera->Settings().overlay.captionFont.lfHeight, 0);
+}
+
+TEST(ActionPanel, ClosingEitherWindowClosesBothAndStoresTheSettings) {
+    for (bool closePanel : {true, false}) {
+        test::CameraPairFixture pair;
+        pair.Open("closing:" + QString::number(closePanel));
+        pair.panel->SetDlgItemText(IDC_FILENAME, "stem");
+        pair.panel->SetDlgItemText(IDC_FTPPASSWORD, "secret");
+        if (closePanel)
+            pair.panel->Command(IDCANCEL);
+        else
+            pair.view->Command(IDCANCEL);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(pair.panel.isNull());
+        EXPECT_TRUE(pair.view.isNull());
+        CameraSettings loaded;
+        loaded.cameraUrl = capture::StreamUrlFor("closing:" + QString::number(closePanel));
+        LoadSettings(*pair.store, loaded, {});
+        EXPECT_EQ(loaded.fileName, "stem");
+        EXPECT_EQ(loaded.ftp.password, "");
+    }
+}
+
+TEST(ActionPanel, EnterClosesThePanelAndTheLiveView) {
+    test::CameraPairFixture pair;
+    pair.Open("enter");
+    auto* edit = pair.panel->Item<QLineEdit>(IDC_FILENAME);
+    edit->setFocus();
+    pair.panel->Command(IDOK);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pair.panel.isNull());
+    EXPECT_TRUE(pair.view.isNull());
+}
+
+TEST(LiveView, EnterHidesEscapeCloses) {
+    test::CameraPairFixture pair;
+    pair.Open("hide");
+    pair.view->Command(IDOK);
+    EXPECT_FALSE(pair.view->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(pair.view.isNull()) << "OK only hides";
+    EXPECT_FALSE(pair.panel.isNull());
+    pair.panel->Command(IDCANCEL);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pair.view.isNull()) << "closing the panel removes the hidden live view";
+}
+
+TEST(LiveView, StreamUrlsAreBuiltFromTheAddressAsTyped) {
+    struct Case {
+        const char* address;
+        const char* url;
+    } cases[] = {
+        {"", "http:///axis-cgi/mjpg/video.cgi"},
+        {"cam:8080", "http://cam:8080/axis-cgi/mjpg/video.cgi"},
+        {"http://cam", "http://http://cam/axis-cgi/mjpg/video.cgi"},
+    };
+    for (const Case& c : cases) {
+        test::CameraPairFixture pair;
+        pair.Open(c.address);
+        EXPECT_EQ(pair.view->StreamUrl(), c.url);
+        EXPECT_EQ(pair.view->GetDlgItemText(windows::IDC_STREAMTEXT), c.url);
+        EXPECT_EQ(pair.panel->GetDlgItemText(IDC_CAMERAURL), c.url);
+    }
+}
+
+TEST(LiveView, PasswordInTheAddressIsMaskedOnScreenAndInTheStore) {
+    test::CameraPairFixture pair;
+    pair.Open("user:secret@cam:81");
+    EXPECT_EQ(pair.view->StreamUrl(), "http://user:secret@cam:81/axis-cgi/mjpg/video.cgi");
+    EXPECT_FALSE(pair.view->GetDlgItemText(windows::IDC_STREAMTEXT).contains("secret"));
+    EXPECT_EQ(pair.panel->GetDlgItemText(IDC_CAMERAURL),
+              "http://user:***@cam:81/axis-cgi/mjpg/video.cgi");
+    pair.panel->Command(IDCANCEL);
+    pair.store.reset(); // closes the database so every byte is on disk
+    QByteArray bytes;
+    for (const QString& name : QDir(pair.storeFolder.path()).entryList(QDir::Files)) {
+        QFile f(pair.storeFolder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes += f.readAll();
+    }
+    EXPECT_TRUE(bytes.contains("user:***@cam:81")) << "the key is named after the masked URL";
+    EXPECT_FALSE(bytes.contains("secret"));
+}
+
+TEST(SaveCurrentImage, SavesTheFrameAndShowsItInTheViewer) {
+    test::TestcamProcess camera;
+    ASSERT_TRUE(camera.start({"--size", "320x240"}));
+    test::CameraPairFixture pair;
+    pair.Open(camera.address());
+    ASSERT_TRUE(pair.WaitForFrames());
+    auto& p = *pair.panel;
+    p.SetDlgItemText(IDC_SAVEFOLDER, pair.SaveFolder());
+
+    p.ClickButton(IDC_SAVECURRENT);
+    const QString path = pair.SaveFolder() + "/image.jpg";
+    EXPECT_EQ(QImage(path).size(), QSize(320, 240));
+    EXPECT_EQ(pair.view->ImageViewer(), nullptr) << "no viewer while View After Saving is off";
+    EXPECT_EQ(pair.camera->Schedule().lastSaveTime, 0) << "a manual save leaves the schedule alone";
+
+    p.ClickButton(IDC_VIEWAFTERSAVING);
+    p.ClickButton(IDC_SAVECURRENT);
+    windows::ImageViewerWindow* viewer = pair.view->ImageViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->windowTitle(), "Image");
+    EXPECT_EQ(viewer->ImagePath(), path);
+    QImage shown = viewer->grab().toImage();
+    EXPECT_NE(shown.pixelColor(20, 20), viewer->palette().window().color())
+        << "the picture is painted from the top-left corner";
+
+    p.ClickButton(IDC_APPENDTIME);
+    p.ClickButton(IDC_SAVECURRENT);
+    EXPECT_EQ(pair.view->ImageViewer(), viewer) << "one viewer per live view";
+    EXPECT_EQ(viewer->ImagePath(), pair.SaveFolder() + "/image1000.jpg");
+
+    viewer->Command(IDCANCEL);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(pair.view->ImageViewer(), nullptr) << "closing the viewer clears the link";
+    p.ClickButton(IDC_SAVECURRENT);
+    ASSERT_NE(pair.view->ImageViewer(), nullptr) << "a new viewer opens";
+    QPointer<windows::ImageViewerWindow> second = pair.view->ImageViewer();
+
+    pair.view->Command(IDCANCEL);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull()) << "closing the live view closes its viewer";
+}
+
+TEST(SaveCurrentImage, MissingFileShowsABlankViewer) {
+    test::CameraPairFixture pair;
+    pair.Open("127.0.0.1:1");
+    pair.camera->SetViewAfterSave(true);
+    pair.view->ShowSavedImage(pair.SaveFolder() + "/missing.jpg");
+    ASSERT_NE(pair.view->ImageViewer(), nullptr);
+    QImage shown = pair.view->ImageViewer()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(20, 20), pair.view->ImageViewer()->palette().window().color());
+}
+
+TEST(FtpLastSavedImage, ClosingTheCameraWhileItsErrorBoxIsOpenIsSafe) {
+    test::CameraPairFixture pair;
+    pair.Open("127.0.0.1:1");
+    auto& p = *pair.panel;
+    p.SetDlgItemText(IDC_SAVEFOLDER, pair.SaveFolder());
+    p.SetDlgItemText(IDC_FTPSERVER, "ftp://not-a-plain-host");
+    p.ClickButton(IDC_SAVECURRENT); // makes a name; the grab fails, which is fine here
+    p.ClickButton(IDC_APPENDTIME);  // reads the FTP fields
+    pair.prompter.whileMessageOpen = [&](const dialogs::ShownMessage& box) {
+        EXPECT_EQ(box.caption, "Error");
+        pair.view->Command(IDCANCEL); // the user closes the live view meanwhile
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(pair.view.isNull()) << "not deleted under its running upload";
+    };
+    p.ClickButton(IDC_FTPLASTSAVED);
+    EXPECT_EQ(pair.prompter.messages.size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pair.view.isNull());
+    EXPECT_TRUE(pair.panel.isNull());
+}
