@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include "bench/bench_support.h"
 #include "platform/media/mjpeg_player.h"
 #include "tests/platform/media/test_jpeg.h"
 #include "tests/support/hostile_camera_process.h"
@@ -29,17 +30,6 @@
 using qb::media::MjpegPlayer;
 
 namespace {
-
-long long PeakResidentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 QString Argument(const QStringList& args, const QString& name, const QString& fallback) {
     const qsizetype at = args.indexOf(name);
@@ -75,7 +65,7 @@ int main(int argc, char** argv) {
         control->resize(906, 536);
         control->show();
     }
-    const long long peakBefore = PeakResidentKiB();
+    const long long peakBefore = qb::bench::PeakResidentKiB();
     friendly.SetStreamUrl(friendlyCamera.streamUrl());
     friendly.StartStream();
     hostile.SetStreamUrl(hostileCamera.streamUrl());
@@ -110,7 +100,7 @@ int main(int argc, char** argv) {
     std::printf("| claims | seconds | peak RSS growth MiB | friendly repaints/s | longest grab ms "
                 "| grab gave | hostile control said |\n|---|---|---|---|---|---|---|\n");
     std::printf("| %s | %.0f | %.1f | %.1f | %.1f | %s | %s |\n", qPrintable(claims), elapsed,
-                double(PeakResidentKiB() - peakBefore) / 1024,
+                double(qb::bench::PeakResidentKiB() - peakBefore) / 1024,
                 double(friendly.DisplayDecodes() - decodesAtStart) / elapsed, longestGrabMs,
                 grabbed.c_str(), qPrintable(said.simplified()));
     return 0;

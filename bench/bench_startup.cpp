@@ -41,18 +41,6 @@ long long MonotonicNs() {
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-// The most memory the process has held so far.
-long long PeakResidentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 class FirstPaintReporter : public QObject {
 public:
     explicit FirstPaintReporter(long long enteredMain) : enteredMain(enteredMain) {}
@@ -67,7 +55,8 @@ protected:
         reported = true;
         // After the whole paint pass this paint event belongs to.
         QTimer::singleShot(0, [entered = enteredMain] {
-            std::printf("SHOWN %lld %lld %lld\n", entered, MonotonicNs(), PeakResidentKiB());
+            std::printf("SHOWN %lld %lld %lld\n", entered, MonotonicNs(),
+                        qb::bench::PeakResidentKiB());
             std::fflush(stdout);
             std::_Exit(0);
         });
