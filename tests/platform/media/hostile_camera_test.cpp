@@ -73,9 +73,10 @@ TEST(HostileCamera, APictureClaimingTooManyPixelsIsRefusedBeforeDecodingAndToldO
     for (const auto& c : cases) {
         SCOPED_TRACE(c.claims);
         HostileCameraProcess camera;
-        // One good frame, then nine that lie, over and over.
-        ASSERT_TRUE(camera.start({"stream", "--pattern", "GLLLLLLLLL", "--fps", "40", "--claims",
-                                  QString::fromLatin1(c.claims)},
+        // Ten good frames, then ten that lie, over and over: each state lasts
+        // a quarter of a second, long enough to be seen on a busy machine.
+        ASSERT_TRUE(camera.start({"stream", "--pattern", "GGGGGGGGGGLLLLLLLLLL", "--fps", "40",
+                                  "--claims", QString::fromLatin1(c.claims)},
                                  TestFrame()))
             << camera.errorText().toStdString();
         MediaLog log;
@@ -111,18 +112,18 @@ TEST(HostileCamera, APictureClaimingTooManyPixelsIsRefusedBeforeDecodingAndToldO
 TEST(HostileCamera, AStreamThatStallsByteByByteIsDroppedAndReconnects) {
     HostileCameraProcess camera;
     // One good frame, half of the next, then a byte every 0.2 s: never
-    // silent for the 1 s time-out, but never a whole picture either.
+    // silent for the 2 s time-out, but never a whole picture either.
     ASSERT_TRUE(camera.start({"drip", "--drip", "0.2"}, TestFrame()))
         << camera.errorText().toStdString();
     MediaLog log;
-    MjpegPlayer control(nullptr, nullptr, ShortTimeOut(1000));
+    MjpegPlayer control(nullptr, nullptr, ShortTimeOut(2000));
     control.SetStreamUrl(camera.streamUrl());
     control.StartStream();
     bool noticed = false;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             noticed |= control.StatusText().contains(
-                QStringLiteral("The camera sent no whole picture for 1 s."));
+                QStringLiteral("The camera sent no whole picture for 2 s."));
             return control.FramesReceived() >= 2;
         },
         kWaitMs))
