@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include "platform/dialogs/dialog.h"
 
@@ -39,6 +40,7 @@ protected:
 
 private:
     void AddToHistory(const QString& entry);
+    void AddAllToHistory(const QStringList& entries);
 
     CameraPairFactory* cameras_;
 };

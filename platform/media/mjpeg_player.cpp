@@ -360,6 +360,7 @@ void MjpegPlayer::refreshStatusText() {
             text = tr("Connecting to %1").arg(address_.displayUrl);
             break;
         case StreamStatus::Phase::Playing:
+            text = status_.notice;
             break;
         case StreamStatus::Phase::Waiting:
             text = status_.error;
