@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include <QAction>
 #include <QComboBox>
+#include <QTimer>
 
 #include "app/about_dialog.h"
 #include "app/camera_pair.h"
@@ -55,6 +57,13 @@ bool MainWindow::OnInitDialog() {
 
     historyPath = FormHistoryPathFromCurrentDirectory();
     LoadHistory();
+    if (!startAddresses_.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            for (const QString& address : std::exchange(startAddresses_, {})) {
+                SetDlgItemText(IDC_CAMURL, address);
+                OnOpenCamUrl();
+            }
+        });
     return true;
 }
 
@@ -174,13 +183,21 @@ void MainWindow::OnAbout() {
 }
 
 void MainWindow::OnOK() {
-    SaveHistory();
+    EndProgram();
     Dialog::OnOK();
 }
 
 void MainWindow::OnCancel() {
-    SaveHistory();
+    EndProgram();
     Dialog::OnCancel();
+}
+
+void MainWindow::EndProgram() {
+    // The program ends at once after this window: the panels are not closed one
+    // by one, so each stores what it shows now.
+    if (cameras_)
+        cameras_->StoreOpenCameras();
+    SaveHistory();
 }
 
 } // namespace qb::app
