@@ -209,8 +209,9 @@ void Keyring::Probe() {
             return ProbeDone({});
         AskBus(QStringLiteral("ListActivatableNames"), [this](bool found) {
             ProbeDone(found ? QString()
-                            : QStringLiteral("neither a Secret Service nor KWallet is on the "
-                                             "D-Bus session bus"));
+                            : QStringLiteral("no keyring daemon (neither a Secret Service "
+                                             "nor KWallet runs or can be started on the "
+                                             "D-Bus session bus)"));
         });
     });
 }

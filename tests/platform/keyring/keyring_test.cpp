@@ -198,11 +198,14 @@ TEST_F(SecretService, RemovedAndNeverWrittenReadAsNotStored) {
     EXPECT_TRUE(log_.Matching(kKeyringCategory).isEmpty()) << log_.All().toStdString();
 }
 
-// ---- no session bus (ctest points DBUS_SESSION_BUS_ADDRESS nowhere) ----
+// ---- no keyring: ctest runs this on a session bus that can start nothing,
+// and with DBUS_SESSION_BUS_ADDRESS pointing nowhere; QB_EXPECT_NO_KEYRING
+// holds the reason the log line must give ----
 
 TEST(NoKeyring, EveryCallReportsUnavailableWritesNothingAndLogsOnce) {
-    if (qgetenv("QB_NO_SESSION_BUS") != "1")
-        GTEST_SKIP() << "needs DBUS_SESSION_BUS_ADDRESS pointing nowhere (ctest does)";
+    const QString reason = qEnvironmentVariable("QB_EXPECT_NO_KEYRING");
+    if (reason.isEmpty())
+        GTEST_SKIP() << "needs a desktop without a keyring (ctest sets one up)";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     // Where a plain-text fallback would go.
@@ -223,6 +226,7 @@ TEST(NoKeyring, EveryCallReportsUnavailableWritesNothingAndLogsOnce) {
 
     EXPECT_EQ(log.Matching(kKeyringCategory).size(), 1) << log.All().toStdString();
     EXPECT_EQ(log.Matching(kKeyringCategory, QStringLiteral("No desktop keyring")).size(), 1);
+    EXPECT_EQ(log.Matching(kKeyringCategory, reason).size(), 1);
     ExpectNoSecretLogged(log, secrets);
     EXPECT_TRUE(FilesBelow(home.path()).isEmpty())
         << FilesBelow(home.path()).join(' ').toStdString();
