@@ -21,9 +21,11 @@ struct CameraSecrets {
 
 // How the parts are stored. Every entry is under the service "quillbeam"; its
 // key is the camera's stored key followed by the part's suffix:
-//   "<camera key>:login"         {"user":"...","password":"..."} (compact JSON, UTF-8)
+//   "<camera key>:login"         {"password":"...","user":"..."} (compact JSON, UTF-8;
+//                                readers take the two members in any order)
 //   "<camera key>:ftp-password"  the FTP password as it is (UTF-8)
 // The suffix ends the key, so any camera key (colons included) is unambiguous.
+// Camera keys appear in log lines, so they hold no secret (the masked address).
 inline constexpr char16_t kServiceName[] = u"quillbeam";
 
 QString LoginEntryKey(const QString& cameraKey);
