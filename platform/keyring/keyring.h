@@ -27,11 +27,13 @@ struct ReadResult {
 };
 
 // The desktop keyring (the Secret Service, or KWallet) through QtKeychain.
-// One per program. Calls never block: each callback runs later from the event
-// loop of the thread that made the call, never inside the call itself. The
-// first call asks the session bus whether a Secret Service or KWallet is
-// running or can be started; without one (or without a session bus) that is
-// logged once and every call reports Unavailable without asking again. Nothing is ever written
+// One per program, on the user-interface thread. No call waits on the keyring:
+// each callback runs later from the event loop, never inside the call, and
+// may outlive the caller (capture a weak_ptr or QPointer). The first call
+// connects to the session bus (a local socket) and asks it, asynchronously,
+// whether a Secret Service or KWallet runs or can be started; without one, or
+// without a session bus, one log line says why and every call reports
+// Unavailable at once for the rest of the run. Nothing is ever written
 // anywhere but the keyring, and no secret is logged.
 class Keyring : public QObject {
     Q_OBJECT
