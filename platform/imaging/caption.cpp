@@ -21,12 +21,12 @@ QStringList SplitLines(const QString& text) {
 
 struct LaidOutText {
     std::vector<std::unique_ptr<QTextLayout>> paragraphs;
-    std::vector<int> visibleLines; // per paragraph, lines that fit
+    std::vector<int> visibleLines; // per paragraph, lines that start inside the box
     qreal extent = 0;              // total height of the visible lines
 };
 
 // Lays the paragraphs out along the line axis, stopping at the first line
-// that would cross `stackLimit`.
+// that would start at or past `stackLimit`; the last line kept may cross it.
 LaidOutText LayOut(const QStringList& lines, const QFont& font, QPaintDevice* device,
                    qreal lineWidth, std::optional<qreal> stackLimit) {
     LaidOutText out;
@@ -46,7 +46,7 @@ LaidOutText LayOut(const QStringList& lines, const QFont& font, QPaintDevice* de
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             line.setLeadingIncluded(true);
             line.setLineWidth(lineWidth);
-            if (stackLimit && y + line.height() > *stackLimit) {
+            if (stackLimit && y >= *stackLimit) {
                 full = true;
                 break;
             }
@@ -60,6 +60,21 @@ LaidOutText LayOut(const QStringList& lines, const QFont& font, QPaintDevice* de
     }
     out.extent = y;
     return out;
+}
+
+// Clips to the box across the lines: its top and bottom, or its left and right
+// edges when the lines run downwards. Along the lines glyphs may overhang. The
+// clip is kept within the device, so far-off boxes never overflow its integers.
+void ClipToStackedExtent(QPainter& painter, const CaptionLayout& layout) {
+    const QPaintDevice* device = painter.device();
+    const QRectF visible =
+        painter.transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    const QPointF corner = layout.topLeft;
+    const QSizeF box = *layout.box;
+    const QRectF across = layout.vertical
+                              ? QRectF(corner.x(), visible.top(), box.width(), visible.height())
+                              : QRectF(visible.left(), corner.y(), visible.width(), box.height());
+    painter.setClipRect(across.intersected(visible), Qt::IntersectClip);
 }
 
 } // namespace
@@ -82,6 +97,8 @@ void DrawCaption(QPainter& painter, const QString& text, const QFont& font, cons
         LayOut(SplitLines(text), font, painter.device(), lineWidth, stackLimit);
 
     painter.save();
+    if (layout.box)
+        ClipToStackedExtent(painter, layout);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     QColor opaque = color;
     opaque.setAlpha(255);

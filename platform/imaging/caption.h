@@ -12,8 +12,10 @@ namespace qb::imaging {
 
 // Where and how a caption is laid out. Without a box the caption is drawn from
 // its corner with no limit: it neither wraps nor is cut. With a box it wraps
-// within the box and keeps only the lines that fit whole; glyphs may still
-// overhang the box's edges by their own ink. A box with a side of zero or
+// within the box; the lines that start inside it are drawn, cut at the edge
+// the lines stack towards (the bottom, or the left edge when vertical), so a
+// box lower than one line still shows the top of the first. Along the lines,
+// glyphs may overhang the box by their own ink. A box with a side of zero or
 // less holds nothing.
 struct CaptionLayout {
     QPointF topLeft;
