@@ -20,7 +20,8 @@ QString FormHistoryPathFromCurrentDirectory();
 QList<QByteArray> ReadHistoryFile(const QString& path);
 
 // Writes the entries in order, each followed by one line feed. The file is
-// replaced whole or not at all; failures are silent.
+// replaced whole or not at all, except where its folder is read-only and the
+// file writable: then it is written in place. Failures are silent.
 void WriteHistoryFile(const QString& path, const QList<QByteArray>& entries);
 
 } // namespace qb::app

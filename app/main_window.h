@@ -32,6 +32,7 @@ public:
     QString historyPath;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool OnInitDialog() override;
     void DoDataExchange(dialogs::DataExchange& dx) override;
     void OnOK() override;
@@ -39,6 +40,9 @@ protected:
 
 private:
     void AddToHistory(const QString& entry);
+    // Delete on the highlighted entry of the open list removes it; the file
+    // loses it at the next close.
+    void RemoveHighlightedEntry();
 
     CameraPairFactory* cameras_;
 };
