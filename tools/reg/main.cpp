@@ -55,15 +55,20 @@ bool OpenStore(qb::registry::Store& store) {
     return false;
 }
 
+// Export and delete never make a database where there was none.
+bool DatabaseExists(const QString& db) {
+    if (QFileInfo(db).isFile())
+        return true;
+    PrintError(QStringLiteral("%1: no such database").arg(db));
+    return false;
+}
+
 int Export(const QString& db, const QString& keyName) {
     QString path;
     if (!qb::reg::PathBelowRoot(keyName, path))
         return Usage(QStringLiteral("%1: not a key below HKEY_CURRENT_USER").arg(keyName));
-    // Exporting never makes a database where there was none.
-    if (!QFileInfo(db).isFile()) {
-        PrintError(QStringLiteral("%1: no such database").arg(db));
+    if (!DatabaseExists(db))
         return kFailed;
-    }
     qb::registry::Store store(db);
     if (!OpenStore(store))
         return kFailed;
@@ -121,11 +126,8 @@ int Delete(const QString& db, const QString& keyName) {
         PrintError(QStringLiteral("%1: %2; nothing was deleted").arg(keyName, refusal));
         return kUsage;
     }
-    // Deleting never makes a database where there was none.
-    if (!QFileInfo(db).isFile()) {
-        PrintError(QStringLiteral("%1: no such database").arg(db));
+    if (!DatabaseExists(db))
         return kFailed;
-    }
     qb::registry::Store store(db);
     if (!OpenStore(store))
         return kFailed;
