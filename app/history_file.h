@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -14,14 +15,31 @@ namespace qb::app {
 QString FormHistoryPath(const QByteArray& currentDirectory);
 QString FormHistoryPathFromCurrentDirectory();
 
+// The most of the file that is read (4 MiB: some 150,000 typical addresses;
+// of a longer file, the lines that end within it), and the most entries taken
+// from it (each costs the main window's list some 350 bytes, so a file of
+// line feeds alone would otherwise make 4 million).
+inline constexpr qsizetype kMaxHistoryBytes = qsizetype{4} << 20;
+inline constexpr qsizetype kMaxHistoryEntries = 200'000;
+
 // Entries of the file, each line read in pieces of at most 298 bytes, each piece
 // cut at its first byte below 33 as a signed 8-bit value. A missing or
-// unreadable file gives what could be read (nothing).
+// unreadable file gives what could be read (nothing). Only a regular file is
+// read (a FIFO, a device or a folder gives nothing, at once), and only up to
+// the bounds above; a file not read whole is logged.
 QList<QByteArray> ReadHistoryFile(const QString& path);
+
+// The entries those bytes hold, by the rule above, at most `limit` of them;
+// `consumed`, when given, is set to the number of bytes they came from.
+QList<QByteArray> HistoryEntries(QByteArrayView bytes, qsizetype limit = kMaxHistoryEntries,
+                                 qsizetype* consumed = nullptr);
 
 // Writes the entries in order, each followed by one line feed. The file is
 // replaced whole or not at all, except where its folder is read-only and the
-// file writable: then it is written in place. Failures are silent.
+// file writable: then it is written in place. Failures are silent. Only a
+// regular file (or a link to one) is replaced, or a missing one made; anything
+// else at the path (a FIFO, a device, a folder, a link that leads nowhere) is
+// left alone and logged.
 void WriteHistoryFile(const QString& path, const QList<QByteArray>& entries);
 
 } // namespace qb::app

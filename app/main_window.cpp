@@ -1,5 +1,9 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
@@ -15,6 +19,14 @@
 #include "platform/media/stream_address.h"
 
 namespace qb::app {
+namespace {
+
+// The history's order ignores letter case: entries compare by their case folding.
+QString SortKey(const QString& entry) {
+    return entry.toCaseFolded();
+}
+
+} // namespace
 
 MainWindow::MainWindow(dialogs::Prompter& prompter, CameraPairFactory* cameras, QWidget* parent)
     : Dialog(UrlDialogTemplate(), prompter, parent),
@@ -55,8 +67,10 @@ void MainWindow::DoDataExchange(dialogs::DataExchange& dx) {
 }
 
 void MainWindow::LoadHistory() {
+    QStringList entries;
     for (const QByteArray& entry : ReadHistoryFile(historyPath))
-        AddToHistory(QString::fromLocal8Bit(entry));
+        entries.append(QString::fromLocal8Bit(entry));
+    AddAllToHistory(entries);
     UpdateData(false);
 }
 
@@ -72,15 +86,52 @@ void MainWindow::SaveHistory() {
 
 void MainWindow::AddToHistory(const QString& entry) {
     // Sorted without regard to letter case; equal entries keep their arrival order.
+    const QString key = SortKey(entry);
     int index = 0;
-    while (index < historyList->count() &&
-           QString::compare(historyList->itemText(index), entry, Qt::CaseInsensitive) <= 0)
+    while (index < historyList->count() && SortKey(historyList->itemText(index)) <= key)
         ++index;
     // Adding an entry changes neither the selection nor the edit part's text.
     const bool wasEmpty = historyList->count() == 0;
     const QString shown = historyList->currentText();
     historyList->insertItem(index, entry);
     if (wasEmpty) {
+        historyList->setCurrentIndex(-1);
+        historyList->setEditText(shown);
+    }
+}
+
+void MainWindow::AddAllToHistory(const QStringList& added) {
+    // The list ends as if each entry had been added one by one, but entry by
+    // entry into a sorted box costs the square of the count: the whole list
+    // is sorted once, stably, and filled in one go.
+    QStringList all;
+    all.reserve(historyList->count() + added.size());
+    for (int i = 0; i < historyList->count(); ++i)
+        all.append(historyList->itemText(i));
+    const int kept = int(all.size());
+    all.append(added);
+    std::vector<QString> keys;
+    keys.reserve(all.size());
+    for (const QString& entry : all)
+        keys.push_back(SortKey(entry));
+    std::vector<int> order(all.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](int a, int b) { return keys[a] < keys[b]; });
+    QStringList sorted;
+    sorted.reserve(all.size());
+    for (int i : order)
+        sorted.append(all[i]);
+
+    // Adding entries changes neither the selection nor the edit part's text.
+    const int current = historyList->currentIndex();
+    const QString shown = historyList->currentText();
+    historyList->clear();
+    historyList->insertItems(0, sorted);
+    const auto at = std::find(order.begin(), order.end(), current);
+    if (current >= 0 && current < kept && at != order.end()) {
+        historyList->setCurrentIndex(int(at - order.begin()));
+    } else {
         historyList->setCurrentIndex(-1);
         historyList->setEditText(shown);
     }

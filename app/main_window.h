@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include "platform/dialogs/dialog.h"
 
@@ -40,6 +41,7 @@ protected:
 
 private:
     void AddToHistory(const QString& entry);
+    void AddAllToHistory(const QStringList& entries);
     // Delete on the highlighted entry of the open list removes it; the file
     // loses it at the next close.
     void RemoveHighlightedEntry();

@@ -25,11 +25,14 @@
 #include <QFile>
 #include <QTimer>
 
-#include <turbojpeg.h>
-
+#include "bench/bare_decode.h"
+#include "bench/process_cpu.h"
 #include "platform/media/mjpeg_player.h"
 #include "tests/support/testcam_process.h"
 
+using qb::bench::BareDecodeSeconds;
+using qb::bench::CpuSeconds;
+using qb::bench::ThreadCpuTimes;
 using qb::media::MjpegPlayer;
 
 namespace {
@@ -38,12 +41,6 @@ constexpr int kWidgetWidth = 906;
 constexpr int kWidgetHeight = 536;
 constexpr int kWarmupMs = 2000;
 constexpr std::size_t kSampleFrames = 40;
-
-double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Resident memory after handing freed heap memory back, so that what earlier
 // runs freed does not hide what this one holds.
@@ -58,26 +55,6 @@ double ResidentMiB() {
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
-}
-
-// CPU seconds so far of each thread of the process, by thread id, with the
-// thread's name.
-struct ThreadCpu {
-    QString name;
-    double seconds = 0;
-};
-std::map<int, ThreadCpu> ThreadCpuTimes() {
-    std::map<int, ThreadCpu> threads;
-    const QString base = QStringLiteral("/proc/self/task/");
-    for (const QString& tid : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(base + tid + QStringLiteral("/comm"));
-        QFile stat(base + tid + QStringLiteral("/schedstat")); // nanoseconds on the CPU first
-        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
-            continue;
-        threads[tid.toInt()] = {QString::fromUtf8(comm.readAll()).trimmed(),
-                                stat.readAll().split(' ').first().toDouble() * 1e-9};
-    }
-    return threads;
 }
 
 // Counts paint events of the widgets it watches.
@@ -119,31 +96,6 @@ struct Result {
     double poolMsPerFrame = 0;
     double otherMsPerFrame = 0;
 };
-
-// CPU seconds per full-size decode of these frames with TurboJPEG alone.
-double BareDecodeSeconds(const std::vector<QByteArray>& frames) {
-    if (frames.empty())
-        return 0;
-    tjhandle handle = tjInitDecompress();
-    std::vector<unsigned char> pixels;
-    std::uint64_t decodes = 0;
-    const double start = CpuSeconds();
-    while (CpuSeconds() - start < 2.0 || decodes < frames.size()) {
-        for (const QByteArray& jpeg : frames) {
-            const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
-            int width = 0, height = 0, subsampling = 0, colorspace = 0;
-            tjDecompressHeader3(handle, data, static_cast<unsigned long>(jpeg.size()), &width,
-                                &height, &subsampling, &colorspace);
-            pixels.resize(static_cast<std::size_t>(width) * height * 4);
-            tjDecompress2(handle, data, static_cast<unsigned long>(jpeg.size()), pixels.data(),
-                          width, width * 4, height, TJPF_BGRX, 0);
-            ++decodes;
-        }
-    }
-    const double seconds = (CpuSeconds() - start) / static_cast<double>(decodes);
-    tjDestroy(handle);
-    return seconds;
-}
 
 Result Measure(const QString& url, int streams, Mode mode, int seconds) {
     const bool visible = mode != Mode::Hidden;

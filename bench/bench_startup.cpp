@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -54,7 +55,8 @@ protected:
         reported = true;
         // After the whole paint pass this paint event belongs to.
         QTimer::singleShot(0, [entered = enteredMain] {
-            std::printf("SHOWN %lld %lld\n", entered, MonotonicNs());
+            std::printf("SHOWN %lld %lld %lld\n", entered, MonotonicNs(),
+                        qb::bench::PeakResidentKiB());
             std::fflush(stdout);
             std::_Exit(0);
         });
@@ -97,10 +99,11 @@ struct Run {
     bool ok = false;
     double totalMs = 0;  // process start to main window painted
     double inMainMs = 0; // main() entered to main window painted
+    double peakMiB = 0;  // the most memory the process held until then
 };
 
-// The history file holds a few addresses; the settings database is made by the
-// first (untimed) run and opened by the timed ones, as on a user's machine.
+// The settings database is made by the first (untimed) run and opened by the
+// timed ones, as on a user's machine.
 Run StartOnce(const QString& self, const QTemporaryDir& home, const char* mode) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -119,16 +122,34 @@ Run StartOnce(const QString& self, const QTemporaryDir& home, const char* mode) 
         child.waitForReadyRead(10000);
     const QList<QByteArray> fields = child.readLine().trimmed().split(' ');
     child.waitForFinished(10000);
-    if (fields.size() != 3 || fields[0] != "SHOWN")
+    if (fields.size() != 4 || fields[0] != "SHOWN")
         return run;
     const long long entered = fields[1].toLongLong();
     const long long shown = fields[2].toLongLong();
     run.ok = true;
     run.totalMs = double(shown - started) / 1e6;
     run.inMainMs = double(shown - entered) / 1e6;
+    run.peakMiB = double(fields[3].toLongLong()) / 1024;
     return run;
 }
 
+// A history of `lines` addresses as people type them, in no order: the
+// main window's list sorts them.
+QByteArray HistoryOf(int lines) {
+    QByteArray history;
+    for (int i = 0; i < lines; ++i) {
+        const int n = int((std::uint32_t(i) * 2654435761u) % std::uint32_t(lines));
+        const QByteArray port = QByteArray::number(8000 + n % 100);
+        if (n % 3 == 0)
+            history += "Camera-" + QByteArray::number(n) + ".example.net:" + port + '\n';
+        else
+            history += "192.168." + QByteArray::number(n / 250 % 256) + '.' +
+                       QByteArray::number(n % 250) + ':' + port + '\n';
+    }
+    return history;
+}
+
+// The first argument: how many lines the history file holds.
 void BM_StartToMainWindowShown(benchmark::State& state) {
     QTemporaryDir home;
     QFile history(home.filePath("urls_used.cam"));
@@ -136,16 +157,21 @@ void BM_StartToMainWindowShown(benchmark::State& state) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    for (int i = 0; i < 12; ++i)
-        history.write(
-            QStringLiteral("camera-%1.local:80%2\n").arg(i).arg(i, 2, 10, QChar('0')).toUtf8());
+    const int lines = int(state.range(0));
+    if (lines == 12) {
+        for (int i = 0; i < 12; ++i)
+            history.write(
+                QStringLiteral("camera-%1.local:80%2\n").arg(i).arg(i, 2, 10, QChar('0')).toUtf8());
+    } else {
+        history.write(HistoryOf(lines));
+    }
     history.close();
     const QString self = QCoreApplication::applicationFilePath();
     if (!StartOnce(self, home, "--child").ok || !StartOnce(self, home, "--bare-child").ok) {
         state.SkipWithError("the child did not report its main window");
         return;
     }
-    std::vector<double> totals, inMain, bare;
+    std::vector<double> totals, inMain, bare, peak;
     for (auto _ : state) {
         const Run run = StartOnce(self, home, "--child");
         const Run bareRun = StartOnce(self, home, "--bare-child");
@@ -157,6 +183,7 @@ void BM_StartToMainWindowShown(benchmark::State& state) {
         totals.push_back(run.totalMs);
         inMain.push_back(run.inMainMs);
         bare.push_back(bareRun.totalMs);
+        peak.push_back(run.peakMiB);
     }
     if (!totals.empty()) {
         state.counters["median_ms"] = qb::bench::Percentile(totals, 0.5);
@@ -166,11 +193,22 @@ void BM_StartToMainWindowShown(benchmark::State& state) {
         state.counters["bare_qt_median_ms"] = qb::bench::Percentile(bare, 0.5);
         state.counters["ratio"] =
             qb::bench::Percentile(totals, 0.5) / qb::bench::Percentile(bare, 0.5);
+        state.counters["peak_rss_mib"] = qb::bench::Percentile(peak, 0.5);
     }
 }
 
 BENCHMARK(BM_StartToMainWindowShown)
+    ->Arg(12)
     ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// A history far longer than anyone types, read whole (it stays under the
+// reader's 4 MiB bound): the list must still fill without the square of the
+// count. And one of a million lines, of which the reader takes the first 4 MiB.
+BENCHMARK(BM_StartToMainWindowShown)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -103,10 +103,12 @@ void Camera::RunScheduler() {
 }
 
 bool Camera::ComposeAndSave(const QString& path) {
-    QByteArray frame;
-    if (!grabFrame_ || !grabFrame_(frame))
+    // Decoding the frame as the camera sent it is the grab: a frame that does
+    // not decode is a failed grab.
+    const std::shared_ptr<const media::Frame> frame = grabFrame_ ? grabFrame_() : nullptr;
+    if (!frame)
         return false;
-    const ComposeResult result = ComposeAndSaveDib(std::move(frame), inEffect_.overlay, path);
+    const ComposeResult result = composer_.ComposeAndSaveJpeg(frame->jpeg, inEffect_.overlay, path);
     if (!result.ok()) {
         const QString folder = QFileInfo(path).path();
         qCWarning(lcCapture).noquote()
@@ -116,7 +118,7 @@ bool Camera::ComposeAndSave(const QString& path) {
                     ? QStringLiteral("the folder %1 does not exist").arg(folder)
                     : result.error);
     }
-    return true;
+    return result.status != ComposeStatus::BadFrame;
 }
 
 void Camera::FtpUpload(const QString& localPath, const QString& remoteName,

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QByteArray>
 #include <QObject>
@@ -8,8 +9,10 @@
 #include <QString>
 
 #include "capture/capture_schedule.h"
+#include "capture/compose.h"
 #include "capture/ftp_uploader.h"
 #include "capture/output_name.h"
+#include "platform/media/stream_worker.h"
 #include "settings/camera_settings.h"
 #include "settings/overlay_settings.h"
 
@@ -39,8 +42,8 @@ struct CameraServices {
 class Camera : public QObject {
     Q_OBJECT
 public:
-    // The newest frame of the camera as a packed DIB; false when there is none.
-    using FrameGrabber = std::function<bool(QByteArray& dib)>;
+    // The newest frame of the camera as it came (a JPEG); null when there is none.
+    using FrameGrabber = std::function<std::shared_ptr<const media::Frame>()>;
 
     // What capture uses, set only when the user confirms a change: a check box
     // clicked, the watermark and text dialog confirmed. The record holds what the
@@ -119,6 +122,7 @@ private:
     QString lastSavedName_;
     FtpUploader uploader_;
     FrameGrabber grabFrame_;
+    FrameComposer composer_; // keeps the save's codecs and buffers from frame to frame
     QPointer<dialogs::Dialog> boxOwner_;
     bool inStreamTick_ = false;
     bool closed_ = false;

@@ -2,14 +2,19 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <cstdint>
+#include <span>
+#include <vector>
 
+#include "platform/imaging/jpeg_encoder.h"
+#include "platform/media/jpeg_decoder.h"
 #include "settings/overlay_settings.h"
 
 namespace qb::capture {
 
 enum class ComposeStatus {
     Saved,
-    BadFrame,     // the grabbed bytes are not a bitmap we can read
+    BadFrame,     // the grabbed bytes are not a bitmap (or a JPEG) we can read
     EncodeFailed, // the JPEG encoder failed
     WriteFailed,  // the file could not be written; any previous file is intact
 };
@@ -31,5 +36,27 @@ void DrawOverlay(QImage& frame, const settings::OverlaySettings& params);
 // call. Pass the frame with std::move to let it be drawn on without a copy.
 ComposeResult ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
                                 const QString& path);
+
+// Saves one camera's frames straight from the JPEGs it sends. A 4:2:0 frame
+// (what cameras send) stays in its luma and chroma planes from decode to
+// encode; only the caption's and the watermark's rectangles become pixels to
+// draw on. Other frames go through pixels, as ComposeAndSaveDib does. The
+// codecs and the buffers are kept from one save to the next, so that frames of
+// a steady size allocate nothing in proportion to it. Fonts and the watermark
+// are loaded anew on every call. One per camera, user-interface thread.
+class FrameComposer {
+public:
+    // The camera's JPEG, decorated, as a JPEG of quality 100 at `path`, written
+    // atomically; BadFrame when it does not decode.
+    ComposeResult ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
+                                     const settings::OverlaySettings& params, const QString& path);
+
+private:
+    media::JpegDecoder decoder_;
+    imaging::JpegEncoder encoder_;
+    media::YcbcrPlanes planes_; // a 4:2:0 frame as decoded, drawn on in place
+    QImage pixels_;             // any other frame, decoded to pixels
+    QByteArray output_;         // the encoded file
+};
 
 } // namespace qb::capture

@@ -1,7 +1,7 @@
 // What a camera's answer goes through before it is a frame: the response
 // head line by line (ResponseHead), the body cut into parts
 // (MultipartSplitter, as the head's Content-Type says) and each part's JPEG
-// header (JpegDecoder::readHeader).
+// header (InspectPart: JpegDecoder::readHeader and the frame-size bound).
 //
 // Input: a raw HTTP response. Lines up to the empty line that ends a
 // successful head are handed over one at a time, as libcurl does; a head that
@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/media/dib_header.h"
+#include "platform/media/frame_limit.h"
 #include "platform/media/jpeg_decoder.h"
 #include "platform/media/multipart_splitter.h"
 #include "platform/media/response_head.h"
@@ -46,8 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (splitter.start(head.contentType) == MultipartSplitter::Kind::Unsupported)
         return 0;
     const auto sink = [&](std::vector<std::uint8_t>&& part) {
-        if (const auto pixels = decoder.readHeader(part.data(), part.size()))
-            Check(pixels->width > 0 && pixels->height > 0, "a frame without pixels");
+        const PartHeader header = InspectPart(decoder, part.data(), part.size());
+        const std::int64_t pixels = std::int64_t{header.size.width} * header.size.height;
+        switch (header.kind) {
+        case PartKind::Picture:
+            Check(header.size.width > 0 && header.size.height > 0, "a frame without pixels");
+            Check(pixels <= kMaxFramePixels, "a frame over the pixel limit is kept");
+            // What GrabFrame hands out for it must fit its 32-bit count.
+            Check(static_cast<std::int64_t>(kDibHeaderSize) + pixels * 4 <=
+                      std::numeric_limits<std::int32_t>::max(),
+                  "a kept frame too large to grab");
+            break;
+        case PartKind::TooLarge:
+            Check(pixels > kMaxFramePixels, "a frame within the limit is refused");
+            break;
+        case PartKind::NotAPicture:
+            Check(!decoder.readHeader(part.data(), part.size()), "a picture is not kept");
+            break;
+        }
         splitter.recycle(std::move(part));
     };
     while (!rest.empty()) {

@@ -41,15 +41,9 @@ LiveViewWindow::LiveViewWindow(const WindowServices& services,
       viewIcon_(LoadIconResource(IDR_MAINFRAME)) {
     Create();
     camera_->SetBoxOwner(this);
-    camera_->SetFrameGrabber(
-        [player = QPointer<media::MjpegPlayer>(mediaControl_)](QByteArray& dib) {
-            std::int32_t count = 0;
-            if (!player || !player->GrabFrame(1, dib, count))
-                return false;
-            if (count >= 0 && count < dib.size())
-                dib.truncate(count); // never more than the control reported
-            return true;
-        });
+    camera_->SetFrameGrabber([player = QPointer<media::MjpegPlayer>(mediaControl_)] {
+        return player ? player->NewestFrame() : nullptr;
+    });
     connect(camera_.get(), &capture::Camera::savedImageToShow, this,
             [this](const QString& path) { ShowSavedImage(path); });
     connect(camera_.get(), &capture::Camera::closeRequested, this, [this] { OnCancel(); });

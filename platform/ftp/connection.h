@@ -2,6 +2,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QByteArray>
 #include <QString>
@@ -27,7 +28,8 @@ struct Connected {
 };
 
 // One logged-in FTP control connection, kept open across its steps, with
-// active (server connects back) data connections and binary transfers.
+// active (server connects back) data connections and binary transfers. A data
+// connection is taken only from the host the control connection talks to.
 // It works on its own handle, copied from the session's settings, so that
 // closing it (destruction) ends the FTP conversation.
 class Connection {
@@ -51,11 +53,16 @@ private:
     std::optional<QString> Perform();
     Error Failure(Step step, const QString& message) const;
 
-    CURL* handle;
-    QByteArray origin;          // "ftp://host:port"
-    QByteArray folderPath{"/"}; // where puts go, as a URL path
-    QString password;           // only to keep it out of messages
-    std::array<char, CURL_ERROR_SIZE> errorText{};
+    static std::size_t OnServerReply(char* data, std::size_t size, std::size_t count, void* self);
+    static int OnSocket(void* self, curl_socket_t socket, curlsocktype purpose);
+
+    CURL* handle_;
+    QByteArray origin_;          // "ftp://host:port"
+    QByteArray folderPath_{"/"}; // where puts go, as a URL path
+    QString password_;           // only to keep it out of messages
+    std::array<char, CURL_ERROR_SIZE> errorText_{};
+    std::string lastReply_;         // the server's last reply line in this request
+    QString refusedDataConnection_; // why a data connection was refused in this request
 };
 
 } // namespace qb::ftp

@@ -1,10 +1,8 @@
 #include "platform/imaging/caption.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
-
-#include <memory>
-#include <vector>
 
 namespace qb::imaging {
 namespace {
@@ -19,68 +17,21 @@ QStringList SplitLines(const QString& text) {
     return lines.split(QLatin1Char('\n'));
 }
 
-struct LaidOutText {
-    std::vector<std::unique_ptr<QTextLayout>> paragraphs;
-    std::vector<int> visibleLines; // per paragraph, lines that start inside the box
-    qreal extent = 0;              // total height of the visible lines
-};
-
-// Lays the paragraphs out along the line axis, stopping at the first line
-// that would start at or past `stackLimit`; the last line kept may cross it.
-LaidOutText LayOut(const QStringList& lines, const QFont& font, QPaintDevice* device,
-                   qreal lineWidth, std::optional<qreal> stackLimit) {
-    LaidOutText out;
-    QTextOption option;
-    option.setWrapMode(stackLimit ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                  : QTextOption::NoWrap);
-    qreal y = 0;
-    bool full = false;
-    for (const QString& paragraph : lines) {
-        if (full)
-            break;
-        auto layout = std::make_unique<QTextLayout>(paragraph, font, device);
-        layout->setTextOption(option);
-        layout->setCacheEnabled(true);
-        int visible = 0;
-        layout->beginLayout();
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            line.setLeadingIncluded(true);
-            line.setLineWidth(lineWidth);
-            if (stackLimit && y >= *stackLimit) {
-                full = true;
-                break;
-            }
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            ++visible;
-        }
-        layout->endLayout();
-        out.paragraphs.push_back(std::move(layout));
-        out.visibleLines.push_back(visible);
-    }
-    out.extent = y;
-    return out;
-}
-
-// Clips to the box across the lines: its top and bottom, or its left and right
-// edges when the lines run downwards. Along the lines glyphs may overhang. The
-// clip is kept within the device, so far-off boxes never overflow its integers.
-void ClipToStackedExtent(QPainter& painter, const CaptionLayout& layout) {
+// Clips across the lines to the box, in layout coordinates: from 0 to the
+// stack limit. Along the lines glyphs may overhang. The clip is kept within
+// the device, so far-off boxes never overflow its integers.
+void ClipAcrossLines(QPainter& painter, qreal stackLimit) {
     const QPaintDevice* device = painter.device();
     const QRectF visible =
         painter.transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
-    const QPointF corner = layout.topLeft;
-    const QSizeF box = *layout.box;
-    const QRectF across = layout.vertical
-                              ? QRectF(corner.x(), visible.top(), box.width(), visible.height())
-                              : QRectF(visible.left(), corner.y(), visible.width(), box.height());
-    painter.setClipRect(across.intersected(visible), Qt::IntersectClip);
+    const QRectF band(visible.left(), 0, visible.width(), stackLimit);
+    painter.setClipRect(band.intersected(visible), Qt::IntersectClip);
 }
 
 } // namespace
 
-void DrawCaption(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
-                 const CaptionLayout& layout) {
+LaidOutCaption::LaidOutCaption(const QString& text, const QFont& font, const QPaintDevice* device,
+                               const CaptionLayout& layout) {
     if (text.isEmpty())
         return;
     qreal lineWidth = kUnlimitedLineWidth;
@@ -93,30 +44,94 @@ void DrawCaption(QPainter& painter, const QString& text, const QFont& font, cons
         stackLimit = layout.vertical ? box.width() : box.height();
     }
 
-    const LaidOutText laidOut =
-        LayOut(SplitLines(text), font, painter.device(), lineWidth, stackLimit);
+    // Along the line axis, stopping at the first line that would start at or
+    // past the limit; the last line kept may cross it and is clipped there.
+    QTextOption option;
+    option.setWrapMode(stackLimit ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                  : QTextOption::NoWrap);
+    qreal y = 0;
+    bool full = false;
+    for (const QString& paragraph : SplitLines(text)) {
+        if (full)
+            break;
+        auto laidOut = std::make_unique<QTextLayout>(paragraph, font, device);
+        laidOut->setTextOption(option);
+        laidOut->setCacheEnabled(true);
+        int visible = 0;
+        laidOut->beginLayout();
+        for (QTextLine line = laidOut->createLine(); line.isValid(); line = laidOut->createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(lineWidth);
+            if (stackLimit && y >= *stackLimit) {
+                full = true;
+                break;
+            }
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            ++visible;
+        }
+        laidOut->endLayout();
+        paragraphs_.push_back(std::move(laidOut));
+        visibleLines_.push_back(visible);
+    }
+    const qreal extent = y;
 
-    painter.save();
-    if (layout.box)
-        ClipToStackedExtent(painter, layout);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    QColor opaque = color;
-    opaque.setAlpha(255);
-    painter.setPen(opaque);
-    painter.translate(layout.topLeft);
+    placement_.translate(layout.topLeft.x(), layout.topLeft.y());
     if (layout.vertical) {
         // Lines stack leftwards from the right edge of the block; rotating a
         // quarter turn clockwise turns the layout's x axis downwards and its
         // y axis to the left.
-        painter.translate(layout.box ? layout.box->width() : laidOut.extent, 0);
-        painter.rotate(90);
+        placement_.translate(layout.box ? layout.box->width() : extent, 0);
+        placement_.rotate(90);
     }
-    for (std::size_t i = 0; i < laidOut.paragraphs.size(); ++i) {
-        const QTextLayout& paragraph = *laidOut.paragraphs[i];
-        for (int l = 0; l < laidOut.visibleLines[i]; ++l)
+    margin_ = QFontMetricsF(font, device).height();
+    stackLimit_ = stackLimit;
+}
+
+LaidOutCaption::~LaidOutCaption() = default;
+LaidOutCaption::LaidOutCaption(LaidOutCaption&&) noexcept = default;
+LaidOutCaption& LaidOutCaption::operator=(LaidOutCaption&&) noexcept = default;
+
+QRect LaidOutCaption::bounds() const {
+    QRectF lines;
+    for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
+        for (int l = 0; l < visibleLines_[i]; ++l) {
+            lines |= paragraphs_[i]->lineAt(l).naturalTextRect();
+        }
+    }
+    if (lines.isNull())
+        return {};
+    lines.adjust(-margin_, -margin_, margin_, margin_);
+    if (stackLimit_) // cut across the lines as draw() clips
+        lines &= QRectF(lines.left(), 0, lines.width(), *stackLimit_);
+    const QRectF placed = placement_.mapRect(lines);
+    // Far outside any frame: nothing of it can be seen.
+    constexpr qreal kFar = 1.0e9;
+    return placed.intersected(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar)).toAlignedRect();
+}
+
+void LaidOutCaption::draw(QPainter& painter, const QColor& color) const {
+    if (paragraphs_.empty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    QColor opaque = color;
+    opaque.setAlpha(255);
+    painter.setPen(opaque);
+    painter.setTransform(placement_, true);
+    if (stackLimit_)
+        ClipAcrossLines(painter, *stackLimit_);
+    for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
+        const QTextLayout& paragraph = *paragraphs_[i];
+        for (int l = 0; l < visibleLines_[i]; ++l)
             paragraph.lineAt(l).draw(&painter, QPointF(0, 0));
     }
     painter.restore();
+}
+
+void DrawCaption(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+                 const CaptionLayout& layout) {
+    LaidOutCaption(text, font, painter.device(), layout).draw(painter, color);
 }
 
 } // namespace qb::imaging

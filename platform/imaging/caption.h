@@ -2,11 +2,17 @@
 #include <QColor>
 #include <QFont>
 #include <QPointF>
+#include <QRect>
 #include <QSizeF>
 #include <QString>
+#include <QTransform>
+#include <memory>
 #include <optional>
+#include <vector>
 
+class QPaintDevice;
 class QPainter;
+class QTextLayout;
 
 namespace qb::imaging {
 
@@ -25,8 +31,33 @@ struct CaptionLayout {
     bool vertical = false;
 };
 
-// Draws `text` with its line breaks (CR LF, LF or CR) as separate lines, in an
-// opaque pen of `color`, sized for the painter's device resolution.
+// A caption laid out once for a device's resolution: `text` with its line
+// breaks (CR LF, LF or CR) as separate lines.
+class LaidOutCaption {
+public:
+    LaidOutCaption(const QString& text, const QFont& font, const QPaintDevice* device,
+                   const CaptionLayout& layout);
+    ~LaidOutCaption();
+    LaidOutCaption(LaidOutCaption&&) noexcept;
+    LaidOutCaption& operator=(LaidOutCaption&&) noexcept;
+
+    // The device pixels the caption may draw on: its lines, with a margin of
+    // the font's height all round for glyphs that overhang them. Empty when
+    // nothing is drawn.
+    QRect bounds() const;
+    // Draws in an opaque pen of `color`; on a device of the resolution it was
+    // laid out for.
+    void draw(QPainter& painter, const QColor& color) const;
+
+private:
+    std::vector<std::unique_ptr<QTextLayout>> paragraphs_;
+    std::vector<int> visibleLines_; // per paragraph, lines that start inside the box
+    QTransform placement_;          // layout coordinates to the device's
+    qreal margin_ = 0;
+    std::optional<qreal> stackLimit_; // where the lines are cut, in a box
+};
+
+// Lays `text` out for the painter's device and draws it (see LaidOutCaption).
 void DrawCaption(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
                  const CaptionLayout& layout);
 

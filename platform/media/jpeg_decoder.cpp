@@ -29,6 +29,17 @@ std::optional<PixelSize> JpegDecoder::readHeader(const std::uint8_t* jpeg, std::
     return PixelSize{width, height};
 }
 
+bool JpegDecoder::isYcbcr420(const std::uint8_t* jpeg, std::size_t size) {
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    return handle_ != nullptr &&
+           tjDecompressHeader3(handle_, jpeg, static_cast<unsigned long>(size), &width, &height,
+                               &subsampling, &colorspace) == 0 &&
+           colorspace == TJCS_YCbCr && subsampling == TJSAMP_420;
+}
+
 bool JpegDecoder::decodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
                              std::uint8_t* pixels, int bytesPerLine, Quality quality) {
     if (handle_ == nullptr) {
@@ -48,7 +59,7 @@ bool JpegDecoder::decodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSi
 }
 
 bool JpegDecoder::decodeYcbcr(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
-                              YcbcrPlanes& planes) {
+                              YcbcrPlanes& planes, Quality quality) {
     if (handle_ == nullptr) {
         error_ = "The JPEG decoder could not be set up.";
         return false;
@@ -94,7 +105,7 @@ bool JpegDecoder::decodeYcbcr(const std::uint8_t* jpeg, std::size_t size, PixelS
     ClearUpperVectorState(); // TurboJPEG's fast transform is legacy SSE code
     if (tjDecompressToYUVPlanes(handle_, jpeg, static_cast<unsigned long>(size), out.data(),
                                 scaled.width, planes.stride.data(), scaled.height,
-                                TJFLAG_FASTDCT) == 0)
+                                quality == Quality::Fast ? TJFLAG_FASTDCT : 0) == 0)
         return true;
     if (tjGetErrorCode(handle_) == TJERR_WARNING)
         return true;

@@ -22,7 +22,7 @@ struct YcbcrPlanes {
     int count = 0; // 1 (grey) or 3
     std::array<PixelSize, 3> planeSize{};
     std::array<int, 3> stride{};
-    std::array<const std::uint8_t*, 3> data{};
+    std::array<std::uint8_t*, 3> data{}; // into buffer; writable, to draw over the picture
     std::vector<std::uint8_t> buffer;
 };
 
@@ -36,6 +36,8 @@ public:
 
     // The image size from the JPEG headers; nullopt when they do not parse.
     std::optional<PixelSize> readHeader(const std::uint8_t* jpeg, std::size_t size);
+    // Whether the headers say YCbCr with 4:2:0 chroma, the layout saved frames have.
+    bool isYcbcr420(const std::uint8_t* jpeg, std::size_t size);
     enum class Quality { Exact, Fast };
     // Decodes into B,G,R,X pixels of `scaled` size (one of the library's scales of
     // the image). Damaged data that still decodes, with a warning, counts as decoded.
@@ -44,11 +46,12 @@ public:
     bool decodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
                     std::uint8_t* pixels, int bytesPerLine, Quality quality = Quality::Exact);
     // Decodes into luma and chroma planes of `scaled` size, leaving out the colour
-    // conversion (cheaper when the picture is scaled afterwards anyway); the
-    // inverse transform is the fast one. False for pictures that are not YCbCr
-    // or grey (RGB or CMYK JPEGs) and for data that does not decode.
+    // conversion (cheaper when the picture is scaled afterwards anyway). Fast, the
+    // default, is the display's choice; a frame to save takes Exact. False for
+    // pictures that are not YCbCr or grey (RGB or CMYK JPEGs) and for data that
+    // does not decode.
     bool decodeYcbcr(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
-                     YcbcrPlanes& planes);
+                     YcbcrPlanes& planes, Quality quality = Quality::Fast);
     // Text of the last failure.
     std::string lastError() const { return error_; }
 

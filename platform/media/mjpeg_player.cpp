@@ -1,6 +1,7 @@
 #include "platform/media/mjpeg_player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -43,6 +44,7 @@ MjpegPlayer::MjpegPlayer(QWidget* parent, LoginCache* logins, const QByteArray& 
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::TabFocus);
     connect(logins_, &LoginCache::loginStored, this, &MjpegPlayer::onLoginStored);
+    connect(&occlusion_, &WindowOcclusion::changed, this, &MjpegPlayer::refreshSeen);
 }
 
 MjpegPlayer::~MjpegPlayer() {
@@ -85,7 +87,7 @@ void MjpegPlayer::StartStream() {
     callbacks.login = [this] { return currentLogin(); };
     // Both notices are coalesced: at most one of each waits in the event queue.
     callbacks.frameArrived = [this] {
-        if (!tickPending_.exchange(true))
+        if (tickWanted() && !tickPending_.exchange(true))
             QMetaObject::invokeMethod(
                 this, [this] { onFrameArrived(); }, Qt::QueuedConnection);
     };
@@ -163,6 +165,10 @@ QByteArray MjpegPlayer::NewestJpeg() const {
                       static_cast<qsizetype>(frame->jpeg.size()));
 }
 
+std::shared_ptr<const Frame> MjpegPlayer::NewestFrame() const {
+    return worker_ ? worker_->newestFrame() : nullptr;
+}
+
 AttemptLogin MjpegPlayer::currentLogin() const {
     // A login typed into the prompt comes first, then one written into the
     // address, then one that worked for another control of the same camera.
@@ -183,10 +189,64 @@ void MjpegPlayer::setPendingLogin(std::optional<Login> login) {
     pendingLogin_ = std::move(login);
 }
 
+bool MjpegPlayer::tickWanted() {
+    if (seen_.load(std::memory_order_relaxed))
+        return true;
+    // Nobody sees the picture: only the capture schedule, counted in seconds,
+    // needs the ticks, so the user-interface thread is not woken for every frame.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (now - lastUnseenTickMs_.load(std::memory_order_relaxed) < kUnseenTickMs)
+        return false;
+    lastUnseenTickMs_.store(now, std::memory_order_relaxed);
+    return true;
+}
+
 void MjpegPlayer::onFrameArrived() {
     tickPending_ = false;
-    update();
+    if (seen_)
+        update();
     Q_EMIT StreamTick();
+}
+
+void MjpegPlayer::refreshSeen() {
+    QWindow* handle = window()->windowHandle();
+    if (handle != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = handle;
+        if (handle)
+            handle->installEventFilter(this);
+        occlusion_.watch(handle);
+    }
+    const bool seen =
+        isVisible() && handle != nullptr && handle->isExposed() && !occlusion_.covered();
+    if (seen_.exchange(seen) != seen && seen)
+        update(); // the newest frame, at once
+}
+
+bool MjpegPlayer::eventFilter(QObject* watched, QEvent* event) {
+    // The platform has already recorded the new state when the event comes.
+    if (watched == watchedWindow_ && event->type() == QEvent::Expose) {
+        // Part of the window has just been drawn on screen, so it is not covered
+        // whole, whatever visibility events were missed (Qt sets the window's
+        // event selection anew when its flags change).
+        if (watchedWindow_->isExposed())
+            occlusion_.watch(watchedWindow_);
+        refreshSeen();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MjpegPlayer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshSeen();
+}
+
+void MjpegPlayer::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    refreshSeen();
 }
 
 void MjpegPlayer::onStatusChanged() {
@@ -300,6 +360,7 @@ void MjpegPlayer::refreshStatusText() {
             text = tr("Connecting to %1").arg(address_.displayUrl);
             break;
         case StreamStatus::Phase::Playing:
+            text = status_.notice;
             break;
         case StreamStatus::Phase::Waiting:
             text = status_.error;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/media/control_state.h"
 #include "platform/media/display_scaler.h"
@@ -17,6 +18,7 @@
 #include "platform/media/login_cache.h"
 #include "platform/media/stream_address.h"
 #include "platform/media/stream_worker.h"
+#include "platform/media/window_occlusion.h"
 
 namespace qb::media {
 
@@ -64,8 +66,17 @@ public:
     // Frames received since StartStream, and pictures decoded for display.
     std::uint64_t FramesReceived() const;
     std::uint64_t DisplayDecodes() const { return displayDecodes_; }
+    // Whether the picture can be seen: the control is shown and its window is
+    // exposed (not minimised) and, under X11, not covered whole by other
+    // windows. Otherwise it decodes nothing and raises StreamTick for at most
+    // one frame in kUnseenTickMs, still often enough for a schedule in seconds.
+    bool PictureSeen() const { return seen_.load(std::memory_order_relaxed); }
+    static constexpr int kUnseenTickMs = 250;
+
     // The newest frame as received (a JPEG); empty before the first.
     QByteArray NewestJpeg() const;
+    // The same without a copy; null before the first.
+    std::shared_ptr<const Frame> NewestFrame() const;
 
 Q_SIGNALS:
     // A new frame has arrived. Raised on the user-interface thread, at most one
@@ -75,6 +86,9 @@ Q_SIGNALS:
     void loginRequested(const QString& hostPort);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -91,6 +105,9 @@ private:
     void closePrompt();
     void refreshStatusText();
     void decodeForDisplay();
+    void refreshSeen();
+    // Stream thread: whether this frame raises StreamTick.
+    bool tickWanted();
 
     std::unique_ptr<LoginCache> ownLogins_;
     LoginCache* logins_;
@@ -119,6 +136,11 @@ private:
     std::uint64_t displayedGeneration_ = 0;
     std::uint64_t displayedSequence_ = 0;
     std::uint64_t displayDecodes_ = 0;
+
+    QPointer<QWindow> watchedWindow_; // the top-level window whose exposure counts
+    WindowOcclusion occlusion_;       // whether the X server has it covered whole
+    std::atomic<bool> seen_{false};
+    std::atomic<std::int64_t> lastUnseenTickMs_{0}; // steady clock
 
     std::atomic<bool> tickPending_{false};
     std::atomic<bool> statusPending_{false};

@@ -46,6 +46,8 @@ bool ResponseHead::take(std::string_view raw) {
         return true;
     } else if (StartsWithNoCase(line, "content-type:")) {
         contentType = std::string(TrimLine(line.substr(13)));
+    } else if (StartsWithNoCase(line, "location:")) {
+        location = std::string(TrimLine(line.substr(9)));
     }
     return false;
 }

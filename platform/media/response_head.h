@@ -11,6 +11,7 @@ struct ResponseHead {
     int status = 0;          // up to three digits after "HTTP/x "; 0 when none
     std::string reason;      // reason phrase as sent
     std::string contentType; // Content-Type value
+    std::string location;    // Location value: where a redirect points
     bool done = false;       // the empty line ending the head has come
 
     // Takes one line, with or without its line end; true when it was the

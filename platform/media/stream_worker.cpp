@@ -7,6 +7,10 @@
 #include <curl/curl.h>
 #include <pthread.h>
 
+#include "platform/media/frame_limit.h"
+#include "platform/media/media_log.h"
+#include "platform/media/stream_address.h"
+
 namespace qb::media {
 
 namespace {
@@ -20,6 +24,7 @@ constexpr std::size_t kMaxDiscardedBody = 1 << 20;
 constexpr long kReceiveBuffer = 256 * 1024;
 // How often an idle transfer looks at the clock for the silence time-out.
 constexpr int kPollMs = 250;
+constexpr long kMaxRedirects = 3;
 
 // Text from the network shown to the user: printable ASCII only, and short.
 QString Printable(std::string_view s) {
@@ -27,6 +32,26 @@ QString Printable(std::string_view s) {
     for (char c : s.substr(0, 100))
         out += (c >= 0x20 && c < 0x7F) ? QChar(c) : QChar(u'?');
     return out;
+}
+
+// Why the camera's redirect was not followed through, from the transfer's result.
+QString RedirectFailure(const std::string& location, CURLcode result, const char* errorText) {
+    const QString target = MaskUrlPassword(Printable(location));
+    switch (result) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("The camera redirected to %1; refused: only http and https "
+                              "addresses are followed.")
+            .arg(target);
+    case CURLE_TOO_MANY_REDIRECTS:
+        return QStringLiteral("The camera redirected more than %1 times in a row (last to %2); "
+                              "refused.")
+            .arg(kMaxRedirects)
+            .arg(target);
+    default:
+        return QStringLiteral("The camera redirected to %1, which failed: %2")
+            .arg(target,
+                 QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(result)));
+    }
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -63,6 +88,11 @@ struct StreamWorker::Transfer {
     std::size_t discarded = 0;
     std::uint64_t frames = 0;
     std::chrono::steady_clock::time_point lastData;
+    // The successful head or the last whole picture: a camera that keeps
+    // sending bytes but no picture has stalled all the same.
+    std::chrono::steady_clock::time_point lastProgress;
+    bool refusing = false;      // the last picture was refused for its size
+    bool refusalLogged = false; // once per connection
     bool success() const { return head.success(); }
 };
 
@@ -147,6 +177,9 @@ void StreamWorker::run() {
         status.error = outcome.error;
         const int delay = backoff;
         backoff = std::min(backoff * 2, kLastBackoffSeconds);
+        if (outcome.frames > 0)
+            loggedError_.clear(); // it worked meanwhile: the next failure is news
+        logFailure(outcome.error, delay);
         for (int remaining = delay; remaining > 0 && !stopping_; --remaining) {
             status.retryInSeconds = remaining;
             publish(status);
@@ -173,7 +206,7 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 3L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
@@ -203,11 +236,15 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
     QString multiError;
     curl_multi_add_handle(multi, easy);
     // A camera that sends nothing for the time-out (no answer, or a stream
-    // that stalls) counts as lost. libcurl's own low-speed check averages over
-    // several seconds, so it is done here.
-    const auto silence = std::chrono::milliseconds(config_.timeoutMs);
+    // that stalls) counts as lost, and so does one that sends no whole
+    // picture for as long (a stream that stalls slowly, byte by byte).
+    // libcurl's own low-speed check averages over several seconds, so it is
+    // done here.
+    const auto limit = std::chrono::milliseconds(config_.timeoutMs);
     transfer.lastData = std::chrono::steady_clock::now();
+    transfer.lastProgress = transfer.lastData;
     bool silent = false;
+    bool stalled = false;
     int running = 1;
     while (running && !stopping_) {
         const CURLMcode mc = curl_multi_perform(multi, &running);
@@ -215,8 +252,13 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
             multiError = QString::fromUtf8(curl_multi_strerror(mc));
             break;
         }
-        if (std::chrono::steady_clock::now() - transfer.lastData > silence) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - transfer.lastData > limit) {
             silent = true;
+            break;
+        }
+        if (now - transfer.lastProgress > limit) {
+            stalled = true;
             break;
         }
         if (running && !stopping_)
@@ -244,6 +286,13 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
     } else if (silent) {
         outcome.error = QStringLiteral("The camera sent nothing for %1 s.")
                             .arg((config_.timeoutMs + 999) / 1000);
+    } else if (stalled) {
+        outcome.error = QStringLiteral("The camera sent no whole picture for %1 s.")
+                            .arg((config_.timeoutMs + 999) / 1000);
+    } else if (result != CURLE_OK && transfer.head.done && transfer.head.status / 100 == 3) {
+        // The redirect was not followed, or led nowhere: its status says neither.
+        outcome.httpStatus = transfer.head.status;
+        outcome.error = RedirectFailure(transfer.head.location, result, errorText);
     } else if (transfer.head.done && (transfer.head.status < 200 || transfer.head.status >= 300)) {
         outcome.httpStatus = transfer.head.status;
         outcome.error = QStringLiteral("HTTP %1 %2")
@@ -267,13 +316,21 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
 }
 
 void StreamWorker::acceptPart(std::vector<std::uint8_t>&& part, Transfer& transfer) {
-    // A part whose headers do not parse is no picture: skip it.
-    const auto size = headerReader_.readHeader(part.data(), part.size());
-    if (!size)
+    // A part whose headers do not parse is no picture: skip it. What a frame
+    // costs is bounded before anything decodes it, for showing and saving
+    // alike: one that claims too many pixels is not kept.
+    const PartHeader header = InspectPart(headerReader_, part.data(), part.size());
+    if (header.kind == PartKind::NotAPicture)
         return;
+    transfer.lastProgress = std::chrono::steady_clock::now();
+    if (header.kind == PartKind::TooLarge) {
+        refuseFrame(header.size, transfer);
+        splitter_.recycle(std::move(part));
+        return;
+    }
     auto frame = std::make_shared<Frame>();
     frame->jpeg = std::move(part);
-    frame->size = *size;
+    frame->size = header.size;
     frame->sequence = frames_.load() + 1;
     std::shared_ptr<Frame> previous;
     {
@@ -285,16 +342,52 @@ void StreamWorker::acceptPart(std::vector<std::uint8_t>&& part, Transfer& transf
     if (previous && previous.use_count() == 1)
         splitter_.recycle(std::move(previous->jpeg));
     ++frames_;
-    if (++transfer.frames == 1) {
+    if (++transfer.frames == 1 || transfer.refusing) {
+        transfer.refusing = false;
         StreamStatus playing = status();
         playing.phase = StreamStatus::Phase::Playing;
         playing.error.clear();
+        playing.notice.clear();
         playing.httpStatus = 0;
         playing.retryInSeconds = 0;
         publish(playing);
     }
     if (callbacks_.frameArrived)
         callbacks_.frameArrived();
+}
+
+void StreamWorker::refuseFrame(PixelSize size, Transfer& transfer) {
+    if (transfer.refusing)
+        return;
+    transfer.refusing = true;
+    const QString notice =
+        QStringLiteral("The camera sent a picture of %1 x %2 pixels, more than the %3 million "
+                       "allowed; it is neither shown nor saved.")
+            .arg(size.width)
+            .arg(size.height)
+            .arg(kMaxFramePixels / 1'000'000);
+    if (!transfer.refusalLogged) {
+        transfer.refusalLogged = true;
+        qCWarning(lcMedia).noquote()
+            << QString::fromStdString(config_.url) + QStringLiteral(": ") + notice;
+    }
+    StreamStatus refused = status();
+    refused.phase = StreamStatus::Phase::Playing;
+    refused.error.clear();
+    refused.notice = notice;
+    refused.httpStatus = 0;
+    refused.retryInSeconds = 0;
+    publish(refused);
+}
+
+void StreamWorker::logFailure(const QString& error, int retryInSeconds) {
+    // A camera that stays away fails the same way at every attempt: one line.
+    if (error.isEmpty() || error == loggedError_)
+        return;
+    loggedError_ = error;
+    qCWarning(lcMedia).noquote() << QStringLiteral("%1: %2 Reconnecting in %3 s.")
+                                        .arg(QString::fromStdString(config_.url), error)
+                                        .arg(retryInSeconds);
 }
 
 std::size_t StreamWorker::onWrite(char* data, std::size_t size, std::size_t count, void* user) {
@@ -320,6 +413,7 @@ std::size_t StreamWorker::onHeader(char* data, std::size_t size, std::size_t cou
     const std::size_t length = size * count;
     t.lastData = std::chrono::steady_clock::now();
     if (t.head.take(std::string_view(data, length)) && t.success()) {
+        t.lastProgress = t.lastData;
         t.worker->splitter_.start(t.head.contentType);
         t.unsupported = t.worker->splitter_.kind() == MultipartSplitter::Kind::Unsupported;
     }

@@ -32,6 +32,7 @@ struct StreamStatus {
     std::uint64_t attempt = 0; // counts connection attempts
     int httpStatus = 0;        // status of the failed attempt; 0 for none
     QString error;             // what went wrong, free of passwords; empty while fine
+    QString notice;            // said over the picture while playing (frames refused)
     int retryInSeconds = 0;    // while waiting
     AttemptLogin login;        // what the (last) attempt logged in with
 };
@@ -45,6 +46,8 @@ struct Frame {
 
 struct StreamConfig {
     std::string url; // without user name and password
+    // Connecting, silence (no byte) and stall (no whole picture) each end an
+    // attempt after this long.
     int timeoutMs = 15000;
     std::size_t maxPartSize = kMaxPartSize;
 };
@@ -85,6 +88,8 @@ private:
     void run();
     Outcome attempt(const AttemptLogin& login);
     void acceptPart(std::vector<std::uint8_t>&& part, Transfer& transfer);
+    void refuseFrame(PixelSize size, Transfer& transfer);
+    void logFailure(const QString& error, int retryInSeconds);
     // Waits up to `seconds`; false when stopped or told to retry.
     bool waitSeconds(int seconds);
     void publish(const StreamStatus& status);
@@ -107,6 +112,7 @@ private:
     std::shared_ptr<Frame> newest_;
     StreamStatus status_;
     std::atomic<std::uint64_t> frames_{0};
+    QString loggedError_; // stream thread only: the failure logged last
 
     std::thread thread_; // last: starts once everything above exists
 };

@@ -1,6 +1,9 @@
 #include "platform/registry/sqlite.h"
 
+#include <QFile>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace qb::registry::sql {
 
@@ -9,10 +12,18 @@ void DatabaseCloser::operator()(sqlite3* db) const {
 }
 
 int OpenDatabase(const QString& path, Database& db) {
+    // A missing file is made here, private to the user: SQLite gives its own
+    // files (-wal, -shm, the journal) the mode of the database file.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
     sqlite3* raw = nullptr;
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A symbolic link at the path is refused, not followed.
+    const int rc =
+        sqlite3_open_v2(file.constData(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     db.reset(raw);
     if (raw)
         sqlite3_extended_result_codes(raw, 1);

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "platform/registry/damaged_file.h"
+#include "platform/registry/registry_log.h"
 
 namespace qb::registry {
 namespace {
@@ -54,6 +55,11 @@ qsizetype CharacterCount(const QString& text) {
             ++count;
     }
     return count;
+}
+
+// A log line stays one line (SQLite's integrity report has several).
+QString OneLine(QString text) {
+    return text.replace(u'\n', QStringLiteral("; "));
 }
 
 bool IsDamage(int rc) {
@@ -194,6 +200,9 @@ Store::Store(const QString& path) : path_(path) {
         if (!QDir().mkpath(folder.absolutePath())) {
             lastError_ = QStringLiteral("cannot create folder %1").arg(folder.absolutePath());
             openStatus_ = Status::ERROR_CANTOPEN;
+            qCWarning(lcRegistry).noquote()
+                << QStringLiteral("settings file %1 cannot be opened: %2")
+                       .arg(path, OneLine(lastError_));
             return;
         }
         // The settings name the user's servers and accounts.
@@ -207,8 +216,13 @@ Store::Store(const QString& path) : path_(path) {
         const auto damaged = IdentifyFile(path);
         db_.reset();
         if (damaged && IdentifyFile(path) == damaged) {
-            if (auto moved = MoveAsideDamaged(path, QDateTime::currentDateTime()))
+            if (auto moved = MoveAsideDamaged(path, QDateTime::currentDateTime())) {
                 movedAside_ = *moved;
+                qCWarning(lcRegistry).noquote()
+                    << QStringLiteral("settings file %1 is not usable (%2): moved to %3, a new one "
+                                      "is made")
+                           .arg(path, OneLine(lastError_), movedAside_);
+            }
         }
         outcome = movedAside_.isEmpty() ? OpenOutcome::Failed : TryOpen();
     }
@@ -216,6 +230,8 @@ Store::Store(const QString& path) : path_(path) {
         db_.reset();
         if (openStatus_ == Status::ERROR_SUCCESS)
             openStatus_ = Status::ERROR_BADDB;
+        qCWarning(lcRegistry).noquote() << QStringLiteral("settings file %1 cannot be opened: %2")
+                                               .arg(path, OneLine(lastError_));
         return;
     }
     if (!existed || !movedAside_.isEmpty())
@@ -230,6 +246,12 @@ Store::~Store() {
 
 Store::OpenOutcome Store::TryOpen() {
     openStatus_ = Status::ERROR_CANTOPEN;
+    // A link may point anywhere (a shared temporary folder, another file):
+    // the store is only ever the file at its own path.
+    if (IsSymbolicLink(path_)) {
+        lastError_ = QStringLiteral("a symbolic link, not a file");
+        return OpenOutcome::Damaged;
+    }
     // SQLite takes a file shorter than one page for an empty database and
     // would write over it; anything without its header is not ours to touch.
     if (QFileInfo info(path_); info.isFile() && info.size() > 0) {

@@ -36,8 +36,13 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
     QTemporaryDir work, saves, serverHome, storeFolder;
     ASSERT_TRUE(QDir(serverHome.path()).mkdir("up"));
     test::FtpServerProcess server;
-    auto started = server.start(
-        {"camuser", "pa55word", serverHome.path(), "127.0.0.1", 21, {}, std::chrono::seconds(10)});
+    test::FtpServerProcess::Options options;
+    options.user = "camuser";
+    options.password = "pa55word";
+    options.home = serverHome.path();
+    options.port = 21;
+    options.waitForPort = std::chrono::seconds(10);
+    auto started = server.start(options);
     if (started == test::FtpServerProcess::Start::PortUnavailable)
         GTEST_SKIP() << "port 21 cannot be bound here: " << server.errorText().toStdString();
     ASSERT_EQ(started, test::FtpServerProcess::Start::Ready) << server.errorText().toStdString();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace qb::app;
 
@@ -51,6 +52,76 @@ TEST(HistoryFile, ReaderAsTable) {
     }
     EXPECT_TRUE(ReadHistoryFile(dir.filePath("missing.cam")).isEmpty());
     EXPECT_TRUE(ReadHistoryFile(dir.path()).isEmpty()) << "a folder reads as nothing";
+}
+
+TEST(HistoryFile, OnlyARegularFileIsReadAndWithoutWaiting) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString fifoLink = dir.filePath("fifo-link");
+    ASSERT_TRUE(QFile::link(fifo, fifoLink));
+    const QString zeroLink = dir.filePath("zero-link");
+    ASSERT_TRUE(QFile::link("/dev/zero", zeroLink));
+    const QString fileLink = dir.filePath("file-link");
+    WriteRaw(dir.filePath("file"), "cam1\ncam2\n");
+    ASSERT_TRUE(QFile::link(dir.filePath("file"), fileLink));
+    // A FIFO without a writer would block the reader for ever; /dev/zero would
+    // never end. Both give nothing, at once.
+    EXPECT_TRUE(ReadHistoryFile(fifo).isEmpty());
+    EXPECT_TRUE(ReadHistoryFile(fifoLink).isEmpty());
+    EXPECT_TRUE(ReadHistoryFile(zeroLink).isEmpty());
+    EXPECT_EQ(ReadHistoryFile(fileLink), (QList<QByteArray>{"cam1", "cam2"}));
+}
+
+TEST(HistoryFile, OfALargerFileTheLinesWithinTheBoundsAreRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("urls_used.cam");
+    QByteArray lines;
+    for (int i = 0; lines.size() <= kMaxHistoryBytes; ++i)
+        lines += QByteArray("camera-") + QByteArray::number(i) + ".example.net:8080\n";
+    const QByteArray longLine(kMaxHistoryBytes + 1000, 'x');
+    const struct {
+        const char* what;
+        QByteArray file;
+        QByteArray read; // the part of it that is read
+    } cases[] = {
+        {"lines", lines, lines.left(lines.lastIndexOf('\n', kMaxHistoryBytes - 1) + 1)},
+        {"one endless line", longLine, longLine.left(kMaxHistoryBytes)},
+        {"exactly the bound", lines.left(kMaxHistoryBytes), lines.left(kMaxHistoryBytes)},
+        {"line feeds alone", QByteArray(kMaxHistoryEntries + 10, '\n'),
+         QByteArray(kMaxHistoryEntries, '\n')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteRaw(path, c.file);
+        EXPECT_EQ(ReadHistoryFile(path), HistoryEntries(c.read));
+    }
+}
+
+TEST(HistoryFile, WriterReplacesOnlyARegularFile) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString fifoLink = dir.filePath("fifo-link");
+    ASSERT_TRUE(QFile::link(fifo, fifoLink));
+    const QString dangling = dir.filePath("dangling");
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere/urls_used.cam"), dangling));
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("elsewhere")));
+    for (const QString& path : {fifo, fifoLink, dangling}) {
+        SCOPED_TRACE(path.toStdString());
+        WriteHistoryFile(path, {"cam"});
+    }
+    EXPECT_FALSE(QFileInfo(fifo).isFile()) << "the FIFO is still a FIFO";
+    EXPECT_TRUE(QFileInfo(fifoLink).isSymLink());
+    EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere/urls_used.cam")));
+
+    // A link to a regular file: the file it leads to is replaced.
+    WriteRaw(dir.filePath("file"), "old\n");
+    const QString fileLink = dir.filePath("file-link");
+    ASSERT_TRUE(QFile::link(dir.filePath("file"), fileLink));
+    WriteHistoryFile(fileLink, {"new"});
+    EXPECT_TRUE(QFileInfo(fileLink).isSymLink());
+    EXPECT_EQ(ReadAll(dir.filePath("file")), QByteArray("new\n"));
 }
 
 TEST(HistoryFile, WriterIsLineFeedOnlyInListOrder) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace qb::app;
 using qb::dialogs::IDCANCEL;
@@ -124,6 +125,73 @@ TEST_F(MainWindowTest, HistoryRoundTripsAndEmptyEntriesDoNotGrow) {
         w.Create();
         w.Command(IDOK);
         EXPECT_EQ(ReadAll(HistoryFile()), QByteArray("\na\na\nb\nx\n")) << "run " << run;
+    }
+}
+
+TEST_F(MainWindowTest, TheListIsSortedWithoutRegardToCaseAndEqualEntriesKeepTheirOrder) {
+    Seed("b\nB\ncam:8\na\nA\nb\nCam:8\n\n");
+    MainWindow w(prompter, &cameras);
+    w.Create();
+    QStringList shown;
+    for (int i = 0; i < w.historyList->count(); ++i)
+        shown << w.historyList->itemText(i);
+    EXPECT_EQ(shown, (QStringList{"", "a", "A", "b", "B", "b", "cam:8", "Cam:8"}));
+    EXPECT_EQ(w.historyList->currentIndex(), -1);
+    EXPECT_EQ(w.GetDlgItemText(1000), QB_EXAMPLE_CAMERA_ADDRESS);
+    // A new address goes after the entries equal to it.
+    Open(w, "CAM:8");
+    EXPECT_EQ(w.historyList->itemText(8), "CAM:8");
+    EXPECT_EQ(w.GetDlgItemText(1000), "CAM:8");
+}
+
+// Other kinds of file at the history's place: the window comes up at once
+// with an empty list, and closing it leaves them as they were. (A link to
+// /dev/zero is the reader's test: a failing writer would replace the device.)
+TEST_F(MainWindowTest, AHistoryThatIsNoRegularFileIsNeitherReadNorReplaced) {
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        const char* what;
+        QString target; // what urls_used.cam is, or links to
+        bool link;
+    } cases[] = {
+        {"a FIFO", fifo, false},
+        {"a link to a FIFO", fifo, true},
+        {"a folder", dir.filePath("folder"), false},
+    };
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("folder")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(HistoryFile());
+        QDir().rmdir(HistoryFile());
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(c.target, HistoryFile()));
+        } else if (c.target == fifo) {
+            ASSERT_TRUE(QFile::rename(fifo, HistoryFile()));
+        } else {
+            ASSERT_TRUE(QDir().rename(c.target, HistoryFile()));
+        }
+        const QFileInfo before(HistoryFile());
+        {
+            MainWindow w(prompter, &cameras);
+            w.Create();
+            EXPECT_EQ(w.historyList->count(), 0);
+            Open(w, "cam");
+            w.Command(IDOK);
+        }
+        const QFileInfo after(HistoryFile());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_FALSE(QFileInfo(c.target).isFile());
+        // Put things back for the next case.
+        if (c.link) {
+            QFile::remove(HistoryFile());
+        } else if (c.target == fifo) {
+            ASSERT_TRUE(QFile::rename(HistoryFile(), fifo));
+        } else {
+            ASSERT_TRUE(QDir().rename(HistoryFile(), c.target));
+        }
     }
 }
 

@@ -6,11 +6,17 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
+#include <span>
+#include <vector>
+
+#include <turbojpeg.h>
 
 #include "capture/compose.h"
 #include "platform/imaging/caption_font.h"
 #include "tests/platform/imaging/dib_builder.h"
+#include "tests/support/camera_scene.h"
 
 namespace qb::capture {
 using settings::OverlaySettings;
@@ -93,7 +99,18 @@ QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-class Compose : public ::testing::Test {
+// How the frame reaches the composition: as the packed DIB that GrabFrame
+// gives, or as the camera's JPEG, which a 4:2:0 frame keeps in its planes and
+// any other goes through pixels.
+enum class Source { Dib, Jpeg420, Jpeg444 };
+
+// The frame as a camera would send it: quality 100, so that flat colours stay.
+std::vector<std::uint8_t> JpegOf(const QImage& frame, int subsampling) {
+    const QByteArray jpeg = qb::test::CameraJpeg(frame, subsampling, 100);
+    return {jpeg.begin(), jpeg.end()};
+}
+
+class Compose : public ::testing::TestWithParam<Source> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
@@ -103,10 +120,23 @@ protected:
 
     QString Out() const { return dir_.filePath("frame.jpg"); }
 
+    // `rows` and `pelsPerMeter` shape the DIB only: a JPEG is always read at 96 dpi.
+    ComposeResult Save(const QImage& frame, const OverlaySettings& p, const QString& path,
+                       DibRows rows = DibRows::TopDown32, std::int32_t pelsPerMeter = 0) {
+        switch (GetParam()) {
+        case Source::Dib:
+            return ComposeAndSaveDib(PackedDibFrom(frame, rows, pelsPerMeter), p, path);
+        case Source::Jpeg420:
+            return composer_.ComposeAndSaveJpeg(JpegOf(frame, TJSAMP_420), p, path);
+        case Source::Jpeg444:
+            return composer_.ComposeAndSaveJpeg(JpegOf(frame, TJSAMP_444), p, path);
+        }
+        return {ComposeStatus::BadFrame, {}};
+    }
+
     QImage SaveAndLoad(const QImage& frame, const OverlaySettings& p,
                        DibRows rows = DibRows::TopDown32, std::int32_t pelsPerMeter = 0) {
-        EXPECT_EQ(ComposeAndSaveDib(PackedDibFrom(frame, rows, pelsPerMeter), p, Out()),
-                  ComposeStatus::Saved);
+        EXPECT_EQ(Save(frame, p, Out(), rows, pelsPerMeter), ComposeStatus::Saved);
         return QImage(Out(), "JPEG").convertToFormat(QImage::Format_RGB32);
     }
 
@@ -117,7 +147,22 @@ protected:
     }
 
     QTemporaryDir dir_;
+    FrameComposer composer_; // one for the whole test, as a live view keeps one
 };
+
+INSTANTIATE_TEST_SUITE_P(From, Compose,
+                         ::testing::Values(Source::Dib, Source::Jpeg420, Source::Jpeg444),
+                         [](const ::testing::TestParamInfo<Source>& info) {
+                             switch (info.param) {
+                             case Source::Dib:
+                                 return "Dib";
+                             case Source::Jpeg420:
+                                 return "Jpeg420";
+                             case Source::Jpeg444:
+                                 return "Jpeg444";
+                             }
+                             return "";
+                         });
 
 struct FrameCase {
     DibRows rows;
@@ -125,7 +170,7 @@ struct FrameCase {
     int height;
 };
 
-TEST_F(Compose, BareFrameRoundTripsAtItsSize) {
+TEST_P(Compose, BareFrameRoundTripsAtItsSize) {
     for (const FrameCase& c :
          {FrameCase{DibRows::TopDown32, 640, 480}, FrameCase{DibRows::BottomUp24, 333, 171},
           FrameCase{DibRows::BottomUp32, 64, 48}}) {
@@ -145,7 +190,7 @@ TEST_F(Compose, BareFrameRoundTripsAtItsSize) {
     }
 }
 
-TEST_F(Compose, RedCaptionIsDrawnFromItsPointOnly) {
+TEST_P(Compose, RedCaptionIsDrawnFromItsPointOnly) {
     const OverlaySettings p = Caption("Quillbeam 42", 10, 20, text::RGB(255, 0, 0));
     const QImage saved = SaveAndLoad(Filled(640, 480, qRgb(0, 0, 0)), p);
     const QRect ink = InkBounds(saved, kReddish);
@@ -160,7 +205,7 @@ TEST_F(Compose, RedCaptionIsDrawnFromItsPointOnly) {
     EXPECT_EQ(InkCount(saved, kReddish), InkCount(saved, kReddish, expected));
 }
 
-TEST_F(Compose, CaptionColourIsOpaque) {
+TEST_P(Compose, CaptionColourIsOpaque) {
     // A full block glyph gives a solid area to measure away from its edges.
     OverlaySettings p = Caption(QString(3, QChar(0x2588)), 100, 100, text::RGB(255, 0, 0), -40);
     QImage frame = Filled(640, 480, qRgb(0, 0, 255));
@@ -173,7 +218,7 @@ TEST_F(Compose, CaptionColourIsOpaque) {
     EXPECT_LE(qBlue(centre), 10);
 }
 
-TEST_F(Compose, Weight700IsBoldAnd600IsNot) {
+TEST_P(Compose, Weight700IsBoldAnd600IsNot) {
     const QImage black = Filled(640, 480, qRgb(0, 0, 0));
     const int bold = InkCount(SaveAndLoad(black, Caption("Heavy strokes 123", 10, 10,
                                                          text::RGB(255, 255, 255), -20, 700)),
@@ -184,7 +229,7 @@ TEST_F(Compose, Weight700IsBoldAnd600IsNot) {
     EXPECT_GT(bold, semi * 6 / 5);
 }
 
-TEST_F(Compose, PointLayoutNeverWraps) {
+TEST_P(Compose, PointLayoutNeverWraps) {
     const OverlaySettings p = Caption(QString("wrap ").repeated(30), 400, 20);
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     const QRect ink = InkBounds(saved, kBright);
@@ -193,7 +238,7 @@ TEST_F(Compose, PointLayoutNeverWraps) {
     EXPECT_EQ(RowBands(saved, kBright), 1);
 }
 
-TEST_F(Compose, BoxWrapsAtItsWidthAndIsCutAtItsHeight) {
+TEST_P(Compose, BoxWrapsAtItsWidthAndIsCutAtItsHeight) {
     OverlaySettings p =
         Caption("The quick brown fox jumps over the lazy dog again and again", 50, 60);
     p.useBox = 1;
@@ -218,7 +263,7 @@ TEST_F(Compose, BoxWrapsAtItsWidthAndIsCutAtItsHeight) {
     EXPECT_EQ(RowBands(cut, kBright), 1);
 }
 
-TEST_F(Compose, BoxWithAZeroSideIsTheFramesSize) {
+TEST_P(Compose, BoxWithAZeroSideIsTheFramesSize) {
     OverlaySettings p = Caption(QString("wrapping words ").repeated(8), 10, 10);
     p.useBox = 1;
     p.boxWidth = 100;
@@ -230,7 +275,7 @@ TEST_F(Compose, BoxWithAZeroSideIsTheFramesSize) {
     EXPECT_EQ(RowBands(saved, kBright), 2); // wrapped at the frame's width
 }
 
-TEST_F(Compose, VerticalTextRunsDownFromItsCorner) {
+TEST_P(Compose, VerticalTextRunsDownFromItsCorner) {
     OverlaySettings p = Caption("Vertical", 100, 50);
     p.verticalText = 1;
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
@@ -243,7 +288,7 @@ TEST_F(Compose, VerticalTextRunsDownFromItsCorner) {
     EXPECT_NEAR(ink.height(), Advance(p, "Vertical"), 4);
 }
 
-TEST_F(Compose, VerticalGlyphsTurnClockwise) {
+TEST_P(Compose, VerticalGlyphsTurnClockwise) {
     // "L" turned clockwise: its stem lies along the top, its foot hangs at the left.
     OverlaySettings p = Caption("L", 200, 100, text::RGB(255, 255, 255), -60);
     p.verticalText = 1;
@@ -260,7 +305,7 @@ TEST_F(Compose, VerticalGlyphsTurnClockwise) {
     EXPECT_EQ(bottomRight, 0);
 }
 
-TEST_F(Compose, VerticalBoxStartsAtItsRightEdgeAndWrapsAtItsHeight) {
+TEST_P(Compose, VerticalBoxStartsAtItsRightEdgeAndWrapsAtItsHeight) {
     OverlaySettings p = Caption("Vertical lines wrap at the height of the box", 100, 50);
     p.verticalText = 1;
     p.useBox = 1;
@@ -277,7 +322,7 @@ TEST_F(Compose, VerticalBoxStartsAtItsRightEdgeAndWrapsAtItsHeight) {
     EXPECT_GE(ink.left(), 100);
 }
 
-TEST_F(Compose, LineBreaksGiveNewLines) {
+TEST_P(Compose, LineBreaksGiveNewLines) {
     struct Case {
         const char* text;
         int lines;
@@ -291,7 +336,7 @@ TEST_F(Compose, LineBreaksGiveNewLines) {
     }
 }
 
-TEST_F(Compose, CaptionOf300CharactersIsDrawnWhole) {
+TEST_P(Compose, CaptionOf300CharactersIsDrawnWhole) {
     // 20 lines of 13 letters, each but the last ended by CR LF: 300 characters.
     QString text;
     for (int line = 0; line < 20; ++line)
@@ -304,7 +349,9 @@ TEST_F(Compose, CaptionOf300CharactersIsDrawnWhole) {
     EXPECT_GE(ink.right(), 10 + Advance(p, QString(15, QChar('H'))) - 4);
 }
 
-TEST_F(Compose, FrameResolutionSizesTheCaption) {
+TEST_P(Compose, FrameResolutionSizesTheCaption) {
+    if (GetParam() != Source::Dib)
+        GTEST_SKIP() << "a camera's JPEG gives no resolution: it is drawn at 96 dpi";
     const OverlaySettings p = Caption("H", 10, 10);
     const int at96 = InkBounds(SaveAndLoad(Filled(200, 200, 0), p), kBright).height();
     const int at192 =
@@ -325,7 +372,7 @@ OverlaySettings Watermark(const QString& path, int x, int y, int width, int heig
     return p;
 }
 
-TEST_F(Compose, WatermarkIsScaledIntoItsRectangleOrKeepsItsSize) {
+TEST_P(Compose, WatermarkIsScaledIntoItsRectangleOrKeepsItsSize) {
     const QString path = Picture(Filled(32, 16, qRgb(0, 0, 255)));
     struct Case {
         int width, height;
@@ -349,7 +396,7 @@ TEST_F(Compose, WatermarkIsScaledIntoItsRectangleOrKeepsItsSize) {
     }
 }
 
-TEST_F(Compose, WatermarkOnlyWhenSwitchIsExactlyOne) {
+TEST_P(Compose, WatermarkOnlyWhenSwitchIsExactlyOne) {
     const QString path = Picture(Filled(32, 32, qRgb(0, 0, 255)));
     for (std::int32_t use : {1, 2, -1, 0}) {
         SCOPED_TRACE(use);
@@ -359,7 +406,7 @@ TEST_F(Compose, WatermarkOnlyWhenSwitchIsExactlyOne) {
     }
 }
 
-TEST_F(Compose, ColourKeyClearsItsRangeOnlyWhenOn) {
+TEST_P(Compose, ColourKeyClearsItsRangeOnlyWhenOn) {
     QImage picture = Filled(64, 32, qRgb(255, 255, 255));
     QPainter(&picture).fillRect(32, 0, 32, 32, qRgb(0, 0, 255));
     const QString path = Picture(picture);
@@ -388,7 +435,7 @@ TEST_F(Compose, ColourKeyClearsItsRangeOnlyWhenOn) {
     }
 }
 
-TEST_F(Compose, WatermarkAlphaIsHonoured) {
+TEST_P(Compose, WatermarkAlphaIsHonoured) {
     QImage picture(64, 32, QImage::Format_ARGB32);
     picture.fill(qRgba(255, 0, 0, 0));
     QPainter painter(&picture);
@@ -402,7 +449,7 @@ TEST_F(Compose, WatermarkAlphaIsHonoured) {
     EXPECT_EQ(InkCount(saved, kGreen, QRect(136, 104, 24, 24)), 24 * 24);
 }
 
-TEST_F(Compose, WatermarkCoversTheCaption) {
+TEST_P(Compose, WatermarkCoversTheCaption) {
     const OverlaySettings p =
         Watermark(Picture(Filled(8, 8, qRgb(0, 0, 255))), 110, 110, 40, 40,
                   Caption(QString(4, QChar(0x2588)), 100, 100, text::RGB(255, 0, 0), -40));
@@ -411,7 +458,7 @@ TEST_F(Compose, WatermarkCoversTheCaption) {
     EXPECT_EQ(InkCount(saved, kBlue, QRect(113, 113, 34, 34)), 34 * 34);
 }
 
-TEST_F(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
+TEST_P(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
     QImage mark = Filled(32, 32, qRgb(0, 0, 255));
     // Paths of exactly 255 and 256 characters to the same picture.
     const QString base = dir_.path() + "/";
@@ -442,14 +489,13 @@ TEST_F(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
     }
 }
 
-TEST_F(Compose, MissingFolderWritesNothing) {
+TEST_P(Compose, MissingFolderWritesNothing) {
     const QString path = dir_.filePath("missing/frame.jpg");
-    EXPECT_EQ(ComposeAndSaveDib(PackedDibFrom(Filled(64, 48, 0)), Caption("x", 1, 1), path),
-              ComposeStatus::WriteFailed);
+    EXPECT_EQ(Save(Filled(64, 48, 0), Caption("x", 1, 1), path), ComposeStatus::WriteFailed);
     EXPECT_TRUE(Entries(dir_.path()).isEmpty());
 }
 
-TEST_F(Compose, ExistingFileIsReplacedWithNothingLeftOver) {
+TEST_P(Compose, ExistingFileIsReplacedWithNothingLeftOver) {
     QFile old(Out());
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("previous contents");
@@ -459,29 +505,46 @@ TEST_F(Compose, ExistingFileIsReplacedWithNothingLeftOver) {
     EXPECT_EQ(Entries(dir_.path()), QStringList{"frame.jpg"});
 }
 
-TEST_F(Compose, BadFrameWritesNothingAndKeepsThePreviousFile) {
+TEST_P(Compose, BadFrameWritesNothingAndKeepsThePreviousFile) {
     QFile old(Out());
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("previous contents");
     old.close();
-    QByteArray dib = PackedDibFrom(Filled(64, 48, 0));
-    dib.chop(1);
-    EXPECT_EQ(ComposeAndSaveDib(dib, Caption("x", 1, 1), Out()), ComposeStatus::BadFrame);
-    EXPECT_EQ(ComposeAndSaveDib(QByteArray(), OverlaySettings{}, Out()), ComposeStatus::BadFrame);
+    if (GetParam() == Source::Dib) {
+        QByteArray dib = PackedDibFrom(Filled(64, 48, 0));
+        dib.chop(1);
+        EXPECT_EQ(ComposeAndSaveDib(dib, Caption("x", 1, 1), Out()), ComposeStatus::BadFrame);
+        EXPECT_EQ(ComposeAndSaveDib(QByteArray(), OverlaySettings{}, Out()),
+                  ComposeStatus::BadFrame);
+    } else {
+        QFile png(Picture(Filled(64, 48, 0), "frame.png"));
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        const QByteArray pngBytes = png.readAll();
+        const std::vector<std::uint8_t> notJpeg(pngBytes.begin(), pngBytes.end());
+        const std::uint8_t junk[] = {0xFF, 0xD8, 0x00, 0x01, 0x02};
+        for (std::span<const std::uint8_t> bytes :
+             {std::span<const std::uint8_t>(notJpeg), std::span<const std::uint8_t>(junk),
+              std::span<const std::uint8_t>()}) {
+            EXPECT_EQ(composer_.ComposeAndSaveJpeg(bytes, Caption("x", 1, 1), Out()),
+                      ComposeStatus::BadFrame);
+        }
+    }
     QFile kept(Out());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "previous contents");
-    EXPECT_EQ(Entries(dir_.path()), QStringList{"frame.jpg"});
+    QStringList left = Entries(dir_.path());
+    left.removeAll("frame.png");
+    EXPECT_EQ(left, QStringList{"frame.jpg"});
 }
 
-TEST_F(Compose, HugestCaptionFontIsDrawn) {
+TEST_P(Compose, HugestCaptionFontIsDrawn) {
     OverlaySettings p = Caption(QString(300, QChar('W')), 0, -1000, text::RGB(255, 255, 255),
                                 -static_cast<std::int32_t>(imaging::kMaxCaptionPoints), 700);
     const QImage saved = SaveAndLoad(Filled(640, 480, 0), p);
     EXPECT_GT(InkCount(saved, kBright), 1000);
 }
 
-TEST_F(Compose, ExtremeNumbersAreDrawnSafely) {
+TEST_P(Compose, ExtremeNumbersAreDrawnSafely) {
     const QString path = Picture(Filled(8, 8, qRgb(0, 0, 255)));
     const std::int32_t big = std::numeric_limits<std::int32_t>::max();
     const std::int32_t small = std::numeric_limits<std::int32_t>::min();
@@ -492,6 +555,105 @@ TEST_F(Compose, ExtremeNumbersAreDrawnSafely) {
     const QImage saved = SaveAndLoad(Filled(64, 48, 0), p);
     EXPECT_EQ(InkCount(saved, kBright), 0);
     EXPECT_EQ(InkCount(saved, kBlue), 0);
+}
+
+// How far apart two pictures of the same size are.
+struct Difference {
+    double psnr = 0; // dB over all channels
+    int largest = 0; // largest difference of one channel
+};
+
+Difference Compare(const QImage& a, const QImage& b) {
+    double squares = 0;
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (const int e : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                squares += double(e) * e;
+                d.largest = std::max(d.largest, std::abs(e));
+            }
+        }
+    }
+    const double mean = squares / (3.0 * a.width() * a.height());
+    d.psnr = mean > 0 ? 10 * std::log10(255.0 * 255.0 / mean) : 99;
+    return d;
+}
+
+QImage Load(const QString& path) {
+    return QImage(path, "JPEG").convertToFormat(QImage::Format_RGB32);
+}
+
+QImage DecodedFrame(const QByteArray& jpeg) {
+    QImage pixels;
+    pixels.loadFromData(jpeg, "JPEG");
+    return pixels.convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(FrameComposer, PlanarSaveMatchesThePixelSaveWithinJpegNoise) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A smooth-edged triangle on white, which the key takes away.
+    QImage mark = Filled(48, 40, qRgb(255, 255, 255));
+    QPainter triangle(&mark);
+    triangle.setRenderHint(QPainter::Antialiasing);
+    triangle.setBrush(QColor(30, 160, 60));
+    triangle.setPen(QPen(QColor(10, 20, 120), 2));
+    triangle.drawPolygon(QPolygonF({QPointF(24, 3), QPointF(45, 37), QPointF(3, 37)}));
+    triangle.end();
+    const QString markPath = dir.filePath("mark.png");
+    ASSERT_TRUE(mark.save(markPath));
+    auto overlay = [&](int x, int y, int markX, int markY, bool vertical) {
+        OverlaySettings p = Caption("Quillbeam camera 1 - front door\r\nSaved every 10 seconds", x,
+                                    y, text::RGB(255, 255, 0), -20, 700);
+        p.verticalText = vertical ? 1 : 0;
+        p = Watermark(markPath, markX, markY, 64, 64, p);
+        p.useTransparent = 1;
+        p.lowRed = p.lowGreen = p.lowBlue = 250;
+        p.highRed = p.highGreen = p.highBlue = 255;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        int width, height;
+        OverlaySettings params;
+    } cases[] = {
+        {"CaptionAndWatermarkApart", 640, 480, overlay(20, 20, 640 - 84, 480 - 84, false)},
+        {"WatermarkOverCaptionOddSize", 333, 171, overlay(5, 7, 41, 13, false)},
+        {"VerticalAtTheEdges", 321, 243, overlay(-9, 150, 290, -30, true)},
+        {"NoOverlay", 320, 240, OverlaySettings{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray camera = qb::test::CameraJpeg(qb::test::CameraScene(c.width, c.height));
+        const QString pixelPath = dir.filePath("pixels.jpg");
+        const QString planarPath = dir.filePath("planes.jpg");
+        ASSERT_EQ(ComposeAndSaveDib(PackedDibFrom(DecodedFrame(camera)), c.params, pixelPath),
+                  ComposeStatus::Saved);
+        FrameComposer composer;
+        ASSERT_EQ(composer.ComposeAndSaveJpeg(
+                      std::span(reinterpret_cast<const std::uint8_t*>(camera.constData()),
+                                static_cast<std::size_t>(camera.size())),
+                      c.params, planarPath),
+                  ComposeStatus::Saved);
+        // The composed picture before any encoding: today's pixels with the
+        // additions drawn on them. Today's file differs from it by its JPEG
+        // noise; the planar file must not differ from it by more.
+        QImage composed = DecodedFrame(camera);
+        composed.setDotsPerMeterX(3780);
+        composed.setDotsPerMeterY(3780);
+        DrawOverlay(composed, c.params);
+        const Difference today = Compare(Load(pixelPath), composed);
+        const Difference planar = Compare(Load(planarPath), composed);
+        const Difference between = Compare(Load(planarPath), Load(pixelPath));
+        // Within JPEG noise: no further from the composed picture than today's
+        // file (where they differ most, coloured text edges, 4:2:0 chroma rules
+        // both), and nearer to today's file than one more save through today's
+        // path moves it (34 to 47 dB on these frames).
+        EXPECT_GE(planar.psnr, today.psnr - 0.5);
+        EXPECT_LE(planar.largest, today.largest + 8);
+        EXPECT_GE(between.psnr, 40.0);
+    }
 }
 
 } // namespace

@@ -45,14 +45,7 @@ protected:
         home = dir.filePath("home");
         ASSERT_TRUE(QDir().mkpath(home + "/sub"));
         ASSERT_TRUE(QDir().mkpath(home + "/my dir #1 100%"));
-        // Another test run may hold the port for a moment.
-        FtpServerProcess::Options options;
-        options.user = kUser;
-        options.password = kPassword;
-        options.home = home;
-        options.port = 21;
-        options.waitForPort = std::chrono::seconds(10);
-        const auto started = server.start(options);
+        const auto started = server.start(ServerOptions());
         if (started == FtpServerProcess::Start::PortUnavailable)
             GTEST_SKIP() << "the upload always goes to port 21, which this test cannot use: "
                          << server.errorText().toStdString();
@@ -73,6 +66,17 @@ protected:
             EXPECT_FALSE(shown.text.contains(kPassword));
             EXPECT_FALSE(shown.text.contains(kWrongPassword));
         }
+    }
+
+    FtpServerProcess::Options ServerOptions() const {
+        FtpServerProcess::Options options;
+        options.user = kUser;
+        options.password = kPassword;
+        options.home = home;
+        options.port = 21;
+        // Another test run may hold the port for a moment.
+        options.waitForPort = std::chrono::seconds(10);
+        return options;
     }
 
     QString WriteLocal(const QString& name, const QByteArray& content) {
@@ -168,6 +172,40 @@ TEST_F(FtpUpload, NoServerListeningShowsTheErrorBox) {
     Upload(frame, "frame.jpg");
     ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
     EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+}
+
+// Servers that lie: the box says what happened, and the file went nowhere.
+TEST_F(FtpUpload, AHostileServerEndsInTheSendErrorBoxWithItsReason) {
+    const struct {
+        const char* what;
+        QString dataFrom;
+        QString storeReply;
+        QString shows;
+    } cases[] = {
+        {"data connection from another host",
+         "127.0.0.2",
+         {},
+         "The data connection came from 127.0.0.2, not from the server at 127.0.0.1"},
+        {"refused at STOR",
+         {},
+         "553 Could not create file: name refused by policy.",
+         "553 Could not create file: name refused by policy."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServerProcess::Options options = ServerOptions();
+        options.dataFrom = c.dataFrom;
+        options.storeReply = c.storeReply;
+        ASSERT_EQ(server.start(options), FtpServerProcess::Start::Ready)
+            << server.errorText().toStdString();
+        prompter.messages.clear();
+        Upload(frame, "frame.jpg");
+        ASSERT_THAT(prompter.messages, ElementsAre(Box(" Send Error")));
+        EXPECT_TRUE(prompter.messages[0].text.contains(c.shows))
+            << prompter.messages[0].text.toStdString();
+        for (const QByteArray& content : FilesUnder(home))
+            EXPECT_TRUE(content.isEmpty());
+    }
 }
 
 TEST_F(FtpUpload, AnEmptyRemoteNameOrServerDoesNothing) {

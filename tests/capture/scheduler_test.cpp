@@ -1,5 +1,5 @@
 // The capture scheduler of one camera, with no windows: a set clock, frames
-// from a test bitmap, files in a temporary folder.
+// from a test picture, files in a temporary folder.
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -10,7 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/store.h"
-#include "tests/platform/imaging/dib_builder.h"
+#include "tests/support/camera_scene.h"
 #include "tests/support/log_capture.h"
 
 namespace qb::capture {
@@ -19,18 +19,21 @@ namespace {
 class SchedulerTest : public ::testing::Test {
 protected:
     SchedulerTest() {
-        camera.SetFrameGrabber([this](QByteArray& dib) {
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QByteArray jpeg = test::CameraJpeg(picture);
+        auto frame = std::make_shared<media::Frame>();
+        frame->jpeg.assign(jpeg.begin(), jpeg.end());
+        frame->size = {160, 120};
+        auto unreadable = std::make_shared<media::Frame>();
+        unreadable->jpeg.assign(64, 'x');
+        camera.SetFrameGrabber([this, frame, unreadable]() -> std::shared_ptr<const media::Frame> {
             ++grabs;
             if (!frameAvailable)
-                return false;
-            if (badFrame) {
-                dib = QByteArray(64, 'x');
-                return true;
-            }
-            QImage frame(160, 120, QImage::Format_RGB32);
-            frame.fill(Qt::darkCyan);
-            dib = testing::PackedDibFrom(frame);
-            return true;
+                return nullptr;
+            if (badFrame)
+                return unreadable;
+            return frame;
         });
     }
     // Save folder, time-stamped names and the given intervals, as the panel would read them.

@@ -7,6 +7,14 @@ login on another folder). Prints "READY <port>" once it listens, or
 cannot be bound. Every command is logged (passwords masked) to the log file.
 Exits when its standard input closes, so a test that dies does not leave a
 server holding the port.
+
+Hostile variants, for the tests of a client that must not trust its server:
+  --data-from ADDRESS   active-mode data connections come from this local
+                        address (say 127.0.0.2), a host other than the server's
+  --store-reply REPLY   every STOR is refused at once with this reply
+                        ("553 Could not create file.")
+  --final-reply REPLY   every STOR takes the file, then ends with this reply
+                        instead of 226 ("552 Quota exceeded.")
 """
 import argparse
 import logging
@@ -15,7 +23,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import ActiveDTP, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 ALL_RIGHTS = "elradfmwMT"
@@ -38,6 +46,9 @@ def main():
     parser.add_argument("--home", required=True)
     parser.add_argument("--anonymous-home")
     parser.add_argument("--log", required=True)
+    parser.add_argument("--data-from")
+    parser.add_argument("--store-reply")
+    parser.add_argument("--final-reply")
     args = parser.parse_args()
 
     logging.basicConfig(filename=args.log, level=logging.DEBUG,
@@ -48,8 +59,25 @@ def main():
     if args.anonymous_home:
         authorizer.add_anonymous(args.anonymous_home, perm=ALL_RIGHTS)
 
+    class ForeignActiveDTP(ActiveDTP):
+        def connect_af_unspecified(self, addr, source_address=None):
+            return ActiveDTP.connect_af_unspecified(self, addr,
+                                                    (args.data_from, 0))
+
     class Handler(FTPHandler):
-        pass
+        def ftp_STOR(self, file, mode="w"):
+            if args.store_reply:
+                self.respond(args.store_reply)
+                return None
+            return FTPHandler.ftp_STOR(self, file, mode)
+
+        def respond(self, resp, logfun=logging.debug):
+            if args.final_reply and resp.startswith("226 "):
+                resp = args.final_reply
+            FTPHandler.respond(self, resp, logfun)
+
+    if args.data_from:
+        Handler.active_dtp = ForeignActiveDTP
 
     Handler.authorizer = authorizer
     # Active mode: the client listens on the loopback address it came from.

@@ -55,6 +55,12 @@ FtpServerProcess::Start FtpServerProcess::startOnce(const Options& options) {
                           workDir.filePath("server.log")};
     if (!options.anonymousHome.isEmpty())
         arguments << "--anonymous-home" << options.anonymousHome;
+    if (!options.dataFrom.isEmpty())
+        arguments << "--data-from" << options.dataFrom;
+    if (!options.storeReply.isEmpty())
+        arguments << "--store-reply" << options.storeReply;
+    if (!options.finalReply.isEmpty())
+        arguments << "--final-reply" << options.finalReply;
 
     // The log and any traceback go to files: a full pipe would stall the server.
     process.setStandardErrorFile(workDir.filePath("stderr.txt"));

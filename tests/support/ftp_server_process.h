@@ -23,6 +23,12 @@ public:
         QString anonymousHome; // empty: no anonymous login
         // While the port is taken (say, by another test run), keep trying this long.
         std::chrono::milliseconds waitForPort{0};
+        // A hostile server: data connections from another local address
+        // (127.0.0.2), every STOR refused with this reply, or every stored
+        // file answered with this reply instead of 226. Empty: a friendly one.
+        QString dataFrom;
+        QString storeReply;
+        QString finalReply;
     };
 
     enum class Start {

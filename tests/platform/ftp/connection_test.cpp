@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "platform/ftp/connection.h"
+#include "platform/ftp/ip_address.h"
 #include "platform/ftp/session.h"
 #include "tests/support/ftp_server_process.h"
 
@@ -230,6 +231,96 @@ TEST_F(FtpConnection, AnEmptyUserNameLogsInAnonymously) {
     EXPECT_EQ(FilesUnder(anonymousHome),
               (QMap<QString, QByteArray>{{"frame.jpg", "anonymous frame"}}));
     EXPECT_EQ(server.countInLog("<- USER anonymous"), 1);
+}
+
+// A server that hands the data connection to another host (active mode lets
+// anyone connect to the announced port): the file must not go there.
+TEST_F(FtpConnection, ADataConnectionFromAnotherHostIsRefusedAndNothingIsSent) {
+    FtpServerProcess bouncing;
+    FtpServerProcess::Options options;
+    options.user = kUser;
+    options.password = kPassword;
+    options.home = home;
+    options.dataFrom = "127.0.0.2";
+    ASSERT_EQ(bouncing.start(options), FtpServerProcess::Start::Ready)
+        << bouncing.errorText().toStdString();
+    const QString local = WriteLocal("frame.jpg", "secret frame");
+
+    Connected connected =
+        Connection::Open(*session, Login{"127.0.0.1", bouncing.port(), kUser, kPassword});
+    ASSERT_TRUE(connected.connection) << connected.error->message.toStdString();
+    if (bouncing.countInLog("Can't connect") > 0)
+        GTEST_SKIP() << "127.0.0.2 cannot be used as a source address here";
+    const auto error = connected.connection->PutFile(local, "frame.jpg");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->step, Step::Put);
+    EXPECT_THAT(error->message.toStdString(), HasSubstr("127.0.0.2"));
+    EXPECT_THAT(error->message.toStdString(), HasSubstr("refused"));
+    connected.connection.reset();
+    bouncing.stop();
+    // The server may have made the file at STOR; not a byte went into it.
+    for (const QByteArray& content : FilesUnder(home))
+        EXPECT_TRUE(content.isEmpty());
+}
+
+// A refusal shows the server's reason, never a text left over in the
+// library's error buffer from an earlier moment of the transfer.
+TEST_F(FtpConnection, ARefusedPutShowsTheServersLastReply) {
+    const struct {
+        const char* what;
+        QString storeReply;
+        QString finalReply;
+        QString shows;
+    } cases[] = {
+        {"refused at STOR",
+         "553 Could not create file: name refused by policy.",
+         {},
+         "553 Could not create file: name refused by policy."},
+        {"refused at STOR, not for now",
+         "452 Insufficient storage space, try later.",
+         {},
+         "452 Insufficient storage space, try later."},
+        {"refused after the data",
+         {},
+         "552 Quota of camera exceeded.",
+         "552 Quota of camera exceeded."},
+    };
+    const QString local = WriteLocal("frame.jpg", BinaryContent());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServerProcess refusing;
+        FtpServerProcess::Options options;
+        options.user = kUser;
+        options.password = kPassword;
+        options.home = home;
+        options.storeReply = c.storeReply;
+        options.finalReply = c.finalReply;
+        ASSERT_EQ(refusing.start(options), FtpServerProcess::Start::Ready)
+            << refusing.errorText().toStdString();
+        Connected connected =
+            Connection::Open(*session, Login{"127.0.0.1", refusing.port(), kUser, kPassword});
+        ASSERT_TRUE(connected.connection) << connected.error->message.toStdString();
+        const auto error = connected.connection->PutFile(local, "frame.jpg");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->step, Step::Put);
+        EXPECT_THAT(error->message.toStdString(), HasSubstr(c.shows.toStdString()));
+        EXPECT_THAT(error->message.toStdString(), Not(HasSubstr("inet_ntop")));
+        connected.connection.reset();
+        refusing.stop();
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+    }
+}
+
+TEST(IpAddress, BothSpellingsOfOneHostAreEqualAndOthersNot) {
+    EXPECT_EQ(ParseIpAddress("127.0.0.1"), ParseIpAddress("::ffff:127.0.0.1"));
+    EXPECT_EQ(ParseIpAddress("[::1]"), ParseIpAddress("::1"));
+    EXPECT_EQ(ParseIpAddress("fe80::1%eth0"), ParseIpAddress("fe80::1"));
+    EXPECT_NE(ParseIpAddress("127.0.0.1"), ParseIpAddress("127.0.0.2"));
+    EXPECT_NE(ParseIpAddress("::1"), ParseIpAddress("127.0.0.1"));
+    for (const char* text : {"", "localhost", "127.0.0.1:21", "1.2.3", "[::1"})
+        EXPECT_FALSE(ParseIpAddress(text)) << text;
+    EXPECT_EQ(IpAddressText(*ParseIpAddress("::ffff:10.1.2.3")), "10.1.2.3");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -610,4 +611,48 @@ TEST(MediaControl, AHiddenControlDecodesNothingForDisplay) {
     const auto frames = control.FramesReceived();
     ASSERT_TRUE(WaitFrames(control, frames + 10));
     EXPECT_EQ(control.DisplayDecodes(), decodes);
+}
+
+TEST(MediaControl, AnUnseenControlTicksForTheScheduleButNotForEveryFrame) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
+    MjpegPlayer control;
+    control.resize(320, 240);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> ticks;
+    QObject::connect(&control, &MjpegPlayer::StreamTick, [&] { ticks.push_back(clock.elapsed()); });
+    Play(control, cam.streamUrl());
+    ASSERT_TRUE(WaitFrames(control, 3));
+    EXPECT_FALSE(control.PictureSeen());
+
+    // Hidden: a capture schedule counted in seconds still gets a tick every
+    // second, but the user-interface thread is not woken for every frame.
+    ticks.clear();
+    const qint64 start = clock.elapsed();
+    const auto frames0 = control.FramesReceived();
+    QTest::qWait(2000);
+    const auto frames = control.FramesReceived() - frames0;
+    ASSERT_GE(frames, 20u);
+    EXPECT_LE(ticks.size(), frames / 4);
+    qint64 last = start;
+    for (const qint64 at : ticks) {
+        EXPECT_LE(at - last, 1000);
+        last = at;
+    }
+    EXPECT_LE(clock.elapsed() - last, 1000);
+    EXPECT_EQ(control.DisplayDecodes(), 0u);
+
+    // Shown: the newest frame at once, and a tick for each frame again.
+    control.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.PictureSeen(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.DisplayDecodes() > 0; }, 500));
+    ticks.clear();
+    const auto shownFrom = control.FramesReceived();
+    ASSERT_TRUE(WaitFrames(control, shownFrom + 15));
+    QCoreApplication::processEvents();
+    EXPECT_GT(ticks.size(), 10u);
+
+    control.hide();
+    EXPECT_FALSE(control.PictureSeen());
 }

@@ -58,3 +58,14 @@ TEST(ResponseHead, ReadsStatusReasonAndTypeLineByLine) {
         EXPECT_EQ(ended, c.lines.back() == "\r\n" || c.lines.back() == "\n") << c.name;
     }
 }
+
+TEST(ResponseHead, ARedirectKeepsWhereItPointsUntilTheNextHead) {
+    ResponseHead head;
+    for (const char* line :
+         {"HTTP/1.1 302 Found\r\n", "location:  file:///etc/passwd \r\n", "\r\n"})
+        head.take(line);
+    EXPECT_EQ(head.status, 302);
+    EXPECT_EQ(head.location, "file:///etc/passwd");
+    head.take("HTTP/1.1 200 OK\r\n");
+    EXPECT_EQ(head.location, "");
+}

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "platform/registry/registry_path.h"
 
@@ -497,6 +498,79 @@ TEST_F(StoreTest, OpeningCreatesTheFolderPrivateToTheUser) {
     EXPECT_EQ(QFile::permissions(dir.filePath("config/quillbeam")) &
                   (QFile::ReadOther | QFile::ReadGroup),
               0);
+}
+
+// The settings name servers and accounts: no file of the store may be
+// readable by others, whatever the process's umask lets through.
+TEST_F(StoreTest, EveryFileTheStoreMakesIsPrivateToTheUser) {
+    const mode_t savedMask = ::umask(022);
+    {
+        Store store(dbPath());
+        ASSERT_EQ(store.OpenStatus(), Status::ERROR_SUCCESS);
+        Key key;
+        ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, "Software\\Private", key),
+                  Status::ERROR_SUCCESS);
+        ASSERT_EQ(store.SetValue(key, "FTU", REG_SZ, QByteArray("camera")), Status::ERROR_SUCCESS);
+        // While it is open, the journal files exist beside it.
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(suffix);
+            const QString path = dbPath() + QLatin1String(suffix);
+            ASSERT_TRUE(QFile::exists(path));
+            EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup |
+                                                  QFile::ReadOther | QFile::WriteOther),
+                      0);
+        }
+    }
+    ::umask(savedMask);
+}
+
+// A link at the store's path may lead anywhere: to an empty file, into a
+// shared temporary folder, to someone else's database. It is moved aside like
+// a damaged file and never followed.
+TEST_F(StoreTest, ASymbolicLinkAtThePathIsMovedAsideAndNeverFollowed) {
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> makeTarget;
+    } cases[] = {
+        {"to an empty file", [](const QString& t) { WriteAll(t, {}); }},
+        {"dangling into a shared folder", [](const QString&) {}},
+        {"to another store",
+         [](const QString& t) {
+             Store other(t);
+             Key key;
+             other.CreateKey(HKEY_CURRENT_USER, "Other", key);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir shared;
+        QTemporaryDir caseDir;
+        const QString target = shared.filePath("target.sqlite");
+        c.makeTarget(target);
+        const QStringList sharedBefore = QDir(shared.path()).entryList(QDir::Files);
+        const QByteArray targetBefore = ReadAll(target);
+        const QString path = caseDir.filePath("registry.sqlite");
+        ASSERT_TRUE(QFile::link(target, path));
+
+        Store store(path);
+        ASSERT_EQ(store.OpenStatus(), Status::ERROR_SUCCESS)
+            << store.LastErrorMessage().toStdString();
+        Key key;
+        ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, "Software\\After", key),
+                  Status::ERROR_SUCCESS);
+        ASSERT_EQ(store.SetValue(key, "ok", REG_DWORD, QByteArray("\1\0\0\0", 4)),
+                  Status::ERROR_SUCCESS);
+
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), 0);
+        ASSERT_FALSE(store.MovedAsidePath().isEmpty());
+        EXPECT_TRUE(QFileInfo(store.MovedAsidePath()).isSymLink());
+        EXPECT_EQ(QFileInfo(store.MovedAsidePath()).symLinkTarget(), target);
+        // Nothing was made or changed where the link pointed.
+        EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files), sharedBefore);
+        EXPECT_EQ(ReadAll(target), targetBefore);
+    }
 }
 
 TEST(RegistryPath, FollowsXdgConfigHome) {

@@ -1,0 +1,257 @@
+// The save job (decode the camera's JPEG, caption, keyed watermark, quality-100
+// 4:2:0 encode, atomic write) against ffmpeg doing the same job, in alternated
+// rounds of one run; CPU per saved frame, and page faults per save.
+//
+//   bench_save [--rounds 3] [--sizes 640x480,1280x720,1920x1080,3840x2160]
+//
+// "planes": the live view's save, straight from the camera's JPEG through its
+// luma and chroma planes (FrameComposer). "pixels": the save through a
+// full-size pixel frame as GrabFrame hands it out (a fresh packed DIB per
+// frame, ComposeAndSaveDib). "ffmpeg": one ffmpeg process decoding the same
+// JPEG, drawing the same caption (drawtext, DejaVu Sans Bold at the caption's
+// pixel size) and the same watermark (colorkey, overlay), encoding at its
+// finest quantiser (-q:v 1) in 4:2:0 and writing each frame over the same file;
+// its start-up is measured with one frame and taken off. The files go where
+// QB_BENCH_DIR says, else the system's temporary folder.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "bench/bench_overlay.h"
+#include "bench/bench_support.h"
+#include "bench/process_cpu.h"
+#include "capture/compose.h"
+#include "platform/media/dib_header.h"
+#include "tests/support/camera_scene.h"
+
+extern char** environ;
+
+namespace {
+
+using qb::bench::CpuSeconds;
+
+constexpr char kCaptionFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+struct Sample {
+    double cpuMs = 0; // per saved frame
+    double faults = 0;
+};
+
+// About a second and a half of saves at this size on this machine.
+int SavesFor(int width, int height) {
+    return std::clamp(static_cast<int>(120.0 * 640 * 480 / (double(width) * height)), 8, 120);
+}
+
+Sample SaveThroughPlanes(qb::capture::FrameComposer& composer, const QByteArray& jpeg,
+                         const qb::settings::OverlaySettings& params, const QString& path,
+                         int saves) {
+    const std::span frame(reinterpret_cast<const std::uint8_t*>(jpeg.constData()),
+                          static_cast<std::size_t>(jpeg.size()));
+    composer.ComposeAndSaveJpeg(frame, params, path); // buffers sized for this frame
+    const long faults0 = PageFaults();
+    const double cpu0 = CpuSeconds();
+    for (int i = 0; i < saves; ++i)
+        composer.ComposeAndSaveJpeg(frame, params, path);
+    return {(CpuSeconds() - cpu0) * 1000.0 / saves,
+            static_cast<double>(PageFaults() - faults0) / saves};
+}
+
+// What the live view did before: a full-size decode into a fresh packed DIB
+// (GrabFrame), then composing on its pixels.
+Sample SaveThroughPixels(const QByteArray& jpeg, const qb::settings::OverlaySettings& params,
+                         const QString& path, int saves) {
+    qb::media::JpegDecoder decoder;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(jpeg.constData());
+    const auto size = static_cast<std::size_t>(jpeg.size());
+    const qb::media::PixelSize frame = *decoder.readHeader(bytes, size);
+    auto grab = [&] {
+        QByteArray dib(static_cast<qsizetype>(qb::media::kDibHeaderSize) +
+                           qsizetype(frame.width) * frame.height * 4,
+                       Qt::Uninitialized);
+        const auto header = qb::media::MakeDibHeader(frame.width, frame.height);
+        std::copy(header.begin(), header.end(), dib.data());
+        decoder.decodeBgrx(bytes, size, frame,
+                           reinterpret_cast<std::uint8_t*>(dib.data()) + qb::media::kDibHeaderSize,
+                           frame.width * 4);
+        return dib;
+    };
+    qb::capture::ComposeAndSaveDib(grab(), params, path);
+    const long faults0 = PageFaults();
+    const double cpu0 = CpuSeconds();
+    for (int i = 0; i < saves; ++i)
+        qb::capture::ComposeAndSaveDib(grab(), params, path);
+    return {(CpuSeconds() - cpu0) * 1000.0 / saves,
+            static_cast<double>(PageFaults() - faults0) / saves};
+}
+
+// CPU seconds of one ffmpeg run, from its resource usage; negative on failure.
+double RunFfmpeg(const QStringList& arguments) {
+    std::vector<QByteArray> storage{QByteArrayLiteral("ffmpeg")};
+    for (const QString& a : arguments)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+Sample SaveWithFfmpeg(const QString& folder, const QString& jpegPath, const QString& markPath,
+                      const qb::settings::OverlaySettings& params, int saves) {
+    const QString captionFile = QDir(folder).filePath("caption.txt");
+    QFile caption(captionFile);
+    if (caption.open(QIODevice::WriteOnly))
+        caption.write(QString(params.captionText).replace("\r\n", "\n").toUtf8());
+    caption.close();
+    // The caption's points at 96 dpi, in pixels.
+    const int fontPixels = qRound(-params.captionFont.lfHeight * 96.0 / 72.0);
+    const QString filter =
+        QStringLiteral("[1:v]colorkey=color=0xFFFFFF:similarity=0.03[mark];"
+                       "[0:v]drawtext=fontfile=%1:textfile=%2:fontsize=%3:fontcolor=yellow:"
+                       "x=%4:y=%5[text];[text][mark]overlay=x=%6:y=%7,format=yuvj420p")
+            .arg(kCaptionFont, captionFile)
+            .arg(fontPixels)
+            .arg(params.textX)
+            .arg(params.textY)
+            .arg(params.watermarkX)
+            .arg(params.watermarkY);
+    auto run = [&](int frames) {
+        return RunFfmpeg({"-nostdin",
+                          "-hide_banner",
+                          "-loglevel",
+                          "error",
+                          "-y",
+                          "-loop",
+                          "1",
+                          "-i",
+                          jpegPath,
+                          "-loop",
+                          "1",
+                          "-i",
+                          markPath,
+                          "-filter_complex",
+                          filter,
+                          "-frames:v",
+                          QString::number(frames),
+                          "-c:v",
+                          "mjpeg",
+                          "-q:v",
+                          "1",
+                          "-update",
+                          "1",
+                          QDir(folder).filePath("ffmpeg.jpg")});
+    };
+    const double one = run(1);
+    const double many = run(saves + 1);
+    if (one < 0 || many < 0)
+        return {-1, 0};
+    return {std::max(0.0, many - one) * 1000.0 / saves, 0};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    int rounds = 3;
+    QStringList sizes = {"640x480", "1280x720", "1920x1080", "3840x2160"};
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--rounds"))
+            rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--sizes"))
+            sizes = args[i + 1].split(u',');
+    }
+    if (args.contains(QLatin1String("--help")) || args.size() % 2 == 0) {
+        std::printf("Usage: bench_save [--rounds 3] "
+                    "[--sizes 640x480,1280x720,1920x1080,3840x2160]\n");
+        return args.contains(QLatin1String("--help")) ? 0 : 2;
+    }
+    const bool haveFfmpeg = !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
+    const QString base = qEnvironmentVariable("QB_BENCH_DIR");
+    QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + "/qb-bench-XXXXXX"
+                                     : base + "/qb-bench-XXXXXX");
+    if (!dir.isValid())
+        return 1;
+    const QString markPath = qb::bench::WriteWatermark(dir.path());
+    double load[1] = {0};
+    getloadavg(load, 1);
+    std::printf("Save job, %d alternated rounds, load average %.2f at the start; min / median\n\n",
+                rounds, load[0]);
+    std::printf("| frame | planes ms | pixels ms | ffmpeg ms | planes / ffmpeg | pixels / ffmpeg "
+                "| planes / pixels | page faults per save, planes | pixels |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    for (const QString& size : sizes) {
+        const int width = size.section(u'x', 0, 0).toInt();
+        const int height = size.section(u'x', 1, 1).toInt();
+        const QByteArray jpeg = qb::test::CameraJpeg(qb::test::CameraScene(width, height));
+        const QString jpegPath = dir.filePath("camera.jpg");
+        QFile file(jpegPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+            return 1;
+        file.close();
+        const auto params = qb::bench::BenchOverlay(markPath, width, height);
+        const int saves = SavesFor(width, height);
+        const QString path = dir.filePath("frame.jpg");
+        qb::capture::FrameComposer composer;
+        std::vector<double> planes, pixels, ffmpeg, planesVs, pixelsVs, planesVsPixels,
+            planesFaults, pixelsFaults;
+        for (int r = 0; r < rounds; ++r) {
+            const Sample a = SaveThroughPlanes(composer, jpeg, params, path, saves);
+            const Sample b = SaveThroughPixels(jpeg, params, path, saves);
+            const Sample f = haveFfmpeg
+                                 ? SaveWithFfmpeg(dir.path(), jpegPath, markPath, params, saves)
+                                 : Sample{-1, 0};
+            planes.push_back(a.cpuMs);
+            pixels.push_back(b.cpuMs);
+            planesFaults.push_back(a.faults);
+            pixelsFaults.push_back(b.faults);
+            planesVsPixels.push_back(a.cpuMs / b.cpuMs);
+            if (f.cpuMs > 0) {
+                ffmpeg.push_back(f.cpuMs);
+                planesVs.push_back(a.cpuMs / f.cpuMs);
+                pixelsVs.push_back(b.cpuMs / f.cpuMs);
+            }
+        }
+        auto mm = [](const std::vector<double>& v, int decimals) {
+            if (v.empty())
+                return QStringLiteral("-");
+            return QStringLiteral("%1 / %2")
+                .arg(*std::min_element(v.begin(), v.end()), 0, 'f', decimals)
+                .arg(qb::bench::Percentile(v, 0.5), 0, 'f', decimals);
+        };
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", qPrintable(size),
+                    qPrintable(mm(planes, 2)), qPrintable(mm(pixels, 2)), qPrintable(mm(ffmpeg, 2)),
+                    qPrintable(mm(planesVs, 2)), qPrintable(mm(pixelsVs, 2)),
+                    qPrintable(mm(planesVsPixels, 2)), qPrintable(mm(planesFaults, 0)),
+                    qPrintable(mm(pixelsFaults, 0)));
+        std::fflush(stdout);
+    }
+    return 0;
+}

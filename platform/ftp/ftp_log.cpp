@@ -1,0 +1,3 @@
+#include "platform/ftp/ftp_log.h"
+
+Q_LOGGING_CATEGORY(lcFtp, "quillbeam.ftp")

@@ -1,0 +1,3 @@
+#include "platform/registry/registry_log.h"
+
+Q_LOGGING_CATEGORY(lcRegistry, "quillbeam.settings")

@@ -1,0 +1,186 @@
+// The media control against cameras that misbehave on purpose
+// (tests/support/hostile_camera.py).
+#include "platform/media/frame_limit.h"
+#include "platform/media/mjpeg_player.h"
+#include "tests/platform/media/test_jpeg.h"
+#include "tests/support/hostile_camera_process.h"
+
+#include <mutex>
+
+#include <QTest>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace qb::media;
+using qb::test::HostileCameraProcess;
+
+namespace {
+
+constexpr int kWaitMs = 8000;
+
+QByteArray TestFrame() {
+    const auto jpeg = qb::test::EncodeTestJpeg({320, 240}, TJSAMP_420);
+    return QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+}
+
+QByteArray ShortTimeOut(int ms) {
+    ControlState state;
+    state.setNetworkTimeoutMs(ms);
+    return SerializeControlState(state);
+}
+
+// Lines logged in the media category while it lives.
+class MediaLog {
+public:
+    MediaLog() {
+        std::lock_guard lock(mutex);
+        lines.clear();
+        previous = qInstallMessageHandler(&MediaLog::take);
+    }
+    ~MediaLog() { qInstallMessageHandler(previous); }
+    static int countContaining(const QString& text) {
+        std::lock_guard lock(mutex);
+        int count = 0;
+        for (const QString& line : lines)
+            count += line.contains(text) ? 1 : 0;
+        return count;
+    }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (QLatin1String(context.category) != QLatin1String("quillbeam.media"))
+            return;
+        std::lock_guard lock(mutex);
+        lines.append(message);
+    }
+    static inline std::mutex mutex;
+    static inline QStringList lines;
+    QtMessageHandler previous = nullptr;
+};
+
+} // namespace
+
+TEST(HostileCamera, APictureClaimingTooManyPixelsIsRefusedBeforeDecodingAndToldOnce) {
+    const struct {
+        const char* claims;
+        const char* shows;
+    } cases[] = {
+        {"23000x23000", "23000 x 23000 pixels"},
+        {"65500x65500", "65500 x 65500 pixels"},
+        {"8000x5001", "8000 x 5001 pixels"}, // just over 40 million
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claims);
+        HostileCameraProcess camera;
+        // Ten good frames, then ten that lie, over and over: each state lasts
+        // a quarter of a second, long enough to be seen on a busy machine.
+        ASSERT_TRUE(camera.start({"stream", "--pattern", "GGGGGGGGGGLLLLLLLLLL", "--fps", "40",
+                                  "--claims", QString::fromLatin1(c.claims)},
+                                 TestFrame()))
+            << camera.errorText().toStdString();
+        MediaLog log;
+        MjpegPlayer control;
+        control.resize(320, 240);
+        control.show();
+        control.SetStreamUrl(camera.streamUrl());
+        control.StartStream();
+
+        // Said over the picture while the lies go on, gone with the next good
+        // frame, and said again at the next lie: but logged once.
+        const QString shows = QString::fromLatin1(c.shows);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return control.StatusText().contains(shows); }, kWaitMs))
+                << control.StatusText().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return control.StatusText().isEmpty(); }, kWaitMs))
+                << control.StatusText().toStdString();
+        }
+        EXPECT_EQ(MediaLog::countContaining(shows), 1);
+
+        // Showing and saving only ever see the good frame.
+        EXPECT_GT(control.DisplayDecodes(), 0u);
+        QByteArray dib;
+        std::int32_t count = 0;
+        ASSERT_TRUE(control.GrabFrame(1, dib, count));
+        EXPECT_EQ(qFromLittleEndian<std::int32_t>(dib.constData() + 4), 320);
+        EXPECT_EQ(qFromLittleEndian<std::int32_t>(dib.constData() + 8), -240);
+        EXPECT_EQ(control.NewestJpeg(), TestFrame());
+    }
+}
+
+TEST(HostileCamera, AStreamThatStallsByteByByteIsDroppedAndReconnects) {
+    HostileCameraProcess camera;
+    // One good frame, half of the next, then a byte every 0.2 s: never
+    // silent for the 2 s time-out, but never a whole picture either.
+    ASSERT_TRUE(camera.start({"drip", "--drip", "0.2"}, TestFrame()))
+        << camera.errorText().toStdString();
+    MediaLog log;
+    MjpegPlayer control(nullptr, nullptr, ShortTimeOut(2000));
+    control.SetStreamUrl(camera.streamUrl());
+    control.StartStream();
+    bool noticed = false;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            noticed |= control.StatusText().contains(
+                QStringLiteral("The camera sent no whole picture for 2 s."));
+            return control.FramesReceived() >= 2;
+        },
+        kWaitMs))
+        << "a second connection after the stall";
+    EXPECT_TRUE(noticed);
+    EXPECT_GE(MediaLog::countContaining(QStringLiteral("no whole picture")), 1);
+}
+
+TEST(HostileCamera, ARefusedRedirectSaysWhereToAndWhy) {
+    HostileCameraProcess loop;
+    ASSERT_TRUE(loop.start({"redirect", "--location", "/axis-cgi/mjpg/video.cgi"}))
+        << loop.errorText().toStdString();
+    const struct {
+        QString location;
+        QString shows;
+    } cases[] = {
+        {"file:///etc/passwd",
+         "The camera redirected to file:///etc/passwd; refused: only http and https addresses "
+         "are followed."},
+        {"ftp://user:pw@127.0.0.1/x.jpg",
+         "The camera redirected to ftp://user:***@127.0.0.1/x.jpg"},
+        {{},
+         "The camera redirected more than 3 times in a row (last to "
+         "/axis-cgi/mjpg/video.cgi); refused."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows.toStdString());
+        HostileCameraProcess redirecting;
+        if (!c.location.isEmpty()) {
+            ASSERT_TRUE(redirecting.start({"redirect", "--location", c.location}))
+                << redirecting.errorText().toStdString();
+        }
+        MjpegPlayer control;
+        control.SetStreamUrl(c.location.isEmpty() ? loop.streamUrl() : redirecting.streamUrl());
+        control.StartStream();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return control.StatusText().contains(QStringLiteral("Reconnecting in")); },
+            kWaitMs));
+        EXPECT_TRUE(control.StatusText().contains(c.shows)) << control.StatusText().toStdString();
+        EXPECT_FALSE(control.StatusText().contains(QStringLiteral("302")));
+    }
+}
+
+TEST(FrameLimit, EveryRealCameraFitsAndNothingBeyondFortyMegapixels) {
+    const struct {
+        PixelSize size;
+        bool fits;
+    } cases[] = {
+        {{7680, 4320}, true},  // 8K UHD
+        {{8192, 4320}, true},  // DCI 8K
+        {{6480, 4860}, true},  // a 32-megapixel box camera
+        {{8000, 5000}, true},  // the limit itself
+        {{8000, 5001}, false}, // one row more
+        {{8192, 8192}, false}, // 67 megapixels
+        {{65535, 1}, true},    // a strip: what matters is the pixel count
+        {{65535, 65535}, false}, {{0, 240}, false}, {{320, -1}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithinFrameLimit(c.size), c.fits) << c.size.width << "x" << c.size.height;
+}
