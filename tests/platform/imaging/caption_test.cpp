@@ -92,11 +92,12 @@ TEST(CaptionInABox, TheLinesThatStartInsideAreDrawnAndCutAtItsEdge) {
             start = left;
         }
         for (int y = 0; y < cut.height(); ++y) {
-            if (y >= start && y < start + c.depth)
+            if (y >= start && y < start + c.depth) {
                 ASSERT_EQ(cut.copy(0, y, cut.width(), 1), full.copy(0, y, full.width(), 1))
                     << "row " << y << " of the box differs from the uncut caption";
-            else
+            } else {
                 ASSERT_FALSE(RowHasInk(cut, y)) << "row " << y << " lies outside the box";
+            }
         }
         // The last line started shows the part of it inside the box. Lines stack
         // down from the top, or leftwards from the right edge when vertical.
@@ -107,8 +108,9 @@ TEST(CaptionInABox, TheLinesThatStartInsideAreDrawnAndCutAtItsEdge) {
         const int from = qRound((c.linesStarted - 1) * s);
         for (int d = from; d < std::min(c.depth, qRound(c.linesStarted * s)); ++d)
             lastLineInked = lastLineInked || RowHasInk(cut, rowAt(d));
-        if (c.depth > 1) // one pixel row holds no ink of a letter's top
+        if (c.depth > 1) { // one pixel row holds no ink of a letter's top
             EXPECT_TRUE(lastLineInked) << "line " << c.linesStarted;
+        }
     }
 }
 
