@@ -22,6 +22,8 @@ class CameraPairFactory {
 public:
     virtual ~CameraPairFactory() = default;
     virtual std::unique_ptr<CameraPair> Construct(QWidget* parent) = 0;
+    // Before the program ends: every open camera stores what its panel shows.
+    virtual void StoreOpenCameras() {}
 };
 
 } // namespace qb::app

@@ -41,9 +41,19 @@ CameraWindows::CameraWindows(const capture::CameraServices& camera,
 std::unique_ptr<CameraPair> CameraWindows::Construct(QWidget* parent) {
     // Both windows own themselves and share the camera: it goes with the last of them.
     auto camera = std::make_shared<capture::Camera>(cameraServices_);
+    std::erase_if(cameras_, [](const auto& known) { return known.expired(); });
+    cameras_.push_back(camera);
     auto* view = new windows::LiveViewWindow(windowServices_, camera, parent);
     auto* panel = new windows::CameraPanel(windowServices_.prompter, camera, parent);
     return std::make_unique<Pair>(view, panel);
+}
+
+void CameraWindows::StoreOpenCameras() {
+    // A panel's box may close cameras meanwhile: work on a copy.
+    const auto cameras = cameras_;
+    for (const auto& known : cameras)
+        if (const auto camera = known.lock())
+            camera->ReadAndStoreSettings();
 }
 
 } // namespace qb::app

@@ -1,4 +1,7 @@
 #pragma once
+#include <memory>
+#include <vector>
+
 #include "app/camera_pair.h"
 #include "capture/camera.h"
 #include "windows/window_services.h"
@@ -10,10 +13,12 @@ class CameraWindows final : public CameraPairFactory {
 public:
     CameraWindows(const capture::CameraServices& camera, const windows::WindowServices& windows);
     std::unique_ptr<CameraPair> Construct(QWidget* parent) override;
+    void StoreOpenCameras() override;
 
 private:
     capture::CameraServices cameraServices_;
     windows::WindowServices windowServices_;
+    std::vector<std::weak_ptr<capture::Camera>> cameras_; // the windows own them
 };
 
 } // namespace qb::app

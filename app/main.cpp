@@ -7,8 +7,8 @@ int main(int argc, char** argv) {
     qb::app::QuillbeamApp app(argc, argv);
     if (app.InitInstance())
         return app.exec();
-    // The program ends at once: camera windows still open are not closed one by
-    // one, so nothing that closing them would do (storing settings) happens.
+    // The program ends at once: the main window had each open camera store its
+    // settings; its windows are not closed one by one.
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "app/about_dialog.h"
 #include "app/camera_pair.h"
@@ -59,6 +61,13 @@ bool MainWindow::OnInitDialog() {
 
     historyPath = FormHistoryPathFromCurrentDirectory();
     LoadHistory();
+    if (!startAddresses_.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            for (const QString& address : std::exchange(startAddresses_, {})) {
+                SetDlgItemText(IDC_CAMURL, address);
+                OnOpenCamUrl();
+            }
+        });
     return true;
 }
 
@@ -202,13 +211,21 @@ void MainWindow::OnAbout() {
 }
 
 void MainWindow::OnOK() {
-    SaveHistory();
+    EndProgram();
     Dialog::OnOK();
 }
 
 void MainWindow::OnCancel() {
-    SaveHistory();
+    EndProgram();
     Dialog::OnCancel();
+}
+
+void MainWindow::EndProgram() {
+    // The program ends at once after this window: the panels are not closed one
+    // by one, so each stores what it shows now.
+    if (cameras_)
+        cameras_->StoreOpenCameras();
+    SaveHistory();
 }
 
 } // namespace qb::app

@@ -23,6 +23,8 @@ public:
     ~MainWindow() override;
 
     void OnOpenCamUrl();
+    // Opened one after the other once the window runs, as if typed and clicked.
+    void OpenAtStart(const QStringList& addresses) { startAddresses_ = addresses; }
     void OnHistorySelChange();
     void OnAbout();
     void LoadHistory();
@@ -42,11 +44,13 @@ protected:
 private:
     void AddToHistory(const QString& entry);
     void AddAllToHistory(const QStringList& entries);
+    void EndProgram();
     // Delete on the highlighted entry of the open list removes it; the file
     // loses it at the next close.
     void RemoveHighlightedEntry();
 
     CameraPairFactory* cameras_;
+    QStringList startAddresses_;
 };
 
 } // namespace qb::app

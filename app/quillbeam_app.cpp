@@ -1,6 +1,7 @@
 #include "app/quillbeam_app.h"
 
 #include "app/camera_windows.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "platform/core/clock.h"
 #include "platform/dialogs/qt_prompter.h"
@@ -22,6 +23,7 @@ bool QuillbeamApp::InitInstance() {
     setApplicationVersion(QStringLiteral("1.0.0.1"));
     setWindowIcon(dialogs::LoadIconResource(dialogs::IDI_PROGRAM));
     setQuitOnLastWindowClosed(false);
+    const QStringList addresses = AddressesFromCommandLine(*this);
 
     prompter_ = std::make_unique<dialogs::QtPrompter>();
     clock_ = std::make_unique<core::SystemClock>();
@@ -31,6 +33,7 @@ bool QuillbeamApp::InitInstance() {
         std::make_unique<CameraWindows>(capture::CameraServices{*prompter_, *clock_, *store_},
                                         windows::WindowServices{*prompter_, logins_.get()});
     auto mainWindow = std::make_unique<MainWindow>(*prompter_, cameras_.get());
+    mainWindow->OpenAtStart(addresses);
     mainWindow->DoModal();
     mainWindow.reset();
     return false;

@@ -22,26 +22,44 @@ std::int32_t IntervalFrom(const QString& text) {
 
 } // namespace
 
-Camera::Camera(const CameraServices& services, FtpUploader::SessionOpener openSession)
-    : services_(services), uploader_(services.prompter, nullptr, std::move(openSession)) {}
+Camera::Camera(const CameraServices& services, SessionOpener openSession)
+    : services_(services), uploader_(services.prompter, nullptr, std::move(openSession)) {
+    connect(&uploader_, &FtpUploader::uploadFinished, this, &Camera::uploadFinished);
+}
 
 Camera::~Camera() = default;
 
-void Camera::Open(const QString& address) {
+void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     streamUrl_ = StreamUrlFor(address);
     settings_.cameraUrl = media::MaskUrlPassword(streamUrl_);
     settings::LoadHooks hooks;
-    hooks.turnOnViewSwitch = [this] { inEffect_.viewAfterSave = true; };
-    hooks.turnOnSaveSwitch = [this] { inEffect_.autoSave = true; };
     hooks.showError = [this](const QString& text) {
         services_.prompter.messageBox(nullptr, text, QStringLiteral("Error!"),
                                       dialogs::MessageIcon::None, dialogs::MessageButtons::Ok);
     };
     settings::LoadSettings(services_.store, settings_, hooks);
+    const QString face = text::FaceName(settings_.overlay.captionFont);
+    if (face.isEmpty() || face[0] < QChar('A') || face[0] > QChar('Z'))
+        settings_.overlay.captionFont = fallbackFont;
+    settings_.cameraUrl = media::MaskUrlPassword(streamUrl_);
+
+    // What the panel shows of the stored settings is in effect from the start.
+    inEffect_.autoSave = settings_.autoSave != 0;
+    inEffect_.autoFtp = settings_.autoFtp != 0;
+    inEffect_.viewAfterSave = settings_.viewAfterSave != 0;
+    ApplyOverlay(settings_.overlay);
 }
 
 void Camera::StoreSettings() {
     settings::SaveSettings(services_.store, settings_);
+}
+
+void Camera::ReadAndStoreSettings() {
+    if (closed_)
+        return;
+    Q_EMIT settingsReadRequested();
+    if (!closed_) // its box let the panel close, which stored already
+        StoreSettings();
 }
 
 void Camera::ApplyOverlay(const settings::OverlaySettings& overlay) {
@@ -60,7 +78,13 @@ std::int32_t Camera::FtpInterval() const {
 }
 
 OutputName Camera::MakeOutputFileName() {
-    Q_EMIT settingsReadRequested();
+    // A read that shows a box lets further frame events in; they name their
+    // files from the record as it stands rather than read again.
+    if (!readingSettings_) {
+        readingSettings_ = true;
+        Q_EMIT settingsReadRequested();
+        readingSettings_ = false;
+    }
     const std::optional<OutputName> name = MakeOutputName(settings_, services_.clock);
     if (!name)
         return OutputName{lastSavedPath_, QString()};
@@ -70,15 +94,6 @@ OutputName Camera::MakeOutputFileName() {
 }
 
 void Camera::OnStreamTick() {
-    // A box opened by an earlier run keeps delivering events; runs do not nest.
-    if (inStreamTick_)
-        return;
-    inStreamTick_ = true;
-    RunScheduler();
-    inStreamTick_ = false;
-}
-
-void Camera::RunScheduler() {
     if (!inEffect_.autoSave || closed_)
         return;
     std::int64_t now = services_.clock.now();
@@ -86,48 +101,49 @@ void Camera::RunScheduler() {
         return;
 
     const OutputName name = MakeOutputFileName();
-    if (name.path.isEmpty())
+    // A box of the panel may have been open: the camera may be closed, or an
+    // event handled meanwhile may have saved already.
+    now = services_.clock.now();
+    if (name.path.isEmpty() || closed_ || !schedule_.SaveDue(now, SaveInterval()))
         return;
-    if (!ComposeAndSave(name.path))
+    const SaveResult saved = ComposeAndSave(name.path);
+    if (saved == SaveResult::NoFrame)
         return; // a failed grab moves no timestamp: the next event tries again
 
-    // The camera may have been closed while a box of its panel was open.
-    if (inEffect_.autoFtp && !closed_) {
+    // Only a file just written is sent: after a failed save the folder may hold
+    // an older file under the same name.
+    if (saved == SaveResult::Saved && inEffect_.autoFtp && !closed_) {
         now = services_.clock.now();
         if (schedule_.UploadDue(now, FtpInterval())) {
-            FtpUpload(name.path, name.bareName, settings_.ftp);
-            schedule_.lastFtpTime = now;
+            // One still running skips this upload (logged) without moving the
+            // time, so the next save sends the newest image.
+            const bool wasBusy = uploader_.busy();
+            uploader_.FtpUpload(UploadJob{name.path, name.bareName, settings_.ftp},
+                                FtpUploader::WhenBusy::Skip);
+            if (!wasBusy)
+                schedule_.lastFtpTime = now;
         }
     }
     schedule_.lastSaveTime = now;
 }
 
-bool Camera::ComposeAndSave(const QString& path) {
+Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
     // Decoding the frame as the camera sent it is the grab: a frame that does
     // not decode is a failed grab.
     const std::shared_ptr<const media::Frame> frame = grabFrame_ ? grabFrame_() : nullptr;
     if (!frame)
-        return false;
+        return SaveResult::NoFrame;
     const ComposeResult result = composer_.ComposeAndSaveJpeg(frame->jpeg, inEffect_.overlay, path);
-    if (!result.ok()) {
-        const QString folder = QFileInfo(path).path();
-        qCWarning(lcCapture).noquote()
-            << "not saved:" << path << "-"
-            << (path.isEmpty() ? QStringLiteral("no file name was made")
-                : !QFileInfo(folder).isDir()
-                    ? QStringLiteral("the folder %1 does not exist").arg(folder)
-                    : result.error);
-    }
-    return result.status != ComposeStatus::BadFrame;
-}
-
-void Camera::FtpUpload(const QString& localPath, const QString& remoteName,
-                       const ftp::Target& target) {
-    // Its boxes let the user close the owner meanwhile: it must outlive them.
-    std::optional<dialogs::Dialog::HandlerScope> keepOwner;
-    if (boxOwner_)
-        keepOwner.emplace(*boxOwner_);
-    uploader_.FtpUpload(localPath, remoteName, target);
+    if (result.ok())
+        return SaveResult::Saved;
+    const QString folder = QFileInfo(path).path();
+    qCWarning(lcCapture).noquote()
+        << "not saved:" << path << "-"
+        << (path.isEmpty() ? QStringLiteral("no file name was made")
+            : !QFileInfo(folder).isDir()
+                ? QStringLiteral("the folder %1 does not exist").arg(folder)
+                : result.error);
+    return result.status == ComposeStatus::BadFrame ? SaveResult::NoFrame : SaveResult::Failed;
 }
 
 void Camera::SaveCurrentImage() {
@@ -135,7 +151,7 @@ void Camera::SaveCurrentImage() {
     if (closed_)
         return;
     // A grab the control reports as failed ends the handling: nothing to show.
-    if (!ComposeAndSave(lastSavedPath_))
+    if (ComposeAndSave(lastSavedPath_) == SaveResult::NoFrame)
         return;
     if (inEffect_.viewAfterSave && !closed_)
         Q_EMIT savedImageToShow(lastSavedPath_);
@@ -144,11 +160,11 @@ void Camera::SaveCurrentImage() {
 void Camera::UploadLastSavedImage() {
     if (closed_)
         return;
-    FtpUpload(lastSavedPath_, lastSavedName_, settings_.ftp);
+    uploader_.FtpUpload(UploadJob{lastSavedPath_, lastSavedName_, settings_.ftp},
+                        FtpUploader::WhenBusy::ShowDuplicateBox);
 }
 
 void Camera::SetBoxOwner(dialogs::Dialog* window) {
-    boxOwner_ = window;
     uploader_.SetOwner(window);
 }
 

@@ -45,10 +45,11 @@ public:
     // The newest frame of the camera as it came (a JPEG); null when there is none.
     using FrameGrabber = std::function<std::shared_ptr<const media::Frame>()>;
 
-    // What capture uses, set only when the user confirms a change: a check box
-    // clicked, the watermark and text dialog confirmed. The record holds what the
-    // panel last read and what is stored; the two differ on purpose, because a
-    // stored "FTP Auto" or caption is shown at once but takes effect only then.
+    // What capture uses. It follows the record when the camera opens, when a
+    // check box is clicked and when the watermark and text dialog is confirmed;
+    // text typed into the panel meanwhile is neither in the record nor in effect
+    // until the panel reads it. Frames are composed with at most 300 characters
+    // of the caption, which the record keeps whole.
     struct EffectiveSettings {
         bool autoSave = false;
         bool autoFtp = false;
@@ -56,17 +57,20 @@ public:
         settings::OverlaySettings overlay; // its caption cut at 300 characters
     };
 
-    explicit Camera(const CameraServices& services, FtpUploader::SessionOpener openSession = {});
+    explicit Camera(const CameraServices& services, SessionOpener openSession = {});
     ~Camera() override;
 
-    // Takes the camera's stored settings into the record; the key is named after
-    // the stream URL, with any password in it masked.
-    void Open(const QString& address);
+    // Takes the camera's stored settings into the record and into effect; the
+    // key is named after the stream URL, with any password in it masked. A
+    // stored caption font without an upper-case face name becomes fallbackFont.
+    void Open(const QString& address, const text::LOGFONTA& fallbackFont);
     const QString& StreamUrl() const { return streamUrl_; }
 
     settings::CameraSettings& Settings() { return settings_; }
     const settings::CameraSettings& Settings() const { return settings_; }
     void StoreSettings();
+    // What the panel's own closing does, without closing: read its controls, store.
+    void ReadAndStoreSettings();
 
     const EffectiveSettings& InEffect() const { return inEffect_; }
     void SetAutoSave(bool on) { inEffect_.autoSave = on; }
@@ -85,15 +89,20 @@ public:
     const QString& LastSavedName() const { return lastSavedName_; }
     const CaptureSchedule& Schedule() const { return schedule_; }
 
-    // The capture scheduler: runs for each frame event of the camera's stream.
+    // The capture scheduler: runs for each frame event of the camera's stream,
+    // also while a box of the camera is open. Uploads run off this thread.
     void OnStreamTick();
-    // Grabs, decorates and writes the current frame; false only when the grab
-    // itself failed (no file, and the caller's handling ends).
-    bool ComposeAndSave(const QString& path);
-    void FtpUpload(const QString& localPath, const QString& remoteName, const ftp::Target& target);
+    enum class SaveResult {
+        NoFrame, // the grab failed: nothing written, the caller's handling ends
+        Failed,  // the file could not be written (logged with why)
+        Saved,
+    };
+    // Grabs, decorates and writes the current frame.
+    SaveResult ComposeAndSave(const QString& path);
     // "Save Current Image" and "FTP Last Saved Image".
     void SaveCurrentImage();
     void UploadLastSavedImage();
+    bool UploadRunning() const { return uploader_.busy(); }
 
     void SetFrameGrabber(FrameGrabber grab) { grabFrame_ = std::move(grab); }
     // The window that owns the upload boxes; kept alive while one is open.
@@ -109,10 +118,9 @@ Q_SIGNALS:
     // A saved image for the viewer, when "View After Saving" is in effect.
     void savedImageToShow(const QString& path);
     void closeRequested();
+    void uploadFinished(const qb::capture::UploadOutcome& outcome);
 
 private:
-    void RunScheduler();
-
     CameraServices services_;
     QString streamUrl_;
     settings::CameraSettings settings_;
@@ -123,8 +131,7 @@ private:
     FtpUploader uploader_;
     FrameGrabber grabFrame_;
     FrameComposer composer_; // keeps the save's codecs and buffers from frame to frame
-    QPointer<dialogs::Dialog> boxOwner_;
-    bool inStreamTick_ = false;
+    bool readingSettings_ = false;
     bool closed_ = false;
 };
 

@@ -1,78 +1,108 @@
 #include "capture/ftp_uploader.h"
 
+#include <optional>
+
 #include "capture/capture_log.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/prompter.h"
 
 namespace qb::capture {
-namespace {
-
-const QString kAgentName = QStringLiteral("_TarnwickOstra");
-constexpr int kFtpPort = 21;
-
-} // namespace
 
 FtpUploader::FtpUploader(dialogs::Prompter& prompter, QWidget* owner, SessionOpener openSession)
     : prompter_(prompter), owner_(owner), openSession_(std::move(openSession)) {
+    qRegisterMetaType<UploadOutcome>();
     if (!openSession_) {
-        openSession_ = [](const QString& agentName) { return ftp::Session::Open(agentName); };
+        openSession_ = [](const QString& agentName, const std::atomic<bool>* cancel) {
+            return ftp::Session::Open(agentName, ftp::Timeouts{}, cancel);
+        };
     }
 }
 
-void FtpUploader::FtpUpload(const QString& localPath, const QString& remoteName,
-                            const ftp::Target& target) {
-    if (remoteName.isEmpty() || target.server.isEmpty()) {
+FtpUploader::~FtpUploader() {
+    cancel_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool FtpUploader::FtpUpload(const UploadJob& job, WhenBusy whenBusy) {
+    if (job.remoteName.isEmpty() || job.target.server.isEmpty()) {
         qCInfo(lcCapture) << "no upload:"
-                          << (remoteName.isEmpty() ? "no image has been saved yet"
-                                                   : "no FTP server is set");
-        return;
+                          << (job.remoteName.isEmpty() ? "no image has been saved yet"
+                                                       : "no FTP server is set");
+        return false;
     }
-    // A box of an earlier call is open and its event loop brought us here. An
-    // open session counts too, so that no handle is replaced while still in use.
-    if (busy()) {
-        ShowBox(QStringLiteral("Previus connection running"), QStringLiteral(" Duplicate"));
-        return;
+    if (running_) {
+        qCInfo(lcCapture).noquote() << "upload of" << job.remoteName << "skipped: the previous "
+                                    << "upload of this camera is still running";
+        if (whenBusy == WhenBusy::ShowDuplicateBox)
+            ShowBox(QStringLiteral("Previus connection running"), QStringLiteral(" Duplicate"));
+        return false;
     }
-    const QString folder = target.folder.isEmpty() ? QStringLiteral("./") : target.folder;
+    if (thread_.joinable())
+        thread_.join(); // the previous upload's thread, already at its end
+    running_ = true;
+    thread_ = std::thread([this, job] {
+        const UploadOutcome outcome = RunUpload(job, openSession_, &cancel_);
+        // Delivered on the user-interface thread; dropped if this object is gone.
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { OnFinished(outcome); }, Qt::QueuedConnection);
+    });
+    return true;
+}
 
-    ftpSession_ = openSession_(kAgentName);
-    if (!ftpSession_) {
-        qCWarning(lcCapture) << "upload failed: the network library could not start";
-        ShowBox(kAgentName, QStringLiteral("InternetOpen"));
-        return;
-    }
-
-    ftp::Connected connected = ftp::Connection::Open(
-        *ftpSession_, ftp::Login{target.server, kFtpPort, target.user, target.password});
-    if (!connected.connection) {
-        const QString why = connected.error ? connected.error->message : QString();
-        qCWarning(lcCapture).noquote() << "upload of" << remoteName << "to" << target.server
-                                       << "failed: cannot log in:" << why;
-        ShowBox(why, QStringLiteral("Error"));
-        CloseHandles();
-        return;
-    }
-    ftpConnection_ = std::move(connected.connection);
-
-    // A folder that cannot be entered ends the upload with no box.
-    if (const auto error = ftpConnection_->ChangeFolder(folder)) {
+void FtpUploader::OnFinished(const UploadOutcome& outcome) {
+    running_ = false;
+    if (thread_.joinable())
+        thread_.join();
+    using Result = UploadOutcome::Result;
+    if (outcome.ok()) {
+        qCInfo(lcCapture).noquote() << "uploaded" << outcome.remoteName << "to" << outcome.server
+                                    << "in" << outcome.milliseconds << "ms";
+    } else {
+        const char* step = outcome.result == Result::NoSession
+                               ? "the network library could not start"
+                           : outcome.result == Result::LoginFailed  ? "cannot log in"
+                           : outcome.result == Result::FolderFailed ? "cannot enter the folder"
+                                                                    : "cannot send the file";
         qCWarning(lcCapture).noquote()
-            << "upload of" << remoteName << "to" << target.server
-            << "failed: cannot enter the folder" << folder << "-" << error->message;
-    } else if (const auto error = ftpConnection_->PutFile(localPath, remoteName)) {
-        qCWarning(lcCapture).noquote()
-            << "upload of" << remoteName << "to" << target.server << "failed:" << error->message;
-        ShowBox(error->message, QStringLiteral(" Send Error"));
+            << "upload of" << outcome.remoteName << "to" << outcome.server << "failed:" << step
+            << (outcome.result == Result::FolderFailed ? outcome.folder + QStringLiteral(" -")
+                                                       : QString())
+            << outcome.message;
     }
-    CloseHandles();
+    Q_EMIT uploadFinished(outcome);
+
+    QString caption;
+    switch (outcome.result) {
+    case Result::NoSession:
+        caption = QStringLiteral("InternetOpen");
+        break;
+    case Result::LoginFailed:
+        caption = QStringLiteral("Error");
+        break;
+    case Result::SendFailed:
+        caption = QStringLiteral(" Send Error");
+        break;
+    case Result::Uploaded:
+    case Result::FolderFailed: // no box for a folder that cannot be entered
+        return;
+    }
+    if (boxOpen_) {
+        qCInfo(lcCapture) << "no box for this failure: the camera's upload box is still open";
+        return;
+    }
+    boxOpen_ = true;
+    ShowBox(outcome.message, caption);
+    boxOpen_ = false;
 }
 
 void FtpUploader::ShowBox(const QString& text, const QString& caption) {
+    // The box's event loop lets the user close the owner meanwhile.
+    std::optional<dialogs::Dialog::HandlerScope> keepOwner;
+    if (auto* dialog = qobject_cast<dialogs::Dialog*>(owner_.data()))
+        keepOwner.emplace(*dialog);
     prompter_.messageBox(owner_, text, caption, dialogs::MessageIcon::Information,
                          dialogs::MessageButtons::Ok);
-}
-
-void FtpUploader::CloseHandles() {
-    ftpConnection_.reset();
-    ftpSession_.reset();
 }
 
 } // namespace qb::capture

@@ -1,52 +1,60 @@
 #pragma once
-#include <functional>
-#include <memory>
+#include <atomic>
+#include <thread>
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include "platform/dialogs/prompter.h"
-#include "platform/ftp/connection.h"
-#include "platform/ftp/session.h"
-#include "platform/ftp/target.h"
+#include "capture/upload.h"
 
-class QWidget;
+namespace qb::dialogs {
+class Prompter;
+}
 
 namespace qb::capture {
 
-// A camera's upload of one saved file: its own session and connection for each
-// call, failures told in message boxes over the camera's live view.
-class FtpUploader {
+// A camera's uploads: one at a time, each on a thread of its own, so that no
+// window waits on the network. What failed is logged and told in a box over the
+// camera's live view, at most one such box at a time.
+class FtpUploader : public QObject {
+    Q_OBJECT
 public:
-    // Makes the session of one upload; the client library's by default.
-    using SessionOpener = std::function<std::unique_ptr<ftp::Session>(const QString& agentName)>;
+    enum class WhenBusy {
+        ShowDuplicateBox, // the user asked: say why nothing happens
+        Skip,             // the schedule asked: the next save tries again
+    };
 
     FtpUploader(dialogs::Prompter& prompter, QWidget* owner, SessionOpener openSession = {});
+    // Ends a running upload at once and waits for its thread.
+    ~FtpUploader() override;
     FtpUploader(const FtpUploader&) = delete;
     FtpUploader& operator=(const FtpUploader&) = delete;
 
-    // Connects to the target's server on port 21, enters its folder ("./" when
-    // empty) and stores the file there under remoteName. Returns with nothing open.
-    void FtpUpload(const QString& localPath, const QString& remoteName, const ftp::Target& target);
+    // Starts sending the file. False when nothing was started: no file name or
+    // no server (nothing to send), or an upload of this camera still running.
+    bool FtpUpload(const UploadJob& job, WhenBusy whenBusy);
 
-    // The window the boxes are shown over; none: no owner_.
+    bool busy() const { return running_; }
+    bool boxOpen() const { return boxOpen_; }
+    // The window the boxes are shown over; a dialog is kept alive while one is open.
     void SetOwner(QWidget* window) { owner_ = window; }
 
-    // An earlier call is still open (showing its box): another call is refused.
-    bool busy() const { return ftpSession_ || ftpConnection_; }
-    bool hasSession() const { return ftpSession_ != nullptr; }
-    bool hasConnection() const { return ftpConnection_ != nullptr; }
+Q_SIGNALS:
+    void uploadFinished(const qb::capture::UploadOutcome& outcome);
 
 private:
+    void OnFinished(const UploadOutcome& outcome);
     void ShowBox(const QString& text, const QString& caption);
-    void CloseHandles();
 
     dialogs::Prompter& prompter_;
     QPointer<QWidget> owner_;
     SessionOpener openSession_;
-    std::unique_ptr<ftp::Session> ftpSession_;
-    std::unique_ptr<ftp::Connection> ftpConnection_;
+    std::thread thread_;
+    std::atomic<bool> cancel_{false};
+    bool running_ = false;
+    bool boxOpen_ = false;
 };
 
 } // namespace qb::capture

@@ -98,13 +98,8 @@ void CameraPanel::DoDataExchange(DataExchange& dx) {
 
 void CameraPanel::OpenCamera(const QString& address) {
     HandlerScope scope(*this); // the load's error box lets the user close this window
-    camera_->Open(address);
-    settings::CameraSettings& record = camera_->Settings();
-    const QString face = FaceName(record.overlay.captionFont);
-    if (face.isEmpty() || face[0] < QChar('A') || face[0] > QChar('Z'))
-        record.overlay.captionFont = LogFontFromQFont(font());
-    // The URL names the settings key and is shown: a password in it is masked.
-    record.cameraUrl = media::MaskUrlPassword(camera_->StreamUrl());
+    // A camera without a stored caption font gets the panel's own.
+    camera_->Open(address, LogFontFromQFont(font()));
     UpdateData(false);
 }
 

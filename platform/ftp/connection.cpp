@@ -1,5 +1,7 @@
 #include "platform/ftp/connection.h"
 
+#include <sys/socket.h>
+
 #include <QFile>
 
 #include "platform/ftp/ftp_log.h"
@@ -96,10 +98,18 @@ size_t ReadChunk(char* buffer, size_t size, size_t count, void* userData) {
 
 } // namespace
 
-Connection::Connection(CURL* handle, QByteArray origin, QString password)
-    : handle_(handle), origin_(std::move(origin)), password_(std::move(password)) {}
+Connection::Connection(CURL* handle, QByteArray origin, QString password, const Session& session)
+    : handle_(handle), origin_(std::move(origin)), password_(std::move(password)),
+      deadline_(std::chrono::steady_clock::now() + session.timeouts.whole),
+      cancel_(session.cancel) {}
 
 Connection::~Connection() {
+    // A cancelled conversation ends without waiting for the server's answer to QUIT.
+    curl_socket_t control = CURL_SOCKET_BAD;
+    if (cancel_ && cancel_->load() &&
+        curl_easy_getinfo(handle_, CURLINFO_ACTIVESOCKET, &control) == CURLE_OK &&
+        control != CURL_SOCKET_BAD)
+        ::shutdown(control, SHUT_RDWR);
     // Sends QUIT on the control connection and closes it.
     curl_easy_cleanup(handle_);
 }
@@ -130,7 +140,7 @@ Connected Connection::Open(const Session& session, const Login& login) {
     if (!copy)
         return fail(LibraryText(CURLE_OUT_OF_MEMORY));
     std::unique_ptr<Connection> connection(new Connection(
-        copy, "ftp://" + *host + ':' + QByteArray::number(login.port), login.password));
+        copy, "ftp://" + *host + ':' + QByteArray::number(login.port), login.password, session));
 
     CURL* h = connection->handle_;
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, connection->errorText_.data());
@@ -220,6 +230,12 @@ std::optional<QString> Connection::Perform() {
     errorText_[0] = '\0';
     lastReply_.clear();
     refusedDataConnection_.clear();
+    using namespace std::chrono;
+    const auto left = duration_cast<milliseconds>(deadline_ - steady_clock::now()).count();
+    if (left <= 0)
+        return DescribeFailure(LibraryText(CURLE_OPERATION_TIMEDOUT),
+                               QStringLiteral("the upload took longer than it may"));
+    curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, long(left));
     const CURLcode code = curl_easy_perform(handle_);
     if (code == CURLE_OK)
         return std::nullopt;

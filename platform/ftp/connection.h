@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +50,7 @@ public:
     std::optional<Error> PutFile(const QString& localPath, const QString& remoteName);
 
 private:
-    Connection(CURL* handle, QByteArray origin, QString password);
+    Connection(CURL* handle, QByteArray origin, QString password, const Session& session);
     // One request on the connection; the error text when it failed.
     std::optional<QString> Perform();
     Error Failure(Step step, const QString& message) const;
@@ -57,9 +59,11 @@ private:
     static int OnSocket(void* self, curl_socket_t socket, curlsocktype purpose);
 
     CURL* handle_;
-    QByteArray origin_;          // "ftp://host:port"
-    QByteArray folderPath_{"/"}; // where puts go, as a URL path
-    QString password_;           // only to keep it out of messages
+    QByteArray origin_;                              // "ftp://host:port"
+    QByteArray folderPath_{"/"};                     // where puts go, as a URL path
+    QString password_;                               // only to keep it out of messages
+    std::chrono::steady_clock::time_point deadline_; // of the whole conversation
+    const std::atomic<bool>* cancel_;
     std::array<char, CURL_ERROR_SIZE> errorText_{};
     std::string lastReply_;         // the server's last reply line in this request
     QString refusedDataConnection_; // why a data connection was refused in this request

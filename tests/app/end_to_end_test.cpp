@@ -3,16 +3,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "app/camera_windows.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "capture/stream_url.h"
 #include "platform/core/clock.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/media/login_cache.h"
 #include "platform/registry/store.h"
+#include "settings/settings_store.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/ftp_server_process.h"
 #include "tests/support/testcam_process.h"
@@ -119,6 +122,53 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
     EXPECT_EQ(again->GetDlgItemText(IDC_FTPSECONDS), "2");
     EXPECT_EQ(again->GetDlgItemText(IDC_FTPPASSWORD), "") << "the password is never stored";
     again->Command(dialogs::IDCANCEL);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDir::setCurrent(previous);
+}
+
+// Enter in the main window ends the program; what the open panels show is
+// stored first, as closing each of them would.
+TEST(EndToEnd, EnterStoresWhatEveryOpenPanelShows) {
+    QTemporaryDir work, storeFolder;
+    test::TestcamProcess camera;
+    ASSERT_TRUE(camera.start({"--size", "160x120", "--fps", "10"}));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    dialogs::ScriptedPrompter prompter;
+    core::SystemClock clock;
+    media::LoginCache logins;
+    registry::Store store(storeFolder.filePath("registry.sqlite"));
+    app::CameraWindows cameras(capture::CameraServices{prompter, clock, store},
+                               windows::WindowServices{prompter, &logins});
+    app::MainWindow main(prompter, &cameras);
+    main.Create();
+    main.show();
+
+    const QStringList addresses{camera.address(), "127.0.0.1:1"};
+    QList<QPointer<CameraPanel>> panels;
+    for (const QString& address : addresses) {
+        main.SetDlgItemText(app::IDC_CAMURL, address);
+        main.ClickButton(app::IDC_OPENCAMURL);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<CameraPanel*>(w); panel && !panels.contains(panel))
+                panels << panel;
+    }
+    ASSERT_EQ(panels.size(), 2);
+    // Typed only: no click, no read of the controls yet.
+    panels[0]->SetDlgItemText(IDC_SAVESECONDS, "5");
+    panels[1]->SetDlgItemText(IDC_FTPSERVER, "ftp.example.org");
+
+    main.Command(dialogs::IDOK);
+    for (int i = 0; i < 2; ++i) {
+        CameraSettings stored;
+        stored.cameraUrl = capture::StreamUrlFor(addresses[i]);
+        LoadSettings(store, stored, {});
+        EXPECT_EQ(stored.saveSeconds, i == 0 ? "5" : "") << addresses[i].toStdString();
+        EXPECT_EQ(stored.ftp.server, i == 1 ? "ftp.example.org" : "") << addresses[i].toStdString();
+    }
+    for (const auto& panel : panels)
+        if (panel)
+            panel->Command(dialogs::IDCANCEL);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QDir::setCurrent(previous);
 }

@@ -3,6 +3,7 @@
 #include "app/main_window_ids.h"
 #include "platform/dialogs/prompter.h"
 #include "tests/support/camera_pair_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -348,4 +349,20 @@ TEST_F(MainWindowTest, DeleteRemovesTheHighlightedEntryOfTheOpenList) {
     w.Command(IDOK);
     EXPECT_EQ(ReadAll(HistoryFile()), QByteArray("alpha\ngamma\n"));
     EXPECT_TRUE(cameras.calls.isEmpty());
+}
+
+// Addresses from the command line open once the window runs, history included.
+TEST_F(MainWindowTest, AddressesGivenAtStartOpenAsIfTypedAndClicked) {
+    MainWindow w(prompter, &cameras);
+    w.OpenAtStart({"10.0.0.5/axis", "cam.local:8080"});
+    QTimer::singleShot(0, &w, [&] {
+        qb::test::WaitUntil([&] { return cameras.calls.size() >= 8; });
+        w.Command(IDOK);
+    });
+    w.DoModal();
+    EXPECT_EQ(cameras.calls,
+              QStringList({"construct", "stream:10.0.0.5/axis", "camera:10.0.0.5/axis", "show",
+                           "construct", "stream:cam.local:8080", "camera:cam.local:8080", "show"}));
+    EXPECT_TRUE(ReadAll(HistoryFile()).contains("10.0.0.5/axis"));
+    EXPECT_TRUE(ReadAll(HistoryFile()).contains("cam.local:8080"));
 }

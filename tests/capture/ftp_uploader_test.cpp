@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 
 #include "capture/ftp_uploader.h"
 #include "platform/dialogs/prompter.h"
 #include "tests/support/ftp_server_process.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/wait_until.h"
 
 namespace qb::capture {
 namespace {
@@ -57,8 +60,7 @@ protected:
     void TearDown() override {
         // Whatever happened, nothing stays open and every box is the owner's
         // information box that keeps the password to itself.
-        EXPECT_FALSE(uploader.hasSession());
-        EXPECT_FALSE(uploader.hasConnection());
+        EXPECT_FALSE(uploader.busy());
         for (const ShownMessage& shown : prompter.messages) {
             SCOPED_TRACE(shown.caption.toStdString());
             EXPECT_EQ(shown.icon, MessageIcon::Information);
@@ -85,10 +87,13 @@ protected:
         return path;
     }
 
+    // Starts the upload as the button does and waits until it has ended.
     void Upload(const QString& localPath, const QString& remoteName,
                 const QString& server = "127.0.0.1", const QString& folder = "sub",
                 const QString& password = kPassword) {
-        uploader.FtpUpload(localPath, remoteName, ftp::Target{server, folder, kUser, password});
+        uploader.FtpUpload(UploadJob{localPath, remoteName, {server, folder, kUser, password}},
+                           FtpUploader::WhenBusy::ShowDuplicateBox);
+        ASSERT_TRUE(test::WaitUntil([&] { return !uploader.busy(); }, 30000));
     }
 
     QByteArray FrameBytes() const {
@@ -217,40 +222,83 @@ TEST_F(FtpUpload, AnEmptyRemoteNameOrServerDoesNothing) {
     EXPECT_EQ(server.countInLog("FTP session opened"), 0);
 }
 
-// The real box runs the event loop, so the scheduler can call again while it is open.
-TEST_F(FtpUpload, ACallWhileTheSendErrorBoxIsOpenIsRefusedAsADuplicate) {
-    prompter.whileMessageOpen = [&](const ShownMessage& shown) {
-        if (shown.caption != " Send Error")
-            return;
-        EXPECT_TRUE(uploader.hasConnection());
-        Upload(frame, "nested.jpg");
-    };
-    Upload(dir.filePath("never-saved.jpg"), "frame.jpg");
-    EXPECT_THAT(prompter.messages, ElementsAre(Box(" Send Error"), Box(" Duplicate")));
-    EXPECT_EQ(prompter.messages[1].text, "Previus connection running");
-    EXPECT_THAT(FilesUnder(home), IsEmpty());
-
-    // Once the box is closed, uploads go through again.
-    prompter.whileMessageOpen = nullptr;
-    Upload(frame, "after.jpg");
-    EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/after.jpg", FrameBytes()}}));
+TEST_F(FtpUpload, RunsOffTheCallersThread) {
+    const Qt::HANDLE caller = QThread::currentThreadId();
+    Qt::HANDLE ranOn = caller;
+    FtpUploader watched(prompter, &owner,
+                        [&](const QString& agent, const std::atomic<bool>* cancel) {
+                            ranOn = QThread::currentThreadId();
+                            return ftp::Session::Open(agent, ftp::Timeouts{}, cancel);
+                        });
+    EXPECT_TRUE(
+        watched.FtpUpload(UploadJob{frame, "frame.jpg", {"127.0.0.1", "sub", kUser, kPassword}},
+                          FtpUploader::WhenBusy::ShowDuplicateBox));
+    EXPECT_TRUE(watched.busy()) << "the call returns while the upload runs";
+    ASSERT_TRUE(test::WaitUntil([&] { return !watched.busy(); }, 30000));
+    EXPECT_NE(ranOn, caller);
+    EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/frame.jpg", FrameBytes()}}));
 }
 
-TEST_F(FtpUpload, ACallWhileTheErrorBoxIsOpenIsRefusedWhileTheSessionIsOpen) {
-    prompter.whileMessageOpen = [&](const ShownMessage& shown) {
-        if (shown.caption != "Error")
-            return;
-        EXPECT_TRUE(uploader.hasSession());
-        EXPECT_FALSE(uploader.hasConnection());
-        Upload(frame, "nested.jpg");
+// An upload still running when another is asked for: the button is told, the
+// schedule is not (it logs, and its next save sends the newest image).
+TEST_F(FtpUpload, ACallWhileAnUploadRunsIsRefused) {
+    std::atomic<bool> release{false};
+    FtpUploader held(prompter, &owner, [&](const QString& agent, const std::atomic<bool>* cancel) {
+        while (!release && !*cancel)
+            QThread::msleep(5);
+        return ftp::Session::Open(agent, ftp::Timeouts{}, cancel);
+    });
+    const UploadJob job{frame, "frame.jpg", {"127.0.0.1", "sub", kUser, kPassword}};
+    ASSERT_TRUE(held.FtpUpload(job, FtpUploader::WhenBusy::ShowDuplicateBox));
+    test::LogCapture log;
+    EXPECT_FALSE(held.FtpUpload(job, FtpUploader::WhenBusy::Skip));
+    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_EQ(log.Matching("quillbeam.capture", "still running").size(), 1);
+    EXPECT_FALSE(held.FtpUpload(job, FtpUploader::WhenBusy::ShowDuplicateBox));
+    ASSERT_THAT(prompter.messages, ElementsAre(Box(" Duplicate")));
+    EXPECT_EQ(prompter.messages[0].text, "Previus connection running");
+    release = true;
+    ASSERT_TRUE(test::WaitUntil([&] { return !held.busy(); }, 30000));
+    EXPECT_EQ(FilesUnder(home).size(), 1) << "the first upload went through";
+}
+
+// While the camera's error box is open uploads go on; another failure is
+// logged rather than boxed.
+TEST_F(FtpUpload, OneErrorBoxAtATimeAndUploadsGoOnWhileItIsOpen) {
+    test::LogCapture log;
+    int boxesOpenAtOnce = 0;
+    int open = 0;
+    prompter.whileMessageOpen = [&](const ShownMessage&) {
+        boxesOpenAtOnce = std::max(boxesOpenAtOnce, ++open);
+        EXPECT_TRUE(uploader.boxOpen());
+        Upload(frame, "frame.jpg", "127.0.0.1", "sub", kWrongPassword); // fails again
+        Upload(frame, "during.jpg");                                    // goes through
+        --open;
     };
     Upload(frame, "frame.jpg", "127.0.0.1", "sub", kWrongPassword);
-    EXPECT_THAT(prompter.messages, ElementsAre(Box("Error"), Box(" Duplicate")));
-    EXPECT_THAT(FilesUnder(home), IsEmpty());
+    EXPECT_THAT(prompter.messages, ElementsAre(Box("Error")));
+    EXPECT_EQ(boxesOpenAtOnce, 1);
+    EXPECT_EQ(log.Matching("quillbeam.capture", "cannot log in").size(), 2);
+    EXPECT_EQ(log.Matching("quillbeam.capture", "box is still open").size(), 1);
+    EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/during.jpg", FrameBytes()}}));
+}
 
-    prompter.whileMessageOpen = nullptr;
-    Upload(frame, "after.jpg");
-    EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/after.jpg", FrameBytes()}}));
+TEST_F(FtpUpload, DestroyingTheUploaderEndsARunningUploadAtOnce) {
+    QElapsedTimer timer;
+    {
+        FtpUploader doomed(prompter, &owner,
+                           [&](const QString& agent, const std::atomic<bool>* cancel) {
+                               while (!*cancel)
+                                   QThread::msleep(5); // a step that waits on the network
+                               return ftp::Session::Open(agent, ftp::Timeouts{}, cancel);
+                           });
+        ASSERT_TRUE(
+            doomed.FtpUpload(UploadJob{frame, "frame.jpg", {"127.0.0.1", "sub", kUser, kPassword}},
+                             FtpUploader::WhenBusy::Skip));
+        timer.start();
+    }
+    EXPECT_LT(timer.elapsed(), 3000) << "cancelled, not waited for";
+    EXPECT_THAT(FilesUnder(home), IsEmpty());
 }
 
 TEST_F(FtpUpload, ManyUploadsInARowLeaveNoFileDescriptorBehind) {
@@ -268,11 +316,13 @@ TEST(FtpUploadSession, ASessionThatCannotBeMadeShowsTheInternetOpenBox) {
     ScriptedPrompter prompter;
     QWidget owner;
     QStringList agentNames;
-    FtpUploader uploader(prompter, &owner, [&](const QString& agentName) {
+    FtpUploader uploader(prompter, &owner, [&](const QString& agentName, const std::atomic<bool>*) {
         agentNames << agentName;
         return std::unique_ptr<ftp::Session>();
     });
-    uploader.FtpUpload("/nonexistent/frame.jpg", "frame.jpg", ftp::Target{"127.0.0.1", "", "", ""});
+    uploader.FtpUpload(UploadJob{"/nonexistent/frame.jpg", "frame.jpg", {"127.0.0.1", "", "", ""}},
+                       FtpUploader::WhenBusy::ShowDuplicateBox);
+    ASSERT_TRUE(test::WaitUntil([&] { return !uploader.busy(); }));
     EXPECT_EQ(agentNames, QStringList{"_TarnwickOstra"});
     ASSERT_THAT(prompter.messages, ElementsAre(Box("InternetOpen")));
     EXPECT_EQ(prompter.messages[0].text, "_TarnwickOstra");

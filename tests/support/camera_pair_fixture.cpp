@@ -10,18 +10,6 @@
 
 namespace qb::test {
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 void WhenModal(QWidget* except, std::function<void(QWidget*)> action) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [=] {

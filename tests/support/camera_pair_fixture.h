@@ -8,13 +8,11 @@
 #include "platform/dialogs/prompter.h"
 #include "platform/media/login_cache.h"
 #include "platform/registry/store.h"
+#include "tests/support/wait_until.h"
 #include "windows/camera_panel.h"
 #include "windows/live_view_window.h"
 
 namespace qb::test {
-
-// Processes events until the condition holds or the time runs out.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // Calls action once a modal window other than `except` is up (from a timer, so a
 // test can answer a modal run it is about to start).

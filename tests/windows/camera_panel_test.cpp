@@ -2,14 +2,18 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "capture/stream_url.h"
 #include "platform/text/logfont.h"
 #include "settings/settings_store.h"
 #include "tests/support/camera_pair_fixture.h"
+#include "tests/support/ftp_server_process.h"
 #include "tests/support/testcam_process.h"
+#include "tests/support/wait_until.h"
 #include "windows/image_viewer_window.h"
 
 using namespace qb;
@@ -18,7 +22,22 @@ using namespace qb::windows;
 using qb::dialogs::IDCANCEL;
 using qb::dialogs::IDOK;
 
-TEST(ActionPanel, RestoredFtpAutoIsShownButUploadsOnlyAfterItIsClicked) {
+// Reopened with a stored "FTP Auto": the tick shown is what happens, with no click.
+TEST(ActionPanel, RestoredFtpAutoUploadsTheFirstAutomaticSave) {
+    QTemporaryDir serverHome;
+    test::FtpServerProcess server;
+    test::FtpServerProcess::Options options;
+    options.user = "camuser";
+    options.password = "unused";
+    options.home = serverHome.path();
+    options.anonymousHome = serverHome.path();
+    options.port = 21; // a bare host is reached on the standard port
+    options.waitForPort = std::chrono::seconds(10);
+    const auto started = server.start(options);
+    if (started == test::FtpServerProcess::Start::PortUnavailable)
+        GTEST_SKIP() << "port 21 cannot be bound here: " << server.errorText().toStdString();
+    ASSERT_EQ(started, test::FtpServerProcess::Start::Ready) << server.errorText().toStdString();
+
     test::TestcamProcess testcam;
     ASSERT_TRUE(testcam.start({"--fps", "30", "--size", "160x120"}))
         << testcam.errorText().toStdString();
@@ -26,26 +45,25 @@ TEST(ActionPanel, RestoredFtpAutoIsShownButUploadsOnlyAfterItIsClicked) {
     {
         CameraSettings stored;
         stored.cameraUrl = capture::StreamUrlFor(testcam.address());
+        stored.autoSave = 1;
         stored.autoFtp = 1;
         stored.ftpSeconds = "1";
         stored.saveSeconds = "1";
         stored.saveFolder = pair.SaveFolder();
+        stored.fileName = "shot";
+        stored.ftp.server = "127.0.0.1";
+        stored.ftp.user = "anonymous";
         SaveSettings(*pair.store, stored);
     }
     pair.Open(testcam.address());
-    ASSERT_TRUE(pair.WaitForFrames());
-    EXPECT_EQ(pair.camera->Settings().autoFtp, 1);
     EXPECT_TRUE(pair.panel->Item<QCheckBox>(IDC_FTPAUTO)->isChecked());
-    EXPECT_FALSE(pair.camera->InEffect().autoFtp)
-        << "the box shows it, the capture does not follow";
-    const capture::CaptureSchedule& schedule = pair.camera->Schedule();
-    pair.panel->ClickButton(IDC_SAVEAUTO);
-    ASSERT_TRUE(test::WaitUntil([&] { return schedule.lastSaveTime == 1000; }));
-    EXPECT_EQ(schedule.lastFtpTime, 0);
-    pair.panel->ClickButton(IDC_FTPAUTO); // off
-    pair.panel->ClickButton(IDC_FTPAUTO); // on
-    pair.clock.set(1002);
-    ASSERT_TRUE(test::WaitUntil([&] { return schedule.lastFtpTime == 1002; }));
+    EXPECT_TRUE(pair.camera->InEffect().autoFtp);
+    ASSERT_TRUE(pair.WaitForFrames());
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return QFile::exists(serverHome.filePath("shot.jpg")); }, 20000))
+        << "nothing uploaded; server log:\n"
+        << server.log().toStdString();
+    EXPECT_EQ(pair.camera->Schedule().lastFtpTime, 1000);
 }
 
 TEST(ActionPanel, IntervalTextsFollowAtol) {
@@ -344,7 +362,8 @@ TEST(FtpLastSavedImage, ClosingTheCameraWhileItsErrorBoxIsOpenIsSafe) {
         EXPECT_FALSE(pair.view.isNull()) << "not deleted under its running upload";
     };
     p.ClickButton(IDC_FTPLASTSAVED);
-    EXPECT_EQ(pair.prompter.messages.size(), 1);
+    // The upload reports from its own thread; its box comes then.
+    ASSERT_TRUE(test::WaitUntil([&] { return pair.prompter.messages.size() == 1; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(pair.view.isNull());
     EXPECT_TRUE(pair.panel.isNull());

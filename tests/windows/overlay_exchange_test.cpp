@@ -1,6 +1,7 @@
 // The "Image Additions" exchange: settings through the dialog into the live view.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(ImageAdditions, PanelClosedWhileTheDialogRunsDropsTheResult) {
     EXPECT_EQ(stored.overlay.watermarkX, 0) << "the closed panel stored what it had";
 }
 
-TEST(ImageAdditions, ConfirmedCaptionAndKeyedWatermarkAppearInSavedFrames) {
+TEST(ImageAdditions, StoredCaptionAndKeyedWatermarkAppearInSavedFramesFromTheStart) {
     test::TestcamProcess camera;
     ASSERT_TRUE(camera.start({"--size", "640x480"}));
     test::CameraPairFixture pair;
@@ -137,18 +138,19 @@ TEST(ImageAdditions, ConfirmedCaptionAndKeyedWatermarkAppearInSavedFrames) {
         return count;
     };
 
-    pair.panel->ClickButton(IDC_SAVECURRENT);
-    QImage before(saved);
-    ASSERT_FALSE(before.isNull());
-    EXPECT_EQ(redPixels(before), 0) << "stored settings are not used before a confirmation";
-
-    RunImageAdditions(*pair.panel, IDOK); // confirmed unchanged
-    pair.panel->ClickButton(IDC_SAVECURRENT);
-    QImage after(saved);
-    ASSERT_EQ(after.size(), QSize(640, 480));
-    EXPECT_GT(redPixels(after), 20) << "the caption is drawn";
-    EXPECT_TRUE(IsNear(after.pixelColor(100, 190), 0, 200, 0)) << "the watermark's middle";
-    EXPECT_FALSE(IsNear(after.pixelColor(82, 172), 255, 0, 255)) << "its keyed frame is gone";
+    // What the dialog would show is on the images before anyone confirms it,
+    // and confirming it unchanged changes nothing.
+    for (bool confirmed : {false, true}) {
+        if (confirmed)
+            RunImageAdditions(*pair.panel, IDOK);
+        QFile::remove(saved);
+        pair.panel->ClickButton(IDC_SAVECURRENT);
+        QImage image(saved);
+        ASSERT_EQ(image.size(), QSize(640, 480)) << confirmed;
+        EXPECT_GT(redPixels(image), 20) << "the caption is drawn; confirmed: " << confirmed;
+        EXPECT_TRUE(IsNear(image.pixelColor(100, 190), 0, 200, 0)) << "the watermark's middle";
+        EXPECT_FALSE(IsNear(image.pixelColor(82, 172), 255, 0, 255)) << "its keyed frame is gone";
+    }
 }
 
 TEST(ImageAdditions, TheCaptionCutCountsCharactersAndNeverSplitsOne) {

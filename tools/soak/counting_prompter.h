@@ -1,13 +1,18 @@
 #pragma once
+#include <QEventLoop>
 #include <QMap>
+#include <QPointer>
 #include <QString>
+#include <vector>
 
 #include "platform/dialogs/prompter.h"
 
 namespace qb::soak {
 
 // Boxes of an unattended run: each is counted by its caption and closed at once,
-// and every chooser is cancelled. Its memory does not grow with the boxes.
+// or, while boxes are held, left open (in its own event loop, as a real box is)
+// until released; every chooser is cancelled. Its memory does not grow with the
+// boxes.
 class CountingPrompter final : public dialogs::Prompter {
 public:
     dialogs::MessageResult messageBox(QWidget* owner, const QString& text, const QString& caption,
@@ -18,6 +23,12 @@ public:
     std::optional<text::COLORREF> chooseColor(QWidget* owner) override;
     std::optional<dialogs::FontChoice> chooseFont(QWidget* owner) override;
 
+    // From now on boxes stay open until ReleaseHeldBoxes(), as if nobody were there.
+    void HoldBoxes() { holding_ = true; }
+    void ReleaseHeldBoxes();
+    // The most boxes open at once over one window, since the start.
+    int mostOpenOverOneWindow() const { return mostOpenOverOneWindow_; }
+
     int total() const { return shown_; }
     const QMap<QString, int>& byCaption() const { return counts_; }
     // The text of the latest box with this caption (say, why an upload failed).
@@ -27,6 +38,10 @@ private:
     int shown_ = 0;
     QMap<QString, int> counts_;
     QMap<QString, QString> lastTexts_;
+    bool holding_ = false;
+    std::vector<QPointer<QEventLoop>> held_;
+    QMap<QWidget*, int> openOver_;
+    int mostOpenOverOneWindow_ = 0;
 };
 
 } // namespace qb::soak

@@ -35,6 +35,7 @@ const QString kFtpPassword = QStringLiteral("soak-pass-1");
 const QString kFtpFolder = QStringLiteral("up");
 constexpr int kFrameWidth = 1280;
 constexpr int kFrameHeight = 720;
+constexpr int kSaveSeconds = 1;
 constexpr int kPollMs = 250;           // saves come two seconds apart at the least
 constexpr int kRestartGraceMs = 15000; // uploads already running when the server came back
 
@@ -250,7 +251,7 @@ bool SoakRun::OpenCamera(Camera& camera) {
     CameraPanel& panel = *camera.panel;
 
     panel.SetDlgItemText(windows::IDC_SAVEFOLDER, saves.path());
-    panel.SetDlgItemText(windows::IDC_SAVESECONDS, QStringLiteral("1"));
+    panel.SetDlgItemText(windows::IDC_SAVESECONDS, QString::number(kSaveSeconds));
     // One file per camera, replaced by every save: the disk use stays flat.
     panel.SetDlgItemText(windows::IDC_FILENAME, camera.label);
     SetChecked(panel, windows::IDC_APPENDTIME, false);
@@ -351,6 +352,11 @@ void SoakRun::TakeSample() {
 void SoakRun::StopFtp() {
     boxesAtStop = prompter.total();
     stopWallMs = QDateTime::currentMSecsSinceEpoch();
+    PollSaves();
+    savedWhenHeld.clear();
+    for (const auto& camera : cameras)
+        savedWhenHeld.push_back(camera->saved);
+    prompter.HoldBoxes(); // nobody answers the upload boxes from now on
     ftp.stop();
     pendingNote += QStringLiteral("FTP server stopped at %1 min; ").arg(Minutes(), 0, 'f', 1);
 }
@@ -367,13 +373,29 @@ void SoakRun::RestartFtp() {
     QTimer::singleShot(kRestartGraceMs, this, [this] {
         boxesAfterRestart = prompter.total();
         restartedWallMs = QDateTime::currentMSecsSinceEpoch();
+        ReleaseBoxes();
     });
+}
+
+void SoakRun::ReleaseBoxes() {
+    if (savedWhenHeld.empty() || heldMs >= 0)
+        return;
+    PollSaves();
+    savedWhenReleased.clear();
+    for (const auto& camera : cameras)
+        savedWhenReleased.push_back(camera->saved);
+    heldMs = QDateTime::currentMSecsSinceEpoch() - stopWallMs;
+    // Queued: the loops held return only after this handler has.
+    QTimer::singleShot(0, this, [this] { prompter.ReleaseHeldBoxes(); });
+    pendingNote += QStringLiteral("upload boxes answered after %1 s; ").arg(heldMs / 1000);
 }
 
 void SoakRun::Finish() {
     if (finished)
         return;
     finished = true;
+    ReleaseBoxes();
+    prompter.ReleaseHeldBoxes();
     pollTimer.stop();
     sampleTimer.stop();
     for (auto& camera : cameras) {
@@ -395,6 +417,33 @@ void SoakRun::Interrupt() {
 void SoakRun::Abort(const QString& why) {
     setupError = why;
     Finish();
+}
+
+void SoakRun::JudgeSavesWhileBoxesOpen() {
+    if (heldMs < 0 || savedWhenReleased.size() != cameras.size())
+        return;
+    // One save every (interval + 1) s: the clock's seconds must pass the interval.
+    const qint64 expected = heldMs / ((kSaveSeconds + 1) * 1000);
+    int missed = 0;
+    QStringList perCamera;
+    for (std::size_t c = 0; c < cameras.size(); ++c) {
+        const int saved = savedWhenReleased[c] - savedWhenHeld[c];
+        // One short: the window's edges cut a save period.
+        missed += int(std::max<qint64>(0, expected - 1 - saved));
+        perCamera << QStringLiteral("%1 %2").arg(cameras[c]->label).arg(saved);
+    }
+    Say(QStringLiteral("while the upload boxes stayed open for %1 s: saves missed %2 (about %3 "
+                       "due per camera; saved: %4); most boxes open over one window: %5")
+            .arg(heldMs / 1000)
+            .arg(missed)
+            .arg(expected)
+            .arg(perCamera.join(QStringLiteral(", ")))
+            .arg(prompter.mostOpenOverOneWindow()));
+    if (missed > 0)
+        failures << QStringLiteral("%1 saves missed while the upload boxes were open").arg(missed);
+    if (prompter.mostOpenOverOneWindow() > 1)
+        failures << QStringLiteral("%1 upload boxes open at once over one window")
+                        .arg(prompter.mostOpenOverOneWindow());
 }
 
 std::vector<qint64> SoakRun::UploadTimes() const {
@@ -495,6 +544,7 @@ int SoakRun::Judge() {
             failures << QStringLiteral("no upload failed while the server was away");
         if (otherBoxes > 0)
             failures << QStringLiteral("%1 boxes while the server was up").arg(otherBoxes);
+        JudgeSavesWhileBoxesOpen();
         if (UploadsUntil(uploads, stopWallMs) == 0)
             failures << QStringLiteral("no upload arrived before the server went away");
         if (UploadsUntil(uploads, QDateTime::currentMSecsSinceEpoch()) <=

@@ -70,7 +70,9 @@ private:
     void TakeSample();
     void StopFtp();
     void RestartFtp();
+    void ReleaseBoxes();
     void Finish();
+    void JudgeSavesWhileBoxesOpen();
     int Judge();
     void PrintTable() const;
     // When each upload the server completed ended, in wall-clock milliseconds.
@@ -105,6 +107,11 @@ private:
     qint64 stopWallMs = -1;
     int boxesAfterRestart = -1;
     qint64 restartedWallMs = -1; // and the uploads that were under way then ended
+    // The upload boxes are left unanswered from the outage until the grace
+    // after the restart: saves per camera when they were held and released.
+    std::vector<int> savedWhenHeld;
+    std::vector<int> savedWhenReleased;
+    qint64 heldMs = -1;
     bool ftpBackOnPort = true;
     QString setupError;
     QStringList failures;

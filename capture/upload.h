@@ -1,0 +1,56 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <QMetaType>
+#include <QString>
+
+#include "platform/ftp/session.h"
+#include "platform/ftp/target.h"
+
+namespace qb::capture {
+
+// One file to send.
+struct UploadJob {
+    QString localPath;
+    QString remoteName; // its bare name, also its name on the server
+    ftp::Target target;
+};
+
+// What became of one upload.
+struct UploadOutcome {
+    enum class Result {
+        Uploaded,
+        NoSession,    // the client library could not make a session
+        LoginFailed,  // server name, connection or login
+        FolderFailed, // the folder on the server could not be entered
+        SendFailed,   // the local file, or the server refused or broke the transfer
+    };
+    QString localPath;
+    QString remoteName;
+    QString server;
+    QString folder;
+    Result result = Result::Uploaded;
+    QString message; // the client library's text with its detail; never the password
+    qint64 milliseconds = 0;
+
+    bool ok() const { return result == Result::Uploaded; }
+};
+
+// Makes the session of one upload; the client library's by default. The session
+// ends its steps at once when `cancel` turns true.
+using SessionOpener = std::function<std::unique_ptr<ftp::Session>(const QString& agentName,
+                                                                  const std::atomic<bool>* cancel)>;
+
+// Connects to the target's server on port 21, enters its folder ("./" when
+// empty) and stores the file there. Blocks: run it off the user-interface thread.
+UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
+                        const std::atomic<bool>* cancel);
+
+// The agent name of every session, and the text of the box when none can be made.
+inline const QString kAgentName = QStringLiteral("_TarnwickOstra");
+
+} // namespace qb::capture
+
+Q_DECLARE_METATYPE(qb::capture::UploadOutcome)

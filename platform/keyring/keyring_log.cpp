@@ -1,0 +1,3 @@
+#include "platform/keyring/keyring_log.h"
+
+Q_LOGGING_CATEGORY(lcKeyring, "quillbeam.keyring")
