@@ -378,7 +378,8 @@ TEST(FtpLastSavedImage, UsesTheFieldsOnScreenAndAFailedReadSendsNothing) {
     p.ClickButton(IDC_SAVECURRENT); // reads the controls and makes a name
     p.SetDlgItemText(IDC_FTPSERVER, "typed/since");
     p.ClickButton(IDC_FTPLASTSAVED);
-    ASSERT_EQ(pair.prompter.messages.size(), 1);
+    // The upload reports from its own thread; its box comes then.
+    ASSERT_TRUE(test::WaitUntil([&] { return pair.prompter.messages.size() == 1; }));
     EXPECT_EQ(pair.prompter.messages[0].caption, "Error");
     EXPECT_TRUE(pair.prompter.messages[0].text.contains("typed/since"))
         << pair.prompter.messages[0].text.toStdString();
@@ -391,6 +392,14 @@ TEST(FtpLastSavedImage, UsesTheFieldsOnScreenAndAFailedReadSendsNothing) {
     ASSERT_EQ(pair.prompter.messages.size(), 2);
     EXPECT_EQ(pair.prompter.messages[1].text, "Please enter no more than 256 characters.");
     EXPECT_EQ(pair.camera->Settings().ftp.server, "typed/since");
+
+    // The next good read sends; had the failed one sent, its box would come first.
+    p.SetDlgItemText(IDC_CAMERAURL, "cam");
+    p.SetDlgItemText(IDC_FTPSERVER, "after/fixing");
+    p.ClickButton(IDC_FTPLASTSAVED);
+    ASSERT_TRUE(test::WaitUntil([&] { return pair.prompter.messages.size() >= 3; }));
+    EXPECT_TRUE(pair.prompter.messages[2].text.contains("after/fixing"))
+        << pair.prompter.messages[2].text.toStdString();
 }
 
 TEST(ActionPanel, LimitsCountCharactersAndNeverSplitOne) {
