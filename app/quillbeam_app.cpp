@@ -6,6 +6,7 @@
 #include "platform/core/clock.h"
 #include "platform/dialogs/qt_prompter.h"
 #include "platform/dialogs/resources.h"
+#include "platform/keyring/keyring.h"
 #include "platform/media/login_cache.h"
 #include "platform/registry/registry_path.h"
 #include "platform/registry/store.h"
@@ -28,10 +29,11 @@ bool QuillbeamApp::InitInstance() {
     prompter_ = std::make_unique<dialogs::QtPrompter>();
     clock_ = std::make_unique<core::SystemClock>();
     logins_ = std::make_unique<media::LoginCache>();
+    keyring_ = std::make_unique<keyring::Keyring>();
     store_ = std::make_unique<registry::Store>(registry::DefaultRegistryPath());
-    cameras_ =
-        std::make_unique<CameraWindows>(capture::CameraServices{*prompter_, *clock_, *store_},
-                                        windows::WindowServices{*prompter_, logins_.get()});
+    cameras_ = std::make_unique<CameraWindows>(
+        capture::CameraServices{*prompter_, *clock_, *store_, keyring_.get(), logins_.get()},
+        windows::WindowServices{*prompter_, logins_.get()});
     auto mainWindow = std::make_unique<MainWindow>(*prompter_, cameras_.get());
     mainWindow->OpenAtStart(addresses);
     mainWindow->DoModal();

@@ -12,6 +12,9 @@ class Prompter;
 namespace qb::media {
 class LoginCache;
 }
+namespace qb::keyring {
+class Keyring;
+}
 namespace qb::registry {
 class Store;
 }
@@ -36,6 +39,7 @@ private:
     std::unique_ptr<dialogs::Prompter> prompter_;
     std::unique_ptr<core::Clock> clock_;
     std::unique_ptr<media::LoginCache> logins_;
+    std::unique_ptr<keyring::Keyring> keyring_;
     std::unique_ptr<registry::Store> store_;
     std::unique_ptr<CameraPairFactory> cameras_;
 };

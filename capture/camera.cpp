@@ -10,6 +10,8 @@
 #include "platform/core/number_text.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/prompter.h"
+#include "platform/keyring/keyring.h"
+#include "platform/media/login_cache.h"
 #include "platform/media/stream_address.h"
 #include "settings/settings_store.h"
 
@@ -23,8 +25,11 @@ std::int32_t IntervalFrom(const QString& text) {
 } // namespace
 
 Camera::Camera(const CameraServices& services, SessionOpener openSession)
-    : services_(services), uploader_(services.prompter, nullptr, std::move(openSession)) {
+    : services_(services), uploader_(services.prompter, nullptr, std::move(openSession)),
+      secretsKnown_(services.keyring == nullptr) {
     connect(&uploader_, &FtpUploader::uploadFinished, this, &Camera::uploadFinished);
+    if (services_.keyring && services_.logins)
+        connect(services_.logins, &media::LoginCache::loginStored, this, &Camera::KeepLogin);
 }
 
 Camera::~Camera() = default;
@@ -42,6 +47,8 @@ void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     if (face.isEmpty() || face[0] < QChar('A') || face[0] > QChar('Z'))
         settings_.overlay.captionFont = fallbackFont;
     settings_.cameraUrl = media::MaskUrlPassword(streamUrl_);
+    hostPort_ = media::ParseStreamAddress(streamUrl_).hostPort;
+    ReadSecrets();
 
     // What the panel shows of the stored settings is in effect from the start.
     inEffect_.autoSave = settings_.autoSave != 0;
@@ -52,6 +59,60 @@ void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
 
 void Camera::StoreSettings() {
     settings::SaveSettings(services_.store, settings_);
+    KeepFtpPassword();
+}
+
+void Camera::ReadSecrets() {
+    if (!services_.keyring)
+        return;
+    secretsKnown_ = false;
+    QPointer<Camera> self(this);
+    services_.keyring->Read(settings_.cameraUrl, [self](const keyring::ReadResult& result) {
+        if (self)
+            self->TakeSecrets(result.secrets);
+    });
+}
+
+void Camera::TakeSecrets(const keyring::CameraSecrets& secrets) {
+    if (secrets.login) {
+        keptLogin_ = keyring::EncodeLogin(*secrets.login);
+        // A login typed meanwhile, or one of another camera of the host, stays.
+        if (services_.logins && !services_.logins->find(hostPort_))
+            services_.logins->store(hostPort_,
+                                    media::Login{secrets.login->user, secrets.login->password});
+    }
+    if (secrets.ftpPassword) {
+        keptFtpPassword_ = *secrets.ftpPassword;
+        if (settings_.ftp.password.isEmpty()) {
+            settings_.ftp.password = *secrets.ftpPassword;
+            Q_EMIT ftpPasswordFound(*secrets.ftpPassword);
+        }
+    }
+    secretsKnown_ = true;
+    Q_EMIT secretsKnown();
+}
+
+void Camera::KeepLogin(const QString& hostPort) {
+    if (hostPort != hostPort_ || closed_ || !secretsKnown_)
+        return;
+    const std::optional<media::Login> login = services_.logins->find(hostPort);
+    if (!login)
+        return;
+    const QString encoded = keyring::EncodeLogin(keyring::Login{login->user, login->password});
+    if (encoded == keptLogin_)
+        return;
+    keptLogin_ = encoded;
+    services_.keyring->Write(
+        settings_.cameraUrl,
+        keyring::CameraSecrets{keyring::Login{login->user, login->password}, std::nullopt});
+}
+
+void Camera::KeepFtpPassword() {
+    const QString& password = settings_.ftp.password;
+    if (!services_.keyring || password.isEmpty() || password == keptFtpPassword_)
+        return;
+    keptFtpPassword_ = password;
+    services_.keyring->Write(settings_.cameraUrl, keyring::CameraSecrets{std::nullopt, password});
 }
 
 void Camera::ReadAndStoreSettings() {

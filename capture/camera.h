@@ -26,6 +26,13 @@ class Prompter;
 namespace qb::registry {
 class Store;
 }
+namespace qb::keyring {
+class Keyring;
+struct CameraSecrets;
+} // namespace qb::keyring
+namespace qb::media {
+class LoginCache;
+}
 
 namespace qb::capture {
 
@@ -34,6 +41,10 @@ struct CameraServices {
     dialogs::Prompter& prompter;
     const core::Clock& clock;
     registry::Store& store;
+    // The desktop keyring, where the camera's login and FTP password are kept
+    // (none: they are typed again after every start), and the program's logins.
+    keyring::Keyring* keyring = nullptr;
+    media::LoginCache* logins = nullptr;
 };
 
 // One opened camera: its settings record, what of it capture uses, its capture
@@ -65,6 +76,9 @@ public:
     // stored caption font without an upper-case face name becomes fallbackFont.
     void Open(const QString& address, const text::LOGFONTA& fallbackFont);
     const QString& StreamUrl() const { return streamUrl_; }
+    // The kept login and FTP password are in place (or there are none): the
+    // live view starts its stream then, so no prompt asks for what is kept.
+    bool SecretsKnown() const { return secretsKnown_; }
 
     settings::CameraSettings& Settings() { return settings_; }
     const settings::CameraSettings& Settings() const { return settings_; }
@@ -119,8 +133,16 @@ Q_SIGNALS:
     void savedImageToShow(const QString& path);
     void closeRequested();
     void uploadFinished(const qb::capture::UploadOutcome& outcome);
+    void secretsKnown();
+    // The FTP password came from the keyring: the panel shows it.
+    void ftpPasswordFound(const QString& password);
 
 private:
+    void ReadSecrets();
+    void TakeSecrets(const keyring::CameraSecrets& secrets);
+    void KeepLogin(const QString& hostPort);
+    void KeepFtpPassword();
+
     CameraServices services_;
     QString streamUrl_;
     settings::CameraSettings settings_;
@@ -132,6 +154,10 @@ private:
     FrameGrabber grabFrame_;
     FrameComposer composer_; // keeps the save's codecs and buffers from frame to frame
     bool readingSettings_ = false;
+    bool secretsKnown_;
+    QString hostPort_;  // the stream's "host:port", as logins are cached
+    QString keptLogin_; // what the keyring holds, so it is written only when changed
+    QString keptFtpPassword_;
     bool closed_ = false;
 };
 

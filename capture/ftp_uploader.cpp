@@ -32,8 +32,9 @@ bool FtpUploader::FtpUpload(const UploadJob& job, WhenBusy whenBusy) {
         return false;
     }
     if (running_) {
-        qCInfo(lcCapture).noquote() << "upload of" << job.remoteName << "skipped: the previous "
-                                    << "upload of this camera is still running";
+        qCInfo(lcCapture).noquote()
+            << "upload of" << job.remoteName
+            << "skipped: the previous upload of this camera is still running";
         if (whenBusy == WhenBusy::ShowDuplicateBox)
             ShowBox(QStringLiteral("Previus connection running"), QStringLiteral(" Duplicate"));
         return false;

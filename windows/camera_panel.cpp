@@ -72,6 +72,9 @@ CameraPanel::CameraPanel(Prompter& prompter, std::shared_ptr<capture::Camera> ca
             UpdateData(true);
     });
     connect(camera_.get(), &capture::Camera::closeRequested, this, [this] { OnCancel(); });
+    // Only that edit: whatever else is typed meanwhile stays as typed.
+    connect(camera_.get(), &capture::Camera::ftpPasswordFound, this,
+            [this](const QString& password) { SetDlgItemText(IDC_FTPPASSWORD, password); });
     UpdateData(false);
 }
 

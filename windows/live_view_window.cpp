@@ -1,5 +1,9 @@
 #include "windows/live_view_window.h"
 
+#include <utility>
+
+#include <QTimer>
+
 #include "capture/camera.h"
 #include "capture/stream_url.h"
 #include "platform/dialogs/data_exchange.h"
@@ -14,6 +18,8 @@ namespace qb::windows {
 using namespace dialogs;
 
 namespace {
+
+constexpr std::chrono::milliseconds kLongestWaitForSecrets{3000};
 
 DialogTemplate CamViewTemplate() {
     DialogTemplate t;
@@ -80,7 +86,18 @@ void LiveViewWindow::OpenStream(const QString& address) {
     // Shown with any password masked; the edit's text is never used.
     streamText_ = media::MaskUrlPassword(streamUrl_);
     UpdateData(false);
-    mediaControl_->StartStream();
+    if (camera_->SecretsKnown()) {
+        mediaControl_->StartStream();
+        return;
+    }
+    // The kept login goes into the program's logins first, so the camera is
+    // not asked without it; a keyring slow to answer delays it a little only.
+    auto start = [this, started = std::make_shared<bool>(false)] {
+        if (!std::exchange(*started, true) && !IsWindowDestroyed())
+            mediaControl_->StartStream();
+    };
+    connect(camera_.get(), &capture::Camera::secretsKnown, this, start, Qt::SingleShotConnection);
+    QTimer::singleShot(kLongestWaitForSecrets, this, start);
 }
 
 void LiveViewWindow::OnCancel() {

@@ -34,7 +34,8 @@ CameraPairFixture::~CameraPairFixture() {
 }
 
 void CameraPairFixture::Open(const QString& address) {
-    camera = std::make_shared<capture::Camera>(capture::CameraServices{prompter, clock, *store});
+    camera = std::make_shared<capture::Camera>(
+        capture::CameraServices{prompter, clock, *store, keyring, &logins});
     view = new windows::LiveViewWindow(windows::WindowServices{prompter, &logins}, camera, nullptr);
     panel = new windows::CameraPanel(prompter, camera, nullptr);
     view->OpenStream(address);

@@ -12,6 +12,10 @@
 #include "windows/camera_panel.h"
 #include "windows/live_view_window.h"
 
+namespace qb::keyring {
+class Keyring;
+}
+
 namespace qb::test {
 
 // Calls action once a modal window other than `except` is up (from a timer, so a
@@ -41,6 +45,7 @@ public:
     core::ManualClock clock{1000};
     media::LoginCache logins;
     std::unique_ptr<registry::Store> store;
+    keyring::Keyring* keyring = nullptr;     // set before Open to keep logins there
     std::shared_ptr<capture::Camera> camera; // kept here too, so tests can look at it after closing
     QPointer<windows::LiveViewWindow> view;
     QPointer<windows::CameraPanel> panel;

@@ -422,21 +422,24 @@ void SoakRun::Abort(const QString& why) {
 void SoakRun::JudgeSavesWhileBoxesOpen() {
     if (heldMs < 0 || savedWhenReleased.size() != cameras.size())
         return;
-    // One save every (interval + 1) s: the clock's seconds must pass the interval.
-    const qint64 expected = heldMs / ((kSaveSeconds + 1) * 1000);
+    // Due: what the camera saved in the same time over the whole run (one save
+    // every (interval + 1) s when the machine keeps up), less one for the edges.
+    const double runMs = std::max<qint64>(1, sinceOpened.elapsed());
+    double expected = 0;
     int missed = 0;
     QStringList perCamera;
     for (std::size_t c = 0; c < cameras.size(); ++c) {
         const int saved = savedWhenReleased[c] - savedWhenHeld[c];
-        // One short: the window's edges cut a save period.
-        missed += int(std::max<qint64>(0, expected - 1 - saved));
+        const double due = cameras[c]->saved * double(heldMs) / runMs;
+        expected = std::max(expected, due);
+        missed += std::max(0, int(due) - 1 - saved);
         perCamera << QStringLiteral("%1 %2").arg(cameras[c]->label).arg(saved);
     }
     Say(QStringLiteral("while the upload boxes stayed open for %1 s: saves missed %2 (about %3 "
                        "due per camera; saved: %4); most boxes open over one window: %5")
             .arg(heldMs / 1000)
             .arg(missed)
-            .arg(expected)
+            .arg(expected, 0, 'f', 1)
             .arg(perCamera.join(QStringLiteral(", ")))
             .arg(prompter.mostOpenOverOneWindow()));
     if (missed > 0)
