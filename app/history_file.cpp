@@ -138,8 +138,10 @@ void WriteHistoryFile(const QString& path, const QList<QByteArray>& entries) {
         return;
     }
     // Written beside the old file and renamed into place, so a crash or a full
-    // disk never leaves a half-written history.
+    // disk never leaves a half-written history. Where the folder is read-only but
+    // the file writable, it is written in place: the run's history is kept.
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return;
     for (const QByteArray& entry : entries) {

@@ -35,10 +35,11 @@ QList<QByteArray> HistoryEntries(QByteArrayView bytes, qsizetype limit = kMaxHis
                                  qsizetype* consumed = nullptr);
 
 // Writes the entries in order, each followed by one line feed. The file is
-// replaced whole or not at all; failures are silent. Only a regular file (or
-// a link to one) is replaced, or a missing one made; anything else at the
-// path (a FIFO, a device, a folder, a link that leads nowhere) is left alone
-// and logged.
+// replaced whole or not at all, except where its folder is read-only and the
+// file writable: then it is written in place. Failures are silent. Only a
+// regular file (or a link to one) is replaced, or a missing one made; anything
+// else at the path (a FIFO, a device, a folder, a link that leads nowhere) is
+// left alone and logged.
 void WriteHistoryFile(const QString& path, const QList<QByteArray>& entries);
 
 } // namespace qb::app

@@ -5,14 +5,17 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "app/about_dialog.h"
 #include "app/camera_pair.h"
 #include "app/history_file.h"
 #include "app/main_window_template.h"
+#include "capture/stream_url.h"
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/resources.h"
 #include "platform/media/stream_address.h"
@@ -41,6 +44,7 @@ bool MainWindow::OnInitDialog() {
     OnClicked(IDC_OPENCAMURL, [this] { OnOpenCamUrl(); });
     OnClicked(IDC_ABOUT, [this] { OnAbout(); });
     OnSelChange(IDC_HISTORY, [this] { OnHistorySelChange(); });
+    historyList->view()->installEventFilter(this);
 
     // The system menu's About entry lives in the window's context menu here.
     const QString aboutText = QStringLiteral("&About Quillbeam...");
@@ -142,6 +146,27 @@ void MainWindow::AddAllToHistory(const QStringList& added) {
     }
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (historyList && watched == historyList->view() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            RemoveHighlightedEntry();
+            return true;
+        }
+    }
+    return Dialog::eventFilter(watched, event);
+}
+
+void MainWindow::RemoveHighlightedEntry() {
+    const int row = historyList->view()->currentIndex().row();
+    if (row < 0)
+        return;
+    // The edit part keeps its text, as it does when an entry is added.
+    const QString shown = historyList->currentText();
+    historyList->removeItem(row);
+    historyList->setEditText(shown);
+}
+
 void MainWindow::OnOpenCamUrl() {
     std::unique_ptr<CameraPair> pair = cameras_ ? cameras_->Construct(this) : nullptr;
     UpdateData(true);
@@ -164,6 +189,9 @@ void MainWindow::OnOpenCamUrl() {
 }
 
 QString HistoryEntryFor(const QString& address) {
+    // Masked as the URL the address makes, so a typed scheme is not mistaken for a login.
+    if (capture::HasWebScheme(address))
+        return media::MaskUrlPassword(address);
     const QString scheme = QStringLiteral("http://");
     return media::MaskUrlPassword(scheme + address).mid(scheme.size());
 }

@@ -35,6 +35,7 @@ public:
     QString historyPath;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool OnInitDialog() override;
     void DoDataExchange(dialogs::DataExchange& dx) override;
     void OnOK() override;
@@ -44,6 +45,9 @@ private:
     void AddToHistory(const QString& entry);
     void AddAllToHistory(const QStringList& entries);
     void EndProgram();
+    // Delete on the highlighted entry of the open list removes it; the file
+    // loses it at the next close.
+    void RemoveHighlightedEntry();
 
     CameraPairFactory* cameras_;
     QStringList startAddresses_;

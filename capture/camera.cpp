@@ -5,6 +5,7 @@
 #include "capture/capture_log.h"
 #include "capture/compose.h"
 #include "capture/stream_url.h"
+#include "platform/core/characters.h"
 #include "platform/core/clock.h"
 #include "platform/core/number_text.h"
 #include "platform/dialogs/dialog.h"
@@ -125,7 +126,8 @@ void Camera::ReadAndStoreSettings() {
 void Camera::ApplyOverlay(const settings::OverlaySettings& overlay) {
     settings_.overlay = overlay;
     inEffect_.overlay = overlay;
-    inEffect_.overlay.captionText = overlay.captionText.left(settings::kMaxCaptionChars);
+    inEffect_.overlay.captionText =
+        core::FirstCharacters(overlay.captionText, settings::kMaxCaptionChars);
 }
 
 std::int32_t Camera::SaveInterval() const {

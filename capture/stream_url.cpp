@@ -2,8 +2,14 @@
 
 namespace qb::capture {
 
+bool HasWebScheme(const QString& address) {
+    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
 QString StreamUrlFor(const QString& address) {
-    return QStringLiteral("http://") + address + QStringLiteral("/axis-cgi/mjpg/video.cgi");
+    const QString scheme = HasWebScheme(address) ? QString() : QStringLiteral("http://");
+    return scheme + address + QStringLiteral("/axis-cgi/mjpg/video.cgi");
 }
 
 } // namespace qb::capture

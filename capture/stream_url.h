@@ -3,7 +3,13 @@
 
 namespace qb::capture {
 
-// "http://" + address + "/axis-cgi/mjpg/video.cgi", the address neither checked nor changed.
+// Whether the address as typed already begins with "http://" or "https://"
+// (letter case aside).
+bool HasWebScheme(const QString& address);
+
+// "http://" + address + "/axis-cgi/mjpg/video.cgi". An address typed with its
+// scheme keeps it and gets none added, so "http://cam" does not become
+// "http://http://cam". Nothing else of the address is checked or changed.
 QString StreamUrlFor(const QString& address);
 
 } // namespace qb::capture

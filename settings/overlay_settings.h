@@ -38,6 +38,7 @@ struct OverlaySettings {
 
 // Longest watermark path the settings hold; a longer one counts as missing.
 constexpr int kMaxWatermarkPathChars = 255;
+// Characters of the caption frames are composed with (core::FirstCharacters).
 constexpr int kMaxCaptionChars = 300;
 
 } // namespace qb::settings

@@ -109,30 +109,33 @@ std::uint32_t DwordFrom(const QByteArray& data) {
 
 void Write(Store& store, const Key& key, const Field& field, CameraSettings& settings) {
     const QString name = QString::fromLatin1(field.name);
+    // Loading matches names exactly: a value stored as "ofs" is respelled "OFS",
+    // or what is saved now would be passed over at the next load.
+    const auto set = [&](registry::ValueType type, QByteArrayView data) {
+        store.SetValue(key, name, type, data, registry::NameSpelling::AsGiven);
+    };
     switch (field.kind) {
     case Kind::Text: {
         QByteArray text = Get<QString>(field, settings).toUtf8();
         text.append('\0');
-        store.SetValue(key, name, registry::REG_SZ, text);
+        set(registry::REG_SZ, text);
         break;
     }
     case Kind::Flag:
     case Kind::Int:
-        store.SetValue(key, name, registry::REG_DWORD,
-                       DwordBytes(static_cast<std::uint32_t>(Get<std::int32_t>(field, settings))));
+        set(registry::REG_DWORD,
+            DwordBytes(static_cast<std::uint32_t>(Get<std::int32_t>(field, settings))));
         break;
     case Kind::Byte:
-        store.SetValue(key, name, registry::REG_DWORD,
-                       DwordBytes(Get<std::uint8_t>(field, settings)));
+        set(registry::REG_DWORD, DwordBytes(Get<std::uint8_t>(field, settings)));
         break;
     case Kind::Color:
-        store.SetValue(key, name, registry::REG_DWORD, DwordBytes(Get<COLORREF>(field, settings)));
+        set(registry::REG_DWORD, DwordBytes(Get<COLORREF>(field, settings)));
         break;
     case Kind::Font: {
         const auto bytes = text::LogFontToBytes(Get<LOGFONTA>(field, settings));
-        store.SetValue(key, name, registry::REG_BINARY,
-                       QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
-                                      static_cast<qsizetype>(bytes.size())));
+        set(registry::REG_BINARY, QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<qsizetype>(bytes.size())));
         break;
     }
     }

@@ -33,8 +33,9 @@ bool OpenCameraKey(registry::Store& store, const registry::Key& product, const Q
 void LoadSettings(registry::Store& store, CameraSettings& settings, const LoadHooks& hooks);
 
 // Writes the 33 stored fields under the key named by settings.cameraUrl, all in
-// one transaction. The password and the box flag are never written. Fails
-// silently.
+// one transaction, each under its exact name: a value stored under another
+// spelling ("ofs") is replaced, keeping its place. The password and the box
+// flag are never written. Fails silently.
 void SaveSettings(registry::Store& store, const CameraSettings& settings);
 
 } // namespace qb::settings

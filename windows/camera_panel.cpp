@@ -130,6 +130,10 @@ void CameraPanel::OnSaveCurrentImage() {
 }
 
 void CameraPanel::OnFtpLastSavedImage() {
+    // The server and login on screen, not those of the last read; a field that
+    // fails the read has shown its message and nothing is sent.
+    if (!UpdateData(true))
+        return;
     camera_->UploadLastSavedImage();
 }
 

@@ -49,6 +49,8 @@ QList<FileFilter> WatermarkFilters() {
         {QStringLiteral("BITMAP FILES (*.bmp)"), QStringLiteral("*.bmp")},
         {QStringLiteral("Graphics files (*.jpg;*.gif;*.tiff;*.bmp)"),
          QStringLiteral("*.jpg;*.gif;*.tiff;*.bmp")},
+        // Pictures with their own transparency, which the watermark honours.
+        {QStringLiteral("PNG Files (*.png)"), QStringLiteral("*.png")},
     };
 }
 

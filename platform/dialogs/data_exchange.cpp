@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "platform/core/characters.h"
 #include "platform/core/number_text.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/prompter.h"
@@ -61,7 +62,7 @@ void DataExchange::Text(int id, QString& value, int maxChars) {
         return;
     }
     QString text = ControlText(id);
-    if (maxChars >= 0 && text.size() > maxChars) {
+    if (maxChars >= 0 && core::MoreCharactersThan(text, maxChars)) {
         Fail(id, QStringLiteral("Please enter no more than %1 characters.").arg(maxChars));
         return;
     }

@@ -17,7 +17,8 @@ public:
     bool saving() const { return save_; }
     bool failed() const { return fail_; }
 
-    // Text of an edit (or a combo box's edit part). A limit >= 0 also stops typing past it.
+    // Text of an edit (or a combo box's edit part). A limit >= 0, in characters
+    // as core::CharacterCount counts them, also stops typing past it.
     void Text(int id, QString& value, int maxChars = -1);
     void Int(int id, std::int32_t& value);
     void Byte(int id, std::uint8_t& value);

@@ -199,6 +199,13 @@ QWidget* Dialog::MakeControl(const ControlTemplate& control) {
         auto* combo = new QComboBox(this);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // The edit part is plain text: Qt's completer would finish a typed prefix
+        // and choose the entry it matched, which only choosing from the list does.
+        combo->setCompleter(nullptr);
+        // Qt also chooses the entry that a typed text equals when the edit part
+        // loses focus or takes Enter; the edit part's text is only text here.
+        QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
+        QObject::disconnect(combo->lineEdit(), &QLineEdit::returnPressed, combo, nullptr);
         combo->setMaxVisibleItems(std::max(1, rect.height() / std::max(1, units_.y) - 1));
         rect.setHeight(combo->sizeHint().height()); // the template height is the open list's
         widget = combo;

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -27,6 +28,36 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
 template <class D> void MakeModalTo(D& dialog, QWidget* owner) {
     dialog.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
 }
+
+// Qt's chooser takes any name in a folder that does not exist; with the
+// must-exist rule for paths, such a name is refused with a box and the chooser
+// stays open, so a mistyped folder never reaches the caller.
+class OpenFileDialog final : public QFileDialog {
+public:
+    OpenFileDialog(QWidget* owner, const FileChooserOptions& options)
+        : QFileDialog(owner, options.title), pathMustExist_(options.pathMustExist) {}
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (pathMustExist_ && !chosen.isEmpty()) {
+            const QFileInfo file(chosen.first());
+            // A folder typed whole is opened by the chooser itself.
+            if (!file.isDir() && !QFileInfo(file.absolutePath()).isDir()) {
+                MakeMessageBox(this,
+                               QStringLiteral("%1\nThe folder does not exist.\n"
+                                              "Check the path and try again.")
+                                   .arg(file.absolutePath()),
+                               windowTitle(), MessageIcon::Warning)
+                    ->exec();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool pathMustExist_;
+};
 
 } // namespace
 
@@ -55,7 +86,7 @@ MessageResult QtPrompter::messageBox(QWidget* owner, const QString& text, const 
 
 std::optional<QString> QtPrompter::chooseOpenFile(QWidget* owner,
                                                   const FileChooserOptions& options) {
-    QFileDialog dialog(owner, options.title);
+    OpenFileDialog dialog(owner, options);
     MakeModalTo(dialog, owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -5,8 +5,9 @@ class QLineEdit;
 
 namespace qb::dialogs {
 
-// Stops typing beyond a number of characters without cutting a longer text that
-// the program put there itself (a read of the controls then reports it).
+// Stops typing beyond a number of characters (as core::CharacterCount counts
+// them) without cutting a longer text that the program put there itself (a read
+// of the controls then reports it).
 class TextLimit final : public QValidator {
     Q_OBJECT
 public:
@@ -17,7 +18,7 @@ public:
 
 private:
     int maxChars_;
-    qsizetype acceptedLength_ = 0; // length before the change being validated
+    qsizetype acceptedCount_ = 0; // characters before the change being validated
 };
 
 // Applies (or changes) the limit of an edit.

@@ -17,6 +17,17 @@ QStringList SplitLines(const QString& text) {
     return lines.split(QLatin1Char('\n'));
 }
 
+// Clips across the lines to the box, in layout coordinates: from 0 to the
+// stack limit. Along the lines glyphs may overhang. The clip is kept within
+// the device, so far-off boxes never overflow its integers.
+void ClipAcrossLines(QPainter& painter, qreal stackLimit) {
+    const QPaintDevice* device = painter.device();
+    const QRectF visible =
+        painter.transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    const QRectF band(visible.left(), 0, visible.width(), stackLimit);
+    painter.setClipRect(band.intersected(visible), Qt::IntersectClip);
+}
+
 } // namespace
 
 LaidOutCaption::LaidOutCaption(const QString& text, const QFont& font, const QPaintDevice* device,
@@ -33,7 +44,8 @@ LaidOutCaption::LaidOutCaption(const QString& text, const QFont& font, const QPa
         stackLimit = layout.vertical ? box.width() : box.height();
     }
 
-    // Along the line axis, stopping at the first line that would cross the limit.
+    // Along the line axis, stopping at the first line that would start at or
+    // past the limit; the last line kept may cross it and is clipped there.
     QTextOption option;
     option.setWrapMode(stackLimit ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                   : QTextOption::NoWrap);
@@ -50,7 +62,7 @@ LaidOutCaption::LaidOutCaption(const QString& text, const QFont& font, const QPa
         for (QTextLine line = laidOut->createLine(); line.isValid(); line = laidOut->createLine()) {
             line.setLeadingIncluded(true);
             line.setLineWidth(lineWidth);
-            if (stackLimit && y + line.height() > *stackLimit) {
+            if (stackLimit && y >= *stackLimit) {
                 full = true;
                 break;
             }
@@ -73,6 +85,7 @@ LaidOutCaption::LaidOutCaption(const QString& text, const QFont& font, const QPa
         placement_.rotate(90);
     }
     margin_ = QFontMetricsF(font, device).height();
+    stackLimit_ = stackLimit;
 }
 
 LaidOutCaption::~LaidOutCaption() = default;
@@ -89,6 +102,8 @@ QRect LaidOutCaption::bounds() const {
     if (lines.isNull())
         return {};
     lines.adjust(-margin_, -margin_, margin_, margin_);
+    if (stackLimit_) // cut across the lines as draw() clips
+        lines &= QRectF(lines.left(), 0, lines.width(), *stackLimit_);
     const QRectF placed = placement_.mapRect(lines);
     // Far outside any frame: nothing of it can be seen.
     constexpr qreal kFar = 1.0e9;
@@ -104,6 +119,8 @@ void LaidOutCaption::draw(QPainter& painter, const QColor& color) const {
     opaque.setAlpha(255);
     painter.setPen(opaque);
     painter.setTransform(placement_, true);
+    if (stackLimit_)
+        ClipAcrossLines(painter, *stackLimit_);
     for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
         const QTextLayout& paragraph = *paragraphs_[i];
         for (int l = 0; l < visibleLines_[i]; ++l)

@@ -18,8 +18,10 @@ namespace qb::imaging {
 
 // Where and how a caption is laid out. Without a box the caption is drawn from
 // its corner with no limit: it neither wraps nor is cut. With a box it wraps
-// within the box and keeps only the lines that fit whole; glyphs may still
-// overhang the box's edges by their own ink. A box with a side of zero or
+// within the box; the lines that start inside it are drawn, cut at the edge
+// the lines stack towards (the bottom, or the left edge when vertical), so a
+// box lower than one line still shows the top of the first. Along the lines,
+// glyphs may overhang the box by their own ink. A box with a side of zero or
 // less holds nothing.
 struct CaptionLayout {
     QPointF topLeft;
@@ -49,9 +51,10 @@ public:
 
 private:
     std::vector<std::unique_ptr<QTextLayout>> paragraphs_;
-    std::vector<int> visibleLines_; // per paragraph, lines that fit
+    std::vector<int> visibleLines_; // per paragraph, lines that start inside the box
     QTransform placement_;          // layout coordinates to the device's
     qreal margin_ = 0;
+    std::optional<qreal> stackLimit_; // where the lines are cut, in a box
 };
 
 // Lays `text` out for the painter's device and draws it (see LaidOutCaption).

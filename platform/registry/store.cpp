@@ -540,7 +540,8 @@ Status Store::QueryValue(KeyRef key, const QString& name, Value& value) {
     return ReadValue(select, Status::ERROR_FILE_NOT_FOUND, value);
 }
 
-Status Store::SetValue(KeyRef key, const QString& name, ValueType type, QByteArrayView data) {
+Status Store::SetValue(KeyRef key, const QString& name, ValueType type, QByteArrayView data,
+                       NameSpelling spelling) {
     std::int64_t id = 0;
     if (Status status = ResolveKey(key, id); status != Status::ERROR_SUCCESS)
         return status;
@@ -550,11 +551,16 @@ Status Store::SetValue(KeyRef key, const QString& name, ValueType type, QByteArr
     if (write.BeginStatus() != Status::ERROR_SUCCESS)
         return write.BeginStatus();
     // Updating the row in place keeps its id, hence its enumeration position,
-    // and the name as first written.
+    // and the name as first written unless the caller respells it.
     sql::Statement upsert(
-        db_.get(), "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-                   "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, "
-                   "data = excluded.data");
+        db_.get(),
+        spelling == NameSpelling::Kept
+            ? "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+              "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, "
+              "data = excluded.data"
+            : "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+              "ON CONFLICT(key, folded) DO UPDATE SET name = excluded.name, "
+              "type = excluded.type, data = excluded.data");
     upsert.bind(1, id);
     upsert.bind(2, name);
     upsert.bind(3, Fold(name));
@@ -562,6 +568,26 @@ Status Store::SetValue(KeyRef key, const QString& name, ValueType type, QByteArr
     upsert.bind(5, data);
     if (int rc = upsert.step(); rc != SQLITE_DONE)
         return Fail(rc);
+    return write.Commit();
+}
+
+Status Store::DeleteKey(KeyRef parent, const QString& subKey) {
+    Key key;
+    if (Status status = OpenKey(parent, subKey, key); status != Status::ERROR_SUCCESS)
+        return status;
+    ScopedWrite write(*this);
+    if (write.BeginStatus() != Status::ERROR_SUCCESS)
+        return write.BeginStatus();
+    // The key and everything below it; UNION stops at a key met twice.
+    constexpr const char* kTree = "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION "
+                                  "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ";
+    for (const QByteArray& statement : {QByteArray(kTree) + "DELETE FROM vals WHERE key IN tree",
+                                        QByteArray(kTree) + "DELETE FROM keys WHERE id IN tree"}) {
+        sql::Statement remove(db_.get(), statement.constData());
+        remove.bind(1, key.id_);
+        if (int rc = remove.step(); rc != SQLITE_DONE)
+            return Fail(rc);
+    }
     return write.Commit();
 }
 

@@ -64,6 +64,12 @@ private:
     bool root_ = false;
 };
 
+// How SetValue names a value already stored under another spelling of its name.
+enum class NameSpelling {
+    Kept,    // the stored spelling stays, as the registry keeps it
+    AsGiven, // the name becomes the one given
+};
+
 struct Value {
     QString name;
     ValueType type = REG_NONE;
@@ -126,8 +132,14 @@ public:
     Status QueryValue(KeyRef key, const QString& name, Value& value);
 
     // Creates or replaces a value. A replaced value keeps its place in the
-    // enumeration and the case of its name.
-    Status SetValue(KeyRef key, const QString& name, ValueType type, QByteArrayView data);
+    // enumeration and, unless asked otherwise, the case of its name.
+    Status SetValue(KeyRef key, const QString& name, ValueType type, QByteArrayView data,
+                    NameSpelling spelling = NameSpelling::Kept);
+
+    // Removes the key at subKey below parent with all its subkeys and values;
+    // ERROR_FILE_NOT_FOUND when it does not exist. Handles open on them stay
+    // valid objects but name nothing.
+    Status DeleteKey(KeyRef parent, const QString& subKey);
 
     // Groups the following writes of this store into one transaction.
     // Only one may be active at a time.

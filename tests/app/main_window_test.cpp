@@ -5,6 +5,7 @@
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/wait_until.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -267,6 +268,87 @@ TEST_F(MainWindowTest, PasswordTypedIntoTheAddressNeverReachesTheHistory) {
     EXPECT_EQ(w.historyList->itemText(0), "viewer:***@cam:81");
     w.Command(IDOK);
     EXPECT_EQ(ReadAll(HistoryFile()), QByteArray("viewer:***@cam:81\n"));
+}
+
+TEST_F(MainWindowTest, AnAddressTypedWithItsSchemeIsListedWholeWithItsPasswordMasked) {
+    struct Case {
+        const char* typed;
+        const char* listed;
+    } cases[] = {
+        {"http://cam:81", "http://cam:81"},
+        {"http://viewer:s3cret@cam:81", "http://viewer:***@cam:81"},
+        {"HTTPS://viewer:s3cret@cam", "HTTPS://viewer:***@cam"},
+        {"viewer:s3cret@cam", "viewer:***@cam"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        MainWindow w(prompter, &cameras);
+        w.Create();
+        Open(w, c.typed);
+        EXPECT_TRUE(cameras.calls.contains(QStringLiteral("stream:") + c.typed));
+        ASSERT_EQ(w.historyList->count(), 1);
+        EXPECT_EQ(w.historyList->itemText(0), c.listed);
+    }
+}
+
+TEST_F(MainWindowTest, TypingInTheListsEditPartIsNotActedOn) {
+    Seed("alpha-cam\nbeta-cam\n");
+    MainWindow w(prompter, &cameras);
+    w.Create();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* address = w.Item<QLineEdit>(IDC_CAMURL);
+    QLineEdit* typed = w.historyList->lineEdit();
+    for (const char* text : {"al", "beta-cam", "BETA-CAM"}) {
+        SCOPED_TRACE(text);
+        typed->setFocus();
+        typed->selectAll();
+        QTest::keyClicks(typed, text);
+        EXPECT_EQ(typed->text(), text) << "nothing completes the typed text";
+        address->setFocus(); // focus leaves the edit part
+        QCoreApplication::processEvents();
+        EXPECT_EQ(address->text(), QB_EXAMPLE_CAMERA_ADDRESS);
+        EXPECT_EQ(w.urlText, QB_EXAMPLE_CAMERA_ADDRESS);
+    }
+    // Choosing an entry from the list still copies it.
+    w.historyList->setFocus();
+    QTest::keyClick(w.historyList, Qt::Key_Down);
+    EXPECT_EQ(address->text(), w.historyList->currentText());
+    EXPECT_TRUE(cameras.calls.isEmpty());
+}
+
+TEST_F(MainWindowTest, DeleteRemovesTheHighlightedEntryOfTheOpenList) {
+    Seed("alpha\nbeta\ngamma\n");
+    MainWindow w(prompter, &cameras);
+    w.Create();
+    w.show();
+    w.SetDlgItemText(IDC_CAMURL, "typed");
+    w.historyList->setEditText("edit part");
+    w.historyList->showPopup();
+    QAbstractItemView* list = w.historyList->view();
+    ASSERT_TRUE(list->isVisible());
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(w.historyList->count(), 2);
+    EXPECT_EQ(w.historyList->itemText(0), "alpha");
+    EXPECT_EQ(w.historyList->itemText(1), "gamma");
+    EXPECT_TRUE(list->isVisible()) << "the list stays open for the next one";
+    EXPECT_EQ(w.historyList->currentText(), "edit part");
+    EXPECT_EQ(w.GetDlgItemText(IDC_CAMURL), "typed");
+
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    QLineEdit* typed = w.historyList->lineEdit();
+    typed->setFocus();
+    typed->setCursorPosition(0);
+    QTest::keyClick(typed, Qt::Key_Delete); // in the closed list's edit part: text only
+    EXPECT_EQ(typed->text(), "dit part");
+    EXPECT_EQ(w.historyList->count(), 2);
+
+    w.Command(IDOK);
+    EXPECT_EQ(ReadAll(HistoryFile()), QByteArray("alpha\ngamma\n"));
+    EXPECT_TRUE(cameras.calls.isEmpty());
 }
 
 // Addresses from the command line open once the window runs, history included.

@@ -238,7 +238,7 @@ TEST_P(Compose, PointLayoutNeverWraps) {
     EXPECT_EQ(RowBands(saved, kBright), 1);
 }
 
-TEST_P(Compose, BoxWrapsAtItsWidthAndKeepsWholeLinesThatFitItsHeight) {
+TEST_P(Compose, BoxWrapsAtItsWidthAndIsCutAtItsHeight) {
     OverlaySettings p =
         Caption("The quick brown fox jumps over the lazy dog again and again", 50, 60);
     p.useBox = 1;
@@ -254,8 +254,13 @@ TEST_P(Compose, BoxWrapsAtItsWidthAndKeepsWholeLinesThatFitItsHeight) {
     EXPECT_LE(ink.bottom(), 60 + 40);
     EXPECT_EQ(RowBands(saved, kBright), 2);
 
-    p.boxHeight = static_cast<int>(spacing) - 1; // not even one whole line fits
-    EXPECT_EQ(InkCount(SaveAndLoad(Filled(640, 480, 0), p), kBright), 0);
+    // Not even one whole line fits: the first is drawn, cut at the box's bottom.
+    p.boxHeight = static_cast<int>(spacing / 2);
+    const QImage cut = SaveAndLoad(Filled(640, 480, 0), p);
+    const QRect cutInk = InkBounds(cut, kBright);
+    ASSERT_FALSE(cutInk.isNull());
+    EXPECT_LE(cutInk.bottom(), 60 + p.boxHeight + 1); // JPEG ringing at most
+    EXPECT_EQ(RowBands(cut, kBright), 1);
 }
 
 TEST_P(Compose, BoxWithAZeroSideIsTheFramesSize) {

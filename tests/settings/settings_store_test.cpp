@@ -259,6 +259,47 @@ TEST_F(SettingsStoreTest, AnEditedUrlSavesUnderTheEditedKey) {
     EXPECT_EQ(Load(s.cameraUrl).fileName, "edited");
 }
 
+TEST_F(SettingsStoreTest, ASaveRespellsANameStoredInAnotherCase) {
+    struct Case {
+        const char* stored;
+        ValueType type;
+        QByteArray data;
+        const char* exact;
+        std::function<void(CameraSettings&)> change; // what the user sets before the save
+    };
+    const Case cases[] = {
+        {"ofs", REG_SZ, Sz("15"), "OFS", [](CameraSettings& s) { s.saveSeconds = "30"; }},
+        {"Fin", REG_SZ, Sz("old"), "FIN", [](CameraSettings& s) { s.fileName = "new"; }},
+        {"ati", REG_DWORD, Dword(0), "ATI", [](CameraSettings& s) { s.appendTime = 1; }},
+        {"lOr", REG_DWORD, Dword(9), "LOR", [](CameraSettings& s) { s.overlay.lowRed = 200; }},
+        {"txx", REG_DWORD, Dword(1), "TXX", [](CameraSettings& s) { s.overlay.textX = -12; }},
+        {"fco", REG_DWORD, Dword(1), "FCO",
+         [](CameraSettings& s) { s.overlay.captionColor = 0x00102030; }},
+        {"lfn", REG_BINARY, QByteArray(60, '\0'), "LFN",
+         [](CameraSettings& s) { qb::text::SetFaceName(s.overlay.captionFont, "DejaVu Sans"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const QString url = kUrl + QString::number(n++);
+        const Key key = CameraKey(url);
+        ASSERT_EQ(store.SetValue(key, "XYZ", REG_SZ, Sz("before")), Status::ERROR_SUCCESS);
+        ASSERT_EQ(store.SetValue(key, c.stored, c.type, c.data), Status::ERROR_SUCCESS);
+        CameraSettings opened = Load(url);
+        EXPECT_EQ(opened, Opened(url)) << "another spelling is not taken on load";
+        c.change(opened);
+        SaveSettings(store, opened);
+        EXPECT_EQ(Load(url), opened) << "what was saved comes back";
+
+        const QList<Value> values = Values(key);
+        ASSERT_EQ(values.size(), 34); // the unknown value and the 33 of the table
+        EXPECT_EQ(values[0].name, "XYZ");
+        EXPECT_EQ(values[1].name, c.exact) << "respelled where it stood";
+        for (const Value& v : values)
+            EXPECT_NE(v.name, QString::fromLatin1(c.stored));
+    }
+}
+
 TEST_F(SettingsStoreTest, TheRecordSavedLastWins) {
     CameraSettings first = Load(kUrl);
     CameraSettings second = Load(kUrl);

@@ -222,22 +222,57 @@ TEST(LiveView, EnterHidesEscapeCloses) {
     EXPECT_TRUE(pair.view.isNull()) << "closing the panel removes the hidden live view";
 }
 
-TEST(LiveView, StreamUrlsAreBuiltFromTheAddressAsTyped) {
+TEST(LiveView, StreamUrlsAreBuiltFromTheAddressAndATypedSchemeIsNotAddedAgain) {
     struct Case {
         const char* address;
         const char* url;
     } cases[] = {
         {"", "http:///axis-cgi/mjpg/video.cgi"},
         {"cam:8080", "http://cam:8080/axis-cgi/mjpg/video.cgi"},
-        {"http://cam", "http://http://cam/axis-cgi/mjpg/video.cgi"},
+        {"http://cam", "http://cam/axis-cgi/mjpg/video.cgi"},
+        {"https://cam:8443", "https://cam:8443/axis-cgi/mjpg/video.cgi"},
+        {"HTTP://Cam", "HTTP://Cam/axis-cgi/mjpg/video.cgi"},
+        {"http:/cam", "http://http:/cam/axis-cgi/mjpg/video.cgi"},
+        {"httpcam", "http://httpcam/axis-cgi/mjpg/video.cgi"},
+        {"ftp://cam", "http://ftp://cam/axis-cgi/mjpg/video.cgi"},
+        {" http://cam", "http:// http://cam/axis-cgi/mjpg/video.cgi"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
         test::CameraPairFixture pair;
         pair.Open(c.address);
         EXPECT_EQ(pair.view->StreamUrl(), c.url);
         EXPECT_EQ(pair.view->GetDlgItemText(windows::IDC_STREAMTEXT), c.url);
         EXPECT_EQ(pair.panel->GetDlgItemText(IDC_CAMERAURL), c.url);
+        pair.panel->SetDlgItemText(IDC_FILENAME, "stem");
+        pair.panel->Command(IDCANCEL);
+        registry::Key product, camera;
+        ASSERT_TRUE(OpenProductKey(*pair.store, product));
+        EXPECT_EQ(pair.store->OpenKey(product, c.url, camera), registry::Status::ERROR_SUCCESS)
+            << "the settings key is the stream URL";
     }
+}
+
+TEST(LiveView, SettingsStoredUnderADoubledSchemeAreLeftAlone) {
+    test::CameraPairFixture pair;
+    const QString doubled = "http://http://cam:81/axis-cgi/mjpg/video.cgi";
+    CameraSettings old;
+    old.cameraUrl = doubled;
+    old.fileName = "from-the-doubled-key";
+    SaveSettings(*pair.store, old);
+
+    pair.Open("http://cam:81");
+    EXPECT_EQ(pair.panel->GetDlgItemText(IDC_FILENAME), "");
+    pair.panel->SetDlgItemText(IDC_FILENAME, "typed");
+    pair.panel->Command(IDCANCEL);
+
+    CameraSettings loaded;
+    loaded.cameraUrl = doubled;
+    LoadSettings(*pair.store, loaded, {});
+    EXPECT_EQ(loaded.fileName, "from-the-doubled-key");
+    loaded.cameraUrl = "http://cam:81/axis-cgi/mjpg/video.cgi";
+    LoadSettings(*pair.store, loaded, {});
+    EXPECT_EQ(loaded.fileName, "typed");
 }
 
 TEST(LiveView, PasswordInTheAddressIsMaskedOnScreenAndInTheStore) {
@@ -332,4 +367,89 @@ TEST(FtpLastSavedImage, ClosingTheCameraWhileItsErrorBoxIsOpenIsSafe) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(pair.view.isNull());
     EXPECT_TRUE(pair.panel.isNull());
+}
+
+TEST(FtpLastSavedImage, UsesTheFieldsOnScreenAndAFailedReadSendsNothing) {
+    test::CameraPairFixture pair;
+    pair.Open("127.0.0.1:1");
+    auto& p = *pair.panel;
+    p.SetDlgItemText(IDC_SAVEFOLDER, pair.SaveFolder());
+    p.SetDlgItemText(IDC_FTPSERVER, "read/before");
+    p.ClickButton(IDC_SAVECURRENT); // reads the controls and makes a name
+    p.SetDlgItemText(IDC_FTPSERVER, "typed/since");
+    p.ClickButton(IDC_FTPLASTSAVED);
+    // The upload reports from its own thread; its box comes then.
+    ASSERT_TRUE(test::WaitUntil([&] { return pair.prompter.messages.size() == 1; }));
+    EXPECT_EQ(pair.prompter.messages[0].caption, "Error");
+    EXPECT_TRUE(pair.prompter.messages[0].text.contains("typed/since"))
+        << pair.prompter.messages[0].text.toStdString();
+    EXPECT_EQ(pair.camera->Settings().ftp.server, "typed/since");
+
+    // The URL field over its limit fails the read: its message, and no upload.
+    p.SetDlgItemText(IDC_CAMERAURL, QString(257, 'u'));
+    p.SetDlgItemText(IDC_FTPSERVER, "never/used");
+    p.ClickButton(IDC_FTPLASTSAVED);
+    ASSERT_EQ(pair.prompter.messages.size(), 2);
+    EXPECT_EQ(pair.prompter.messages[1].text, "Please enter no more than 256 characters.");
+    EXPECT_EQ(pair.camera->Settings().ftp.server, "typed/since");
+
+    // The next good read sends; had the failed one sent, its box would come first.
+    p.SetDlgItemText(IDC_CAMERAURL, "cam");
+    p.SetDlgItemText(IDC_FTPSERVER, "after/fixing");
+    p.ClickButton(IDC_FTPLASTSAVED);
+    ASSERT_TRUE(test::WaitUntil([&] { return pair.prompter.messages.size() >= 3; }));
+    EXPECT_TRUE(pair.prompter.messages[2].text.contains("after/fixing"))
+        << pair.prompter.messages[2].text.toStdString();
+}
+
+TEST(ActionPanel, LimitsCountCharactersAndNeverSplitOne) {
+    test::CameraPairFixture pair;
+    pair.Open("limits");
+    auto& p = *pair.panel;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString family = QString::fromUtf8(
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString accented = QString::fromUtf8("e\xCC\x81");
+    const QString acute = QString::fromUtf8("\xCC\x81");
+    struct Case {
+        const char* what;
+        QString text; // put into the file name edit (256 characters) by the program
+        bool taken;
+    } cases[] = {
+        {"256 emoji", emoji.repeated(256), true},
+        {"256 families of three", family.repeated(256), true},
+        {"256 accented letters", accented.repeated(256), true},
+        {"255 letters and a family", QString(255, 'a') + family, true},
+        {"257 letters", QString(257, 'a'), false},
+        {"256 letters and a family", QString(256, 'a') + family, false},
+        {"256 emoji and a letter", emoji.repeated(256) + "a", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pair.prompter.messages.clear();
+        pair.camera->Settings().fileName = "before";
+        p.SetDlgItemText(IDC_FILENAME, c.text);
+        p.ClickButton(IDC_APPENDTIME); // reads the controls
+        if (c.taken) {
+            EXPECT_TRUE(pair.prompter.messages.isEmpty());
+            EXPECT_EQ(pair.camera->Settings().fileName, c.text);
+        } else {
+            ASSERT_EQ(pair.prompter.messages.size(), 1);
+            EXPECT_EQ(pair.prompter.messages[0].text, "Please enter no more than 256 characters.");
+            EXPECT_EQ(pair.camera->Settings().fileName, "before");
+        }
+    }
+
+    // Typing stops at the 256th character, whatever its size; a mark joining
+    // the last character adds none.
+    auto* edit = p.Item<QLineEdit>(IDC_FILENAME);
+    edit->clear();
+    edit->insert(QString(255, 'a'));
+    edit->insert(family);
+    EXPECT_EQ(edit->text(), QString(255, 'a') + family);
+    edit->insert("b");
+    edit->insert(emoji);
+    EXPECT_EQ(edit->text(), QString(255, 'a') + family) << "a 257th character is refused";
+    edit->insert(acute);
+    EXPECT_EQ(edit->text(), QString(255, 'a') + family + acute);
 }

@@ -320,7 +320,7 @@ TEST_F(ImageAdditionsTest, ChoosingAFontWithoutAColourMakesTheCaptionBlack) {
     EXPECT_EQ(d->GetDlgItemText(IDC_TEXTX), "12abc") << "nor refreshes";
 }
 
-TEST_F(ImageAdditionsTest, FileChooserAsksForPicturesOfTheFourKinds) {
+TEST_F(ImageAdditionsTest, FileChooserAsksForPicturesOfTheFourKindsThenPng) {
     auto d = Open();
     d->ClickButton(IDC_SELECTWATERMARK);
     ASSERT_EQ(prompter.fileChooserCalls.size(), 1);
@@ -338,6 +338,7 @@ TEST_F(ImageAdditionsTest, FileChooserAsksForPicturesOfTheFourKinds) {
                            "TIFF FILES (*.tiff)|*.tiff",
                            "BITMAP FILES (*.bmp)|*.bmp",
                            "Graphics files (*.jpg;*.gif;*.tiff;*.bmp)|*.jpg;*.gif;*.tiff;*.bmp",
+                           "PNG Files (*.png)|*.png",
                        }));
 }
 

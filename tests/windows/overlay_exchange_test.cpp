@@ -152,3 +152,32 @@ TEST(ImageAdditions, StoredCaptionAndKeyedWatermarkAppearInSavedFramesFromTheSta
         EXPECT_FALSE(IsNear(image.pixelColor(82, 172), 255, 0, 255)) << "its keyed frame is gone";
     }
 }
+
+TEST(ImageAdditions, TheCaptionCutCountsCharactersAndNeverSplitsOne) {
+    const QString family = QString::fromUtf8(
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString accented = QString::fromUtf8("e\xCC\x81");
+    struct Case {
+        const char* what;
+        QString caption;
+        QString inEffect;
+    } cases[] = {
+        {"a family as the 300th character", QString(299, 'c') + family + "tail",
+         QString(299, 'c') + family},
+        {"a family as the 301st character", QString(300, 'c') + family, QString(300, 'c')},
+        {"an accented 300th letter", QString(299, 'c') + accented + "x",
+         QString(299, 'c') + accented},
+        {"300 accented letters", accented.repeated(300), accented.repeated(300)},
+        {"CR LF counts once", QString("line\r\n").repeated(60) + "rest",
+         QString("line\r\n").repeated(60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::CameraPairFixture pair;
+        pair.Open("caption");
+        pair.camera->Settings().overlay.captionText = c.caption;
+        RunImageAdditions(*pair.panel, IDOK);
+        EXPECT_EQ(pair.camera->Settings().overlay.captionText, c.caption);
+        EXPECT_EQ(pair.camera->InEffect().overlay.captionText, c.inEffect);
+    }
+}

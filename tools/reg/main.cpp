@@ -1,4 +1,5 @@
-// quillbeam-reg: exports the settings store as a registry editor file and imports one back.
+// quillbeam-reg: exports the settings store as a registry editor file, imports one
+// back, and deletes a camera's stored settings.
 #include <cstdio>
 
 #include <QByteArray>
@@ -20,11 +21,14 @@ constexpr int kFailed = 2;
 const char kUsageText[] =
     "Usage: quillbeam-reg [--db PATH] export [KEY] > file.reg\n"
     "       quillbeam-reg [--db PATH] import FILE\n"
+    "       quillbeam-reg [--db PATH] delete KEY\n"
     "\n"
     "export  writes KEY (default HKEY_CURRENT_USER\\Software\\_TARNWICK\\Quillbeam)\n"
     "        and all its subkeys in the registry editor's text format.\n"
     "import  reads such a file (UTF-8, or UTF-16LE with a byte-order mark) and\n"
     "        writes all of it, or nothing when the file has a fault.\n"
+    "delete  removes KEY, one camera's stored settings, with all its subkeys;\n"
+    "        only keys below HKEY_CURRENT_USER\\Software\\_TARNWICK\\Quillbeam.\n"
     "--db    the settings database (default: the program's own).\n";
 
 void PrintError(const QString& message) {
@@ -51,15 +55,20 @@ bool OpenStore(qb::registry::Store& store) {
     return false;
 }
 
+// Export and delete never make a database where there was none.
+bool DatabaseExists(const QString& db) {
+    if (QFileInfo(db).isFile())
+        return true;
+    PrintError(QStringLiteral("%1: no such database").arg(db));
+    return false;
+}
+
 int Export(const QString& db, const QString& keyName) {
     QString path;
     if (!qb::reg::PathBelowRoot(keyName, path))
         return Usage(QStringLiteral("%1: not a key below HKEY_CURRENT_USER").arg(keyName));
-    // Exporting never makes a database where there was none.
-    if (!QFileInfo(db).isFile()) {
-        PrintError(QStringLiteral("%1: no such database").arg(db));
+    if (!DatabaseExists(db))
         return kFailed;
-    }
     qb::registry::Store store(db);
     if (!OpenStore(store))
         return kFailed;
@@ -106,6 +115,30 @@ int Import(const QString& db, const QString& fileName) {
     return kOk;
 }
 
+int Delete(const QString& db, const QString& keyName) {
+    QString path;
+    if (!qb::reg::PathBelowRoot(keyName, path)) {
+        PrintError(QStringLiteral("%1: not a key below HKEY_CURRENT_USER; nothing was deleted")
+                       .arg(keyName));
+        return kUsage;
+    }
+    if (const QString refusal = qb::reg::CameraKeyRefusal(path); !refusal.isEmpty()) {
+        PrintError(QStringLiteral("%1: %2; nothing was deleted").arg(keyName, refusal));
+        return kUsage;
+    }
+    if (!DatabaseExists(db))
+        return kFailed;
+    qb::registry::Store store(db);
+    if (!OpenStore(store))
+        return kFailed;
+    QString error;
+    if (!qb::reg::DeleteCameraKey(store, path, error)) {
+        PrintError(QStringLiteral("%1: %2").arg(keyName, error));
+        return kFailed;
+    }
+    return kOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -131,5 +164,7 @@ int main(int argc, char** argv) {
                               : args[0]);
     if (command == QLatin1String("import") && args.size() == 1)
         return Import(db, args[0]);
+    if (command == QLatin1String("delete") && args.size() == 1)
+        return Delete(db, args[0]);
     return Usage(QStringLiteral("unknown command or wrong number of arguments"));
 }

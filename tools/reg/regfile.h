@@ -46,4 +46,12 @@ bool ExportRegFile(registry::Store& store, const QString& path, QString& text, Q
 // "HKEY_CURRENT_USER\a\b" (or HKCU\a\b) -> "a\b"; false for another root.
 bool PathBelowRoot(const QString& fullName, QString& path);
 
+// Why a path below HKEY_CURRENT_USER is not a camera's key, or nothing when it
+// is one: a camera's key lies below the product key (letter case aside).
+QString CameraKeyRefusal(const QString& path);
+
+// Removes a camera's key (path below HKEY_CURRENT_USER) with everything below
+// it. Any other key is refused, and a missing one reported, with a message.
+bool DeleteCameraKey(registry::Store& store, const QString& path, QString& error);
+
 } // namespace qb::reg

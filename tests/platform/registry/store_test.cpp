@@ -73,6 +73,72 @@ TEST_F(StoreTest, KeyNamesIgnoreCaseAndKeepTheFirstSpelling) {
                                 QString::fromUtf8("Straße")}));
 }
 
+TEST_F(StoreTest, ASetValueKeepsOrRespellsTheStoredName) {
+    Store store(dbPath());
+    struct Case {
+        NameSpelling spelling;
+        const char* written;
+        const char* named;
+    } cases[] = {
+        {NameSpelling::Kept, "ofs", "Ofs"},    {NameSpelling::Kept, "OFS", "Ofs"},
+        {NameSpelling::AsGiven, "OFS", "OFS"}, {NameSpelling::AsGiven, "ofs", "ofs"},
+        {NameSpelling::AsGiven, "Ofs", "Ofs"}, {NameSpelling::Kept, "oFS", "Ofs"},
+    };
+    Key key;
+    ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, "Spelling", key), Status::ERROR_SUCCESS);
+    ASSERT_EQ(store.SetValue(key, "First", REG_SZ, QByteArray("1")), Status::ERROR_SUCCESS);
+    ASSERT_EQ(store.SetValue(key, "Ofs", REG_SZ, QByteArray("2")), Status::ERROR_SUCCESS);
+    ASSERT_EQ(store.SetValue(key, "Last", REG_SZ, QByteArray("3")), Status::ERROR_SUCCESS);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const QByteArray data = QByteArray::number(n++);
+        ASSERT_EQ(store.SetValue(key, c.written, REG_DWORD, data, c.spelling),
+                  Status::ERROR_SUCCESS);
+        const QList<Value> values = Values(store, key);
+        ASSERT_EQ(values.size(), 3) << "one value under every spelling";
+        EXPECT_EQ(values[1].name, c.named) << "in its place";
+        EXPECT_EQ(values[1].type, REG_DWORD);
+        EXPECT_EQ(values[1].data, data);
+    }
+}
+
+TEST_F(StoreTest, DeletingAKeyRemovesItsSubkeysAndValuesOnly) {
+    Store store(dbPath());
+    for (const char* path : {"A\\Camera\\Deep\\Deeper", "A\\Camera\\Side", "A\\Other", "B"}) {
+        Key key;
+        ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, path, key), Status::ERROR_SUCCESS);
+        ASSERT_EQ(store.SetValue(key, "V", REG_SZ, QByteArray(path)), Status::ERROR_SUCCESS);
+    }
+    Key camera;
+    ASSERT_EQ(store.OpenKey(HKEY_CURRENT_USER, "A\\Camera", camera), Status::ERROR_SUCCESS);
+    ASSERT_EQ(store.SetValue(camera, "Own", REG_SZ, QByteArray("x")), Status::ERROR_SUCCESS);
+
+    EXPECT_EQ(store.DeleteKey(HKEY_CURRENT_USER, "a\\CAMERA"), Status::ERROR_SUCCESS);
+    Key gone;
+    for (const char* path : {"A\\Camera", "A\\Camera\\Side", "A\\Camera\\Deep\\Deeper"})
+        EXPECT_EQ(store.OpenKey(HKEY_CURRENT_USER, path, gone), Status::ERROR_FILE_NOT_FOUND)
+            << path;
+    for (const char* path : {"A", "A\\Other", "B"}) {
+        Key kept;
+        ASSERT_EQ(store.OpenKey(HKEY_CURRENT_USER, path, kept), Status::ERROR_SUCCESS) << path;
+    }
+    Key other;
+    ASSERT_EQ(store.OpenKey(HKEY_CURRENT_USER, "A\\Other", other), Status::ERROR_SUCCESS);
+    ASSERT_EQ(Values(store, other).size(), 1);
+
+    EXPECT_EQ(store.DeleteKey(HKEY_CURRENT_USER, "A\\Camera"), Status::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(store.DeleteKey(HKEY_CURRENT_USER, ""), Status::ERROR_INVALID_PARAMETER)
+        << "the root is never deleted";
+
+    // Created again, the key starts empty.
+    Key again;
+    ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, "A\\Camera", again), Status::ERROR_SUCCESS);
+    EXPECT_TRUE(Values(store, again).isEmpty());
+    QString child;
+    EXPECT_EQ(store.EnumKey(again, 0, child), Status::ERROR_NO_MORE_ITEMS);
+}
+
 TEST_F(StoreTest, PathsCreateNestedKeysAndRejectBadParts) {
     Store store(dbPath());
     const QString longest(kMaxKeyNameLength, 'k');

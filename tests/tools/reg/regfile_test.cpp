@@ -337,3 +337,62 @@ TEST_F(RegFileTest, BrokenUtf16IsRefusedWithItsLine) {
 }
 
 } // namespace
+
+TEST_F(RegFileTest, DeleteRemovesOneCamerasSettingsAndRefusesEveryOtherKey) {
+    const QString db = path("registry.sqlite");
+    Store store(db);
+    Fill(store);
+    Key foreign;
+    ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, "Software\\Elsewhere\\Quillbeam\\cam", foreign),
+              Status::ERROR_SUCCESS);
+    store.SetValue(foreign, "Keep", REG_SZ, Sz("me"));
+    const QStringList before = Dump(store);
+
+    struct Refusal {
+        const char* key;
+        int exitCode;
+        const char* says;
+    } refusals[] = {
+        {"HKEY_CURRENT_USER\\Software\\_TARNWICK\\Quillbeam", 1, "not a camera's key"},
+        {"HKCU\\Software\\_TARNWICK", 1, "not a camera's key"},
+        {"HKEY_CURRENT_USER", 1, "not a camera's key"},
+        {"HKEY_CURRENT_USER\\Software\\Elsewhere\\Quillbeam\\cam", 1, "not a camera's key"},
+        {"HKCU\\Software\\_TARNWICK\\QuillbeamX\\cam", 1, "not a camera's key"},
+        {"HKEY_LOCAL_MACHINE\\Software\\_TARNWICK\\Quillbeam\\cam", 1,
+         "not a key below HKEY_CURRENT_USER"},
+        {"HKCU\\Software\\_TARNWICK\\Quillbeam\\http://nowhere/axis-cgi/mjpg/video.cgi", 2,
+         "no such key"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.key);
+        QByteArray err;
+        EXPECT_EQ(RunTool({"--db", db, "delete", r.key}, nullptr, &err), r.exitCode);
+        EXPECT_TRUE(err.contains(r.says)) << err.toStdString();
+        EXPECT_EQ(Dump(store), before) << "nothing was deleted";
+    }
+    QByteArray err;
+    EXPECT_EQ(RunTool({"--db", path("absent.sqlite"), "delete", "HKCU\\" + kProduct + "\\cam"},
+                      nullptr, &err),
+              2);
+    EXPECT_TRUE(err.contains("no such database")) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("absent.sqlite")));
+    EXPECT_EQ(RunTool({"--db", db, "delete"}), 1);
+
+    // The camera's key goes, spelt in any case, with nothing else.
+    EXPECT_EQ(RunTool({"--db", db, "delete", "hkcu\\SOFTWARE\\_tarnwick\\quillbeam\\" + kCamera}),
+              0);
+    Key gone;
+    EXPECT_EQ(store.OpenKey(HKEY_CURRENT_USER, kProduct + "\\" + kCamera, gone),
+              Status::ERROR_FILE_NOT_FOUND);
+    // What was there but the camera's key and its values (every value but "Keep").
+    QStringList expected = before;
+    expected.removeIf([](const QString& line) {
+        return line.startsWith("[HKCU\\" + kProduct + "\\" + kCamera + "]") ||
+               (!line.startsWith("[") && !line.startsWith("Keep|"));
+    });
+    EXPECT_EQ(Dump(store), expected);
+
+    // A key with subkeys goes whole.
+    EXPECT_EQ(RunTool({"--db", db, "delete", "HKEY_CURRENT_USER\\" + kProduct + "\\Other"}), 0);
+    EXPECT_EQ(Dump(store).filter("Other"), QStringList());
+}
