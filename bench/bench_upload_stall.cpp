@@ -4,8 +4,10 @@
 // time the user-interface thread did not come back to its event loop (a 1 ms
 // timer's largest gap), and each camera's saves against the seconds run.
 //
-//   bench_upload_stall [--seconds 40]
+//   bench_upload_stall [--seconds 40] [--no-ftp]
 //
+// --no-ftp leaves "FTP Auto" off: the same run's stall without any upload, for
+// comparison (the saves themselves run on the user-interface thread).
 // It binds port 21: scripts/bench-upload-stall runs it in a network namespace
 // of its own when it can.
 #include <cstdio>
@@ -58,24 +60,26 @@ int main(int argc, char** argv) {
     }
     for (test::CameraPairFixture* pair : {&uploading, &saving}) {
         pair->panel->SetDlgItemText(windows::IDC_SAVEFOLDER, pair->SaveFolder());
-        pair->panel->SetDlgItemText(windows::IDC_SAVESECONDS, "0");
+        pair->panel->SetDlgItemText(windows::IDC_SAVESECONDS, "1");
         if (!pair->panel->Item<QCheckBox>(windows::IDC_APPENDTIME)->isChecked())
             pair->panel->ClickButton(windows::IDC_APPENDTIME);
     }
     uploading.panel->SetDlgItemText(windows::IDC_FTPSERVER, "127.0.0.1");
     uploading.panel->SetDlgItemText(windows::IDC_FTPUSER, "user");
-    uploading.panel->SetDlgItemText(windows::IDC_FTPSECONDS, "0");
-    uploading.panel->ClickButton(windows::IDC_FTPAUTO);
+    uploading.panel->SetDlgItemText(windows::IDC_FTPSECONDS, "1");
+    if (!args.contains("--no-ftp"))
+        uploading.panel->ClickButton(windows::IDC_FTPAUTO);
     uploading.panel->ClickButton(windows::IDC_SAVEAUTO);
     saving.panel->ClickButton(windows::IDC_SAVEAUTO);
 
-    // Both panels' clocks move one second each second of the run.
+    // An interval of 1 makes a save due every second clock second: the clocks
+    // run twice as fast as the wall, for one save a second.
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         uploading.clock.advance(1);
         saving.clock.advance(1);
     });
-    tick.start(1000);
+    tick.start(500);
 
     QElapsedTimer run, sinceLast;
     qint64 longestGapMs = 0;
@@ -86,7 +90,8 @@ int main(int argc, char** argv) {
     run.start();
     sinceLast.start();
     probe.start(1);
-    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    // exit, not quit: quitting asks the windows to close, and dialogs refuse.
+    QTimer::singleShot(seconds * 1000, &app, [] { QCoreApplication::exit(0); });
     app.exec();
 
     auto saves = [](test::CameraPairFixture& pair) {
@@ -99,5 +104,10 @@ int main(int argc, char** argv) {
     std::printf("saves: uploading camera %lld, saving camera %lld, seconds %d (one a second due)\n",
                 static_cast<long long>(saves(uploading)), static_cast<long long>(saves(saving)),
                 seconds);
+    for (test::CameraPairFixture* pair : {&uploading, &saving})
+        std::printf("camera: auto save %d, last save at %lld, last file %s\n",
+                    int(pair->camera->InEffect().autoSave),
+                    static_cast<long long>(pair->camera->Schedule().lastSaveTime),
+                    qPrintable(pair->camera->LastSavedPath()));
     return 0;
 }
