@@ -33,10 +33,31 @@ template <class T> T* OpenWindow() {
     return nullptr;
 }
 
+// The program as main() builds it, in a folder of its own with its own store:
+// real clock, real windows, scripted boxes.
+struct Program {
+    Program() : previous(QDir::currentPath()) {
+        QDir::setCurrent(work.path());
+        main.Create();
+        main.show();
+    }
+    ~Program() { QDir::setCurrent(previous); }
+
+    QTemporaryDir work, storeFolder;
+    QString previous;
+    dialogs::ScriptedPrompter prompter;
+    core::SystemClock clock;
+    media::LoginCache logins;
+    registry::Store store{storeFolder.filePath("registry.sqlite")};
+    app::CameraWindows cameras{capture::CameraServices{prompter, clock, store},
+                               windows::WindowServices{prompter, &logins}};
+    app::MainWindow main{prompter, &cameras};
+};
+
 } // namespace
 
 TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
-    QTemporaryDir work, saves, serverHome, storeFolder;
+    QTemporaryDir saves, serverHome;
     ASSERT_TRUE(QDir(serverHome.path()).mkdir("up"));
     test::FtpServerProcess server;
     test::FtpServerProcess::Options options;
@@ -52,17 +73,9 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
     test::TestcamProcess camera;
     ASSERT_TRUE(camera.start({"--size", "640x480", "--fps", "10"}));
 
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(work.path());
-    dialogs::ScriptedPrompter prompter;
-    core::SystemClock clock;
-    media::LoginCache logins;
-    registry::Store store(storeFolder.filePath("registry.sqlite"));
-    app::CameraWindows cameras(capture::CameraServices{prompter, clock, store},
-                               windows::WindowServices{prompter, &logins});
-    app::MainWindow main(prompter, &cameras);
-    main.Create();
-    main.show();
+    Program program;
+    auto& main = program.main;
+    auto& prompter = program.prompter;
 
     main.SetDlgItemText(app::IDC_CAMURL, camera.address());
     main.ClickButton(app::IDC_OPENCAMURL);
@@ -123,26 +136,16 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
     EXPECT_EQ(again->GetDlgItemText(IDC_FTPPASSWORD), "") << "the password is never stored";
     again->Command(dialogs::IDCANCEL);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QDir::setCurrent(previous);
 }
 
 // Enter in the main window ends the program; what the open panels show is
 // stored first, as closing each of them would.
 TEST(EndToEnd, EnterStoresWhatEveryOpenPanelShows) {
-    QTemporaryDir work, storeFolder;
     test::TestcamProcess camera;
     ASSERT_TRUE(camera.start({"--size", "160x120", "--fps", "10"}));
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(work.path());
-    dialogs::ScriptedPrompter prompter;
-    core::SystemClock clock;
-    media::LoginCache logins;
-    registry::Store store(storeFolder.filePath("registry.sqlite"));
-    app::CameraWindows cameras(capture::CameraServices{prompter, clock, store},
-                               windows::WindowServices{prompter, &logins});
-    app::MainWindow main(prompter, &cameras);
-    main.Create();
-    main.show();
+    Program program;
+    auto& main = program.main;
+    auto& store = program.store;
 
     const QStringList addresses{camera.address(), "127.0.0.1:1"};
     QList<QPointer<CameraPanel>> panels;
@@ -170,5 +173,4 @@ TEST(EndToEnd, EnterStoresWhatEveryOpenPanelShows) {
         if (panel)
             panel->Command(dialogs::IDCANCEL);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QDir::setCurrent(previous);
 }
