@@ -100,8 +100,8 @@ size_t ReadChunk(char* buffer, size_t size, size_t count, void* userData) {
 
 Connection::Connection(CURL* handle, QByteArray origin, QString password, const Session& session)
     : handle_(handle), origin_(std::move(origin)), password_(std::move(password)),
-      deadline_(std::chrono::steady_clock::now() + session.timeouts.whole),
-      cancel_(session.cancel) {}
+      deadline_(std::chrono::steady_clock::now() + session.timeouts_.whole),
+      cancel_(session.cancel_) {}
 
 Connection::~Connection() {
     // A cancelled conversation ends without waiting for the server's answer to QUIT.
@@ -136,7 +136,7 @@ Connected Connection::Open(const Session& session, const Login& login) {
                             QStringLiteral("the user name or password holds a line break")));
     }
 
-    CURL* copy = curl_easy_duphandle(session.handle);
+    CURL* copy = curl_easy_duphandle(session.handle_);
     if (!copy)
         return fail(LibraryText(CURLE_OUT_OF_MEMORY));
     std::unique_ptr<Connection> connection(new Connection(

@@ -49,7 +49,7 @@ std::unique_ptr<Session> Session::Open(const QString& agentName, const Timeouts&
 }
 
 Session::~Session() {
-    curl_easy_cleanup(handle);
+    curl_easy_cleanup(handle_);
 }
 
 } // namespace qb::ftp

@@ -33,10 +33,10 @@ public:
 private:
     friend class Connection;
     Session(CURL* handle, const Timeouts& timeouts, const std::atomic<bool>* cancel)
-        : handle(handle), timeouts(timeouts), cancel(cancel) {}
-    CURL* handle;
-    Timeouts timeouts;
-    const std::atomic<bool>* cancel;
+        : handle_(handle), timeouts_(timeouts), cancel_(cancel) {}
+    CURL* handle_;
+    Timeouts timeouts_;
+    const std::atomic<bool>* cancel_;
 };
 
 } // namespace qb::ftp

@@ -97,7 +97,7 @@ struct SoakRun::Camera {
     int saved = 0;
 };
 
-SoakRun::SoakRun(const SoakOptions& options) : options(options) {
+SoakRun::SoakRun(const SoakOptions& options) : options_(options) {
     const QList<QStringList> faults = {{},
                                        {QStringLiteral("--drop-after"), QStringLiteral("200")},
                                        {QStringLiteral("--junk-between-parts")},
@@ -106,28 +106,28 @@ SoakRun::SoakRun(const SoakOptions& options) : options(options) {
         auto camera = std::make_unique<Camera>();
         camera->label = QStringLiteral("cam%1").arg(i + 1);
         camera->faults = faults[i];
-        camera->file = saves.filePath(camera->label + QStringLiteral(".jpg"));
-        cameras.push_back(std::move(camera));
+        camera->file = saves_.filePath(camera->label + QStringLiteral(".jpg"));
+        cameras_.push_back(std::move(camera));
     }
-    pollTimer.setTimerType(Qt::PreciseTimer);
-    sampleTimer.setTimerType(Qt::PreciseTimer);
-    connect(&pollTimer, &QTimer::timeout, this, &SoakRun::PollSaves);
-    connect(&sampleTimer, &QTimer::timeout, this, &SoakRun::TakeSample);
+    pollTimer_.setTimerType(Qt::PreciseTimer);
+    sampleTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&pollTimer_, &QTimer::timeout, this, &SoakRun::PollSaves);
+    connect(&sampleTimer_, &QTimer::timeout, this, &SoakRun::TakeSample);
 }
 
 SoakRun::~SoakRun() = default;
 
 int SoakRun::Run() {
-    for (const QTemporaryDir* dir : {&work, &saves, &ftpHome, &storeFolder}) {
+    for (const QTemporaryDir* dir : {&work_, &saves_, &ftpHome_, &storeFolder_}) {
         if (!dir->isValid()) {
             Say(QStringLiteral("soak: no temporary folder: %1").arg(dir->errorString()));
             return 2;
         }
     }
     Say(QStringLiteral("soak: %1 minutes, readings every %2 s, files in %3")
-            .arg(options.minutes)
-            .arg(options.sampleSeconds)
-            .arg(saves.path()));
+            .arg(options_.minutes)
+            .arg(options_.sampleSeconds)
+            .arg(saves_.path()));
     if (!StartCameras())
         return 2;
     StartFtp();
@@ -139,42 +139,43 @@ int SoakRun::Run() {
     painter.setBrush(QColor(200, 30, 40));
     painter.drawEllipse(QRectF(6, 6, 52, 52));
     painter.end();
-    watermarkPath = work.filePath(QStringLiteral("mark.png"));
-    if (!mark.save(watermarkPath)) {
+    watermarkPath_ = work_.filePath(QStringLiteral("mark.png"));
+    if (!mark.save(watermarkPath_)) {
         Say(QStringLiteral("soak: cannot write the watermark picture"));
         return 2;
     }
 
-    store = std::make_unique<registry::Store>(storeFolder.filePath("registry.sqlite"));
-    windows = std::make_unique<app::CameraWindows>(capture::CameraServices{prompter, clock, *store},
-                                                   windows::WindowServices{prompter, &logins});
+    store_ = std::make_unique<registry::Store>(storeFolder_.filePath("registry.sqlite"));
+    windows_ =
+        std::make_unique<app::CameraWindows>(capture::CameraServices{prompter_, clock_, *store_},
+                                             windows::WindowServices{prompter_, &logins_});
     const QString previousFolder = QDir::currentPath();
-    QDir::setCurrent(work.path()); // the main window keeps its history here
-    mainWindow = std::make_unique<app::MainWindow>(prompter, windows.get());
+    QDir::setCurrent(work_.path()); // the main window keeps its history here
+    mainWindow_ = std::make_unique<app::MainWindow>(prompter_, windows_.get());
     QTimer::singleShot(0, this, &SoakRun::OpenCameras);
-    mainWindow->DoModal(); // as the program runs it; Finish() ends it
+    mainWindow_->DoModal(); // as the program runs it; Finish() ends it
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    mainWindow.reset();
+    mainWindow_.reset();
     QDir::setCurrent(previousFolder);
-    for (auto& camera : cameras)
+    for (auto& camera : cameras_)
         camera->process.stop();
-    ftp.stop();
+    ftp_.stop();
 
     // The server's log is read once, now: reading it during the run would make
     // this process's memory grow with the log.
-    uploadTimes = UploadTimes();
-    for (Row& row : rows)
-        row.uploaded = UploadsUntil(uploadTimes, row.wallMs);
-    if (!setupError.isEmpty()) {
+    uploadTimes_ = UploadTimes();
+    for (Row& row : rows_)
+        row.uploaded = UploadsUntil(uploadTimes_, row.wallMs);
+    if (!setupError_.isEmpty()) {
         PrintTable();
-        Say(QStringLiteral("soak: did not run to its end: %1").arg(setupError));
+        Say(QStringLiteral("soak: did not run to its end: %1").arg(setupError_));
         return 2;
     }
     return Judge();
 }
 
 bool SoakRun::StartCameras() {
-    for (auto& camera : cameras) {
+    for (auto& camera : cameras_) {
         QStringList arguments{QStringLiteral("--size"),
                               QStringLiteral("%1x%2").arg(kFrameWidth).arg(kFrameHeight),
                               QStringLiteral("--fps"), QStringLiteral("25")};
@@ -191,41 +192,41 @@ bool SoakRun::StartCameras() {
 
 void SoakRun::StartFtp() {
     // The program always connects to port 21.
-    if (!QDir(ftpHome.path()).mkdir(kFtpFolder)) {
-        ftpNote = QStringLiteral("no FTP home folder");
+    if (!QDir(ftpHome_.path()).mkdir(kFtpFolder)) {
+        ftpNote_ = QStringLiteral("no FTP home folder");
     } else if (test::IsListening(QStringLiteral("127.0.0.1"), 21)) {
-        ftpNote = QStringLiteral("port 21 is taken by another program");
+        ftpNote_ = QStringLiteral("port 21 is taken by another program");
     } else {
-        const auto started = ftp.start(FtpOptions(ftpHome.path(), std::chrono::seconds(0)));
+        const auto started = ftp_.start(FtpOptions(ftpHome_.path(), std::chrono::seconds(0)));
         if (started == test::FtpServerProcess::Start::Ready)
-            ftpUsed = true;
+            ftpUsed_ = true;
         else
-            ftpNote = ftp.errorText();
+            ftpNote_ = ftp_.errorText();
     }
-    if (ftpUsed)
+    if (ftpUsed_)
         Say(QStringLiteral("soak: FTP server on 127.0.0.1:21"));
     else
-        Say(QStringLiteral("soak: running without FTP: %1").arg(ftpNote));
+        Say(QStringLiteral("soak: running without FTP: %1").arg(ftpNote_));
 }
 
 void SoakRun::OpenCameras() {
-    if (finished)
+    if (finished_)
         return; // interrupted before the cameras were opened
-    for (auto& camera : cameras) {
+    for (auto& camera : cameras_) {
         if (!OpenCamera(*camera)) {
             Abort(QStringLiteral("%1 could not be opened and set up").arg(camera->label));
             return;
         }
     }
-    sinceOpened.start();
+    sinceOpened_.start();
     Say(QStringLiteral("soak: four cameras saving%1")
-            .arg(ftpUsed ? QStringLiteral(" and uploading") : QString()));
+            .arg(ftpUsed_ ? QStringLiteral(" and uploading") : QString()));
     Say(QStringLiteral("minute  RSS MiB  fds  threads  saved  boxes  note"));
     TakeSample();
-    pollTimer.start(kPollMs);
-    sampleTimer.start(options.sampleSeconds * 1000);
-    if (ftpUsed) {
-        const int totalMs = options.minutes * 60000;
+    pollTimer_.start(kPollMs);
+    sampleTimer_.start(options_.sampleSeconds * 1000);
+    if (ftpUsed_) {
+        const int totalMs = options_.minutes * 60000;
         const int stopMs = totalMs / 2 + 10000;
         const int outageMs = std::clamp(totalMs / 10, 10000, 60000);
         QTimer::singleShot(stopMs, Qt::PreciseTimer, this, &SoakRun::StopFtp);
@@ -235,8 +236,8 @@ void SoakRun::OpenCameras() {
 
 bool SoakRun::OpenCamera(Camera& camera) {
     const QString address = camera.process.address();
-    mainWindow->SetDlgItemText(app::IDC_CAMURL, address);
-    mainWindow->ClickButton(app::IDC_OPENCAMURL);
+    mainWindow_->SetDlgItemText(app::IDC_CAMURL, address);
+    mainWindow_->ClickButton(app::IDC_OPENCAMURL);
     const QString url = capture::StreamUrlFor(address);
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* panel = qobject_cast<CameraPanel*>(w);
@@ -250,12 +251,12 @@ bool SoakRun::OpenCamera(Camera& camera) {
         return false;
     CameraPanel& panel = *camera.panel;
 
-    panel.SetDlgItemText(windows::IDC_SAVEFOLDER, saves.path());
+    panel.SetDlgItemText(windows::IDC_SAVEFOLDER, saves_.path());
     panel.SetDlgItemText(windows::IDC_SAVESECONDS, QString::number(kSaveSeconds));
     // One file per camera, replaced by every save: the disk use stays flat.
     panel.SetDlgItemText(windows::IDC_FILENAME, camera.label);
     SetChecked(panel, windows::IDC_APPENDTIME, false);
-    if (ftpUsed) {
+    if (ftpUsed_) {
         panel.SetDlgItemText(windows::IDC_FTPSERVER, QStringLiteral("127.0.0.1"));
         panel.SetDlgItemText(windows::IDC_FTPFOLDER, kFtpFolder);
         panel.SetDlgItemText(windows::IDC_FTPUSER, kFtpUser);
@@ -265,18 +266,18 @@ bool SoakRun::OpenCamera(Camera& camera) {
     if (!ApplyImageAdditions(panel))
         return false;
     SetChecked(panel, windows::IDC_SAVEAUTO, true);
-    SetChecked(panel, windows::IDC_FTPAUTO, ftpUsed);
+    SetChecked(panel, windows::IDC_FTPAUTO, ftpUsed_);
     const capture::Camera::EffectiveSettings& inEffect = panel.GetCamera().InEffect();
-    return camera.view && inEffect.autoSave && inEffect.autoFtp == ftpUsed;
+    return camera.view && inEffect.autoSave && inEffect.autoFtp == ftpUsed_;
 }
 
 bool SoakRun::ApplyImageAdditions(CameraPanel& panel) {
     const QString caption = QStringLiteral("Quillbeam soak - %1\r\nsaved every other second")
                                 .arg(panel.GetCamera().StreamUrl());
-    const QString markPath = watermarkPath;
+    const QString markPath = watermarkPath_;
     auto answered = std::make_shared<bool>(false);
     // The button runs the dialog modally; the timer answers it from inside that run.
-    test::WhenModal(mainWindow.get(), [=](QWidget* w) {
+    test::WhenModal(mainWindow_.get(), [=](QWidget* w) {
         auto* dialog = qobject_cast<windows::OverlayDialog*>(w);
         if (!dialog)
             return;
@@ -308,7 +309,7 @@ bool SoakRun::ApplyImageAdditions(CameraPanel& panel) {
 }
 
 void SoakRun::PollSaves() {
-    for (auto& camera : cameras) {
+    for (auto& camera : cameras_) {
         const std::optional<FileStamp> stamp = StampOf(camera->file);
         if (stamp && stamp != camera->stamp) {
             ++camera->saved;
@@ -321,22 +322,22 @@ void SoakRun::TakeSample() {
     PollSaves();
     Row row;
     // The reading's place in the plan; the timer keeps it to within milliseconds.
-    row.minute = double(rows.size()) * options.sampleSeconds / 60.0;
+    row.minute = double(rows_.size()) * options_.sampleSeconds / 60.0;
     const std::optional<ProcessResources> own = ReadOwnResources();
     if (!own) {
-        failures << QStringLiteral("/proc/self could not be read");
+        failures_ << QStringLiteral("/proc/self could not be read");
     } else {
         row.resources = ResourceSample{row.minute, own->rssMiB, own->fds, own->threads};
     }
-    for (const auto& camera : cameras) {
+    for (const auto& camera : cameras_) {
         row.savedPerCamera.push_back(camera->saved);
         row.saved += camera->saved;
     }
     row.wallMs = QDateTime::currentMSecsSinceEpoch();
-    row.boxes = prompter.total();
-    row.note = pendingNote;
-    pendingNote.clear();
-    rows.push_back(row);
+    row.boxes = prompter_.total();
+    row.note = pendingNote_;
+    pendingNote_.clear();
+    rows_.push_back(row);
     Say(QStringLiteral("%1 %2 %3 %4 %5 %6  %7")
             .arg(MinuteText(row.minute), 6)
             .arg(row.resources.rssMiB, 8, 'f', 1)
@@ -345,116 +346,117 @@ void SoakRun::TakeSample() {
             .arg(row.saved, 6)
             .arg(row.boxes, 6)
             .arg(row.note));
-    if (rows.size() * options.sampleSeconds >= std::size_t(options.minutes) * 60)
+    if (rows_.size() * options_.sampleSeconds >= std::size_t(options_.minutes) * 60)
         Finish();
 }
 
 void SoakRun::StopFtp() {
-    boxesAtStop = prompter.total();
-    stopWallMs = QDateTime::currentMSecsSinceEpoch();
+    boxesAtStop_ = prompter_.total();
+    stopWallMs_ = QDateTime::currentMSecsSinceEpoch();
     PollSaves();
-    savedWhenHeld.clear();
-    for (const auto& camera : cameras)
-        savedWhenHeld.push_back(camera->saved);
-    prompter.HoldBoxes(); // nobody answers the upload boxes from now on
-    ftp.stop();
-    pendingNote += QStringLiteral("FTP server stopped at %1 min; ").arg(Minutes(), 0, 'f', 1);
+    savedWhenHeld_.clear();
+    for (const auto& camera : cameras_)
+        savedWhenHeld_.push_back(camera->saved);
+    prompter_.HoldBoxes(); // nobody answers the upload boxes from now on
+    ftp_.stop();
+    pendingNote_ += QStringLiteral("FTP server stopped at %1 min; ").arg(Minutes(), 0, 'f', 1);
 }
 
 void SoakRun::RestartFtp() {
     // Another program may have taken the port meanwhile: wait a little for it.
-    if (ftp.start(FtpOptions(ftpHome.path(), std::chrono::seconds(10))) !=
+    if (ftp_.start(FtpOptions(ftpHome_.path(), std::chrono::seconds(10))) !=
         test::FtpServerProcess::Start::Ready) {
-        ftpBackOnPort = false;
-        pendingNote += QStringLiteral("FTP server could not restart (%1); ").arg(ftp.errorText());
+        ftpBackOnPort_ = false;
+        pendingNote_ += QStringLiteral("FTP server could not restart (%1); ").arg(ftp_.errorText());
         return;
     }
-    pendingNote += QStringLiteral("FTP server restarted at %1 min; ").arg(Minutes(), 0, 'f', 1);
+    pendingNote_ += QStringLiteral("FTP server restarted at %1 min; ").arg(Minutes(), 0, 'f', 1);
     QTimer::singleShot(kRestartGraceMs, this, [this] {
-        boxesAfterRestart = prompter.total();
-        restartedWallMs = QDateTime::currentMSecsSinceEpoch();
+        boxesAfterRestart_ = prompter_.total();
+        restartedWallMs_ = QDateTime::currentMSecsSinceEpoch();
         ReleaseBoxes();
     });
 }
 
 void SoakRun::ReleaseBoxes() {
-    if (savedWhenHeld.empty() || heldMs >= 0)
+    if (savedWhenHeld_.empty() || heldMs_ >= 0)
         return;
     PollSaves();
-    savedWhenReleased.clear();
-    for (const auto& camera : cameras)
-        savedWhenReleased.push_back(camera->saved);
-    heldMs = QDateTime::currentMSecsSinceEpoch() - stopWallMs;
+    savedWhenReleased_.clear();
+    for (const auto& camera : cameras_)
+        savedWhenReleased_.push_back(camera->saved);
+    heldMs_ = QDateTime::currentMSecsSinceEpoch() - stopWallMs_;
     // Queued: the loops held return only after this handler has.
-    QTimer::singleShot(0, this, [this] { prompter.ReleaseHeldBoxes(); });
-    pendingNote += QStringLiteral("upload boxes answered after %1 s; ").arg(heldMs / 1000);
+    QTimer::singleShot(0, this, [this] { prompter_.ReleaseHeldBoxes(); });
+    pendingNote_ += QStringLiteral("upload boxes answered after %1 s; ").arg(heldMs_ / 1000);
 }
 
 void SoakRun::Finish() {
-    if (finished)
+    if (finished_)
         return;
-    finished = true;
+    finished_ = true;
     ReleaseBoxes();
-    prompter.ReleaseHeldBoxes();
-    pollTimer.stop();
-    sampleTimer.stop();
-    for (auto& camera : cameras) {
-        if (setupError.isEmpty() && (!camera->panel || !camera->view))
-            failures << QStringLiteral("%1's windows closed by themselves").arg(camera->label);
+    prompter_.ReleaseHeldBoxes();
+    pollTimer_.stop();
+    sampleTimer_.stop();
+    for (auto& camera : cameras_) {
+        if (setupError_.isEmpty() && (!camera->panel || !camera->view))
+            failures_ << QStringLiteral("%1's windows closed by themselves").arg(camera->label);
         if (camera->panel)
             camera->panel->Command(dialogs::IDCANCEL); // stores its settings, closes both
     }
-    mainWindow->Command(dialogs::IDOK); // Exit: writes the history, ends the modal run
+    mainWindow_->Command(dialogs::IDOK); // Exit: writes the history, ends the modal run
 }
 
 void SoakRun::Interrupt() {
-    if (finished)
+    if (finished_)
         return;
     Say(QStringLiteral("soak: interrupted"));
     Abort(QStringLiteral("interrupted"));
 }
 
 void SoakRun::Abort(const QString& why) {
-    setupError = why;
+    setupError_ = why;
     Finish();
 }
 
 void SoakRun::JudgeSavesWhileBoxesOpen() {
-    if (heldMs < 0 || savedWhenReleased.size() != cameras.size())
+    if (heldMs_ < 0 || savedWhenReleased_.size() != cameras_.size())
         return;
     // Due: what the camera saved in the same time over the whole run (one save
     // every (interval + 1) s when the machine keeps up), less one for the edges.
-    const double runMs = std::max<qint64>(1, sinceOpened.elapsed());
+    const double runMs = std::max<qint64>(1, sinceOpened_.elapsed());
     double expected = 0;
     int missed = 0;
     QStringList perCamera;
-    for (std::size_t c = 0; c < cameras.size(); ++c) {
-        const int saved = savedWhenReleased[c] - savedWhenHeld[c];
-        const double due = cameras[c]->saved * double(heldMs) / runMs;
+    for (std::size_t c = 0; c < cameras_.size(); ++c) {
+        const int saved = savedWhenReleased_[c] - savedWhenHeld_[c];
+        const double due = cameras_[c]->saved * double(heldMs_) / runMs;
         expected = std::max(expected, due);
         missed += std::max(0, int(due) - 1 - saved);
-        perCamera << QStringLiteral("%1 %2").arg(cameras[c]->label).arg(saved);
+        perCamera << QStringLiteral("%1 %2").arg(cameras_[c]->label).arg(saved);
     }
     Say(QStringLiteral("while the upload boxes stayed open for %1 s: saves missed %2 (about %3 "
                        "due per camera; saved: %4); most boxes open over one window: %5")
-            .arg(heldMs / 1000)
+            .arg(heldMs_ / 1000)
             .arg(missed)
             .arg(expected, 0, 'f', 1)
             .arg(perCamera.join(QStringLiteral(", ")))
-            .arg(prompter.mostOpenOverOneWindow()));
+            .arg(prompter_.mostOpenOverOneWindow()));
     if (missed > 0)
-        failures << QStringLiteral("%1 saves missed while the upload boxes were open").arg(missed);
-    if (prompter.mostOpenOverOneWindow() > 1)
-        failures << QStringLiteral("%1 upload boxes open at once over one window")
-                        .arg(prompter.mostOpenOverOneWindow());
+        failures_
+            << QStringLiteral("%1 saves missed while the upload boxes were open").arg(missed);
+    if (prompter_.mostOpenOverOneWindow() > 1)
+        failures_ << QStringLiteral("%1 upload boxes open at once over one window")
+                         .arg(prompter_.mostOpenOverOneWindow());
 }
 
 std::vector<qint64> SoakRun::UploadTimes() const {
     std::vector<qint64> times;
-    if (!ftpUsed)
+    if (!ftpUsed_)
         return times;
     // "2026-01-31 12:00:00,123 127.0.0.1:4000-[user] STOR /path completed=1 bytes=..."
-    for (const QString& line : ftp.log().split(u'\n')) {
+    for (const QString& line : ftp_.log().split(u'\n')) {
         if (!line.contains(QLatin1String(" STOR ")) || !line.contains(QLatin1String("completed=1")))
             continue;
         const QDateTime at =
@@ -471,7 +473,7 @@ int SoakRun::UploadsUntil(const std::vector<qint64>& times, qint64 wallMs) {
 }
 
 double SoakRun::Minutes() const {
-    return sinceOpened.isValid() ? double(sinceOpened.elapsed()) / 60000.0 : 0.0;
+    return sinceOpened_.isValid() ? double(sinceOpened_.elapsed()) / 60000.0 : 0.0;
 }
 
 void SoakRun::PrintTable() const {
@@ -479,7 +481,7 @@ void SoakRun::PrintTable() const {
     Say(QStringLiteral("| minute | RSS MiB | fds | threads | files saved | uploads done | boxes "
                        "shown | note |"));
     Say(QStringLiteral("|---|---|---|---|---|---|---|---|"));
-    for (const Row& row : rows) {
+    for (const Row& row : rows_) {
         Say(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |")
                 .arg(MinuteText(row.minute))
                 .arg(row.resources.rssMiB, 0, 'f', 1)
@@ -494,10 +496,10 @@ void SoakRun::PrintTable() const {
 }
 
 int SoakRun::Judge() {
-    const std::vector<qint64>& uploads = uploadTimes;
+    const std::vector<qint64>& uploads = uploadTimes_;
     PrintTable();
     std::vector<ResourceSample> samples;
-    for (const Row& row : rows)
+    for (const Row& row : rows_)
         samples.push_back(row.resources);
     const GrowthVerdict growth = JudgeGrowth(samples);
     if (!growth.judged)
@@ -505,61 +507,61 @@ int SoakRun::Judge() {
     for (const QString& line : growth.details)
         Say(QStringLiteral("growth: ") + line);
     for (const QString& line : growth.exceeded)
-        failures << QStringLiteral("grew: ") + line;
+        failures_ << QStringLiteral("grew: ") + line;
 
-    if (rows.size() < 2)
-        failures << QStringLiteral("the run ended before its second reading");
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        for (std::size_t c = 0; c < cameras.size(); ++c) {
-            if (rows[i].savedPerCamera[c] <= rows[i - 1].savedPerCamera[c])
-                failures << QStringLiteral("%1 saved nothing between minute %2 and %3")
-                                .arg(cameras[c]->label, MinuteText(rows[i - 1].minute),
-                                     MinuteText(rows[i].minute));
+    if (rows_.size() < 2)
+        failures_ << QStringLiteral("the run ended before its second reading");
+    for (std::size_t i = 1; i < rows_.size(); ++i) {
+        for (std::size_t c = 0; c < cameras_.size(); ++c) {
+            if (rows_[i].savedPerCamera[c] <= rows_[i - 1].savedPerCamera[c])
+                failures_ << QStringLiteral("%1 saved nothing between minute %2 and %3")
+                                 .arg(cameras_[c]->label, MinuteText(rows_[i - 1].minute),
+                                      MinuteText(rows_[i].minute));
         }
     }
     QStringList perCamera;
-    for (const auto& camera : cameras)
+    for (const auto& camera : cameras_)
         perCamera << QStringLiteral("%1 %2").arg(camera->label).arg(camera->saved);
     Say(QStringLiteral("saves per camera: ") + perCamera.join(QStringLiteral(", ")));
 
     QStringList boxes;
-    for (auto it = prompter.byCaption().begin(); it != prompter.byCaption().end(); ++it)
+    for (auto it = prompter_.byCaption().begin(); it != prompter_.byCaption().end(); ++it)
         boxes << QStringLiteral("\"%1\" %2 (last: %3)")
                      .arg(it.key())
                      .arg(it.value())
-                     .arg(prompter.lastText(it.key()));
+                     .arg(prompter_.lastText(it.key()));
     Say(QStringLiteral("boxes by caption: ") +
         (boxes.isEmpty() ? QStringLiteral("none") : boxes.join(QStringLiteral(", "))));
 
-    if (!ftpUsed) {
-        Say(QStringLiteral("uploads: not tried (%1)").arg(ftpNote));
-        if (prompter.total() > 0)
-            failures << QStringLiteral("boxes were shown in a run without uploads");
-    } else if (!ftpBackOnPort || restartedWallMs < 0) {
+    if (!ftpUsed_) {
+        Say(QStringLiteral("uploads: not tried (%1)").arg(ftpNote_));
+        if (prompter_.total() > 0)
+            failures_ << QStringLiteral("boxes were shown in a run without uploads");
+    } else if (!ftpBackOnPort_ || restartedWallMs_ < 0) {
         Say(QStringLiteral("uploads: the server did not come back, resumption not judged"));
     } else {
-        const int outageBoxes = boxesAfterRestart - boxesAtStop;
-        const int otherBoxes = prompter.total() - outageBoxes;
+        const int outageBoxes = boxesAfterRestart_ - boxesAtStop_;
+        const int otherBoxes = prompter_.total() - outageBoxes;
         Say(QStringLiteral("uploads: %1 boxes while the server was away, %2 at other times")
                 .arg(outageBoxes)
                 .arg(otherBoxes));
         if (outageBoxes == 0)
-            failures << QStringLiteral("no upload failed while the server was away");
+            failures_ << QStringLiteral("no upload failed while the server was away");
         if (otherBoxes > 0)
-            failures << QStringLiteral("%1 boxes while the server was up").arg(otherBoxes);
+            failures_ << QStringLiteral("%1 boxes while the server was up").arg(otherBoxes);
         JudgeSavesWhileBoxesOpen();
-        if (UploadsUntil(uploads, stopWallMs) == 0)
-            failures << QStringLiteral("no upload arrived before the server went away");
+        if (UploadsUntil(uploads, stopWallMs_) == 0)
+            failures_ << QStringLiteral("no upload arrived before the server went away");
         if (UploadsUntil(uploads, QDateTime::currentMSecsSinceEpoch()) <=
-            UploadsUntil(uploads, restartedWallMs))
-            failures << QStringLiteral("uploads did not resume after the server came back");
+            UploadsUntil(uploads, restartedWallMs_))
+            failures_ << QStringLiteral("uploads did not resume after the server came back");
     }
 
-    if (failures.isEmpty()) {
+    if (failures_.isEmpty()) {
         Say(QStringLiteral("soak: PASSED"));
         return 0;
     }
-    for (const QString& failure : failures)
+    for (const QString& failure : failures_)
         Say(QStringLiteral("soak: FAILED: ") + failure);
     return 1;
 }

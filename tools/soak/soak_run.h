@@ -81,40 +81,40 @@ private:
     double Minutes() const;
     void Abort(const QString& why);
 
-    SoakOptions options;
-    QTemporaryDir work, saves, ftpHome, storeFolder;
-    std::vector<std::unique_ptr<Camera>> cameras;
-    test::FtpServerProcess ftp;
-    bool ftpUsed = false;
-    QString ftpNote;
-    QString watermarkPath;
+    SoakOptions options_;
+    QTemporaryDir work_, saves_, ftpHome_, storeFolder_;
+    std::vector<std::unique_ptr<Camera>> cameras_;
+    test::FtpServerProcess ftp_;
+    bool ftpUsed_ = false;
+    QString ftpNote_;
+    QString watermarkPath_;
 
-    CountingPrompter prompter;
-    core::SystemClock clock;
-    media::LoginCache logins;
-    std::unique_ptr<registry::Store> store;
-    std::unique_ptr<app::CameraWindows> windows;
-    std::unique_ptr<app::MainWindow> mainWindow;
+    CountingPrompter prompter_;
+    core::SystemClock clock_;
+    media::LoginCache logins_;
+    std::unique_ptr<registry::Store> store_;
+    std::unique_ptr<app::CameraWindows> windows_;
+    std::unique_ptr<app::MainWindow> mainWindow_;
 
-    QElapsedTimer sinceOpened;
-    QTimer pollTimer;
-    QTimer sampleTimer;
-    bool finished = false;
-    std::vector<Row> rows;
-    std::vector<qint64> uploadTimes;
-    QString pendingNote;
-    int boxesAtStop = -1;
-    qint64 stopWallMs = -1;
-    int boxesAfterRestart = -1;
-    qint64 restartedWallMs = -1; // and the uploads that were under way then ended
+    QElapsedTimer sinceOpened_;
+    QTimer pollTimer_;
+    QTimer sampleTimer_;
+    bool finished_ = false;
+    std::vector<Row> rows_;
+    std::vector<qint64> uploadTimes_;
+    QString pendingNote_;
+    int boxesAtStop_ = -1;
+    qint64 stopWallMs_ = -1;
+    int boxesAfterRestart_ = -1;
+    qint64 restartedWallMs_ = -1; // and the uploads that were under way then ended
     // The upload boxes are left unanswered from the outage until the grace
     // after the restart: saves per camera when they were held and released.
-    std::vector<int> savedWhenHeld;
-    std::vector<int> savedWhenReleased;
-    qint64 heldMs = -1;
-    bool ftpBackOnPort = true;
-    QString setupError;
-    QStringList failures;
+    std::vector<int> savedWhenHeld_;
+    std::vector<int> savedWhenReleased_;
+    qint64 heldMs_ = -1;
+    bool ftpBackOnPort_ = true;
+    QString setupError_;
+    QStringList failures_;
 };
 
 } // namespace qb::soak
