@@ -13,6 +13,7 @@
 #include "platform/media/mjpeg_player.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
+#include "tests/support/wait_until.h"
 #include "tools/screens/snapshot.h"
 #include "windows/camera_panel.h"
 #include "windows/image_viewer_window.h"
@@ -122,6 +123,8 @@ void TakeLivePictures(app::MainWindow& mainWindow, dialogs::ScriptedPrompter& pr
     // real failure box, with the client library's text, made as the program makes it.
     prompter.messages.clear();
     pair.panel->ClickButton(windows::IDC_FTPLASTSAVED);
+    // The upload reports from its own thread; its box comes then.
+    test::WaitUntil([&] { return !prompter.messages.isEmpty(); }, 20000);
     if (prompter.messages.isEmpty()) {
         shots.Fail(QStringLiteral("ftp-error"), QStringLiteral("the upload showed no box"));
     } else {
