@@ -10,6 +10,7 @@
 #include "platform/media/login_cache.h"
 #include "platform/registry/registry_path.h"
 #include "platform/registry/store.h"
+#include "settings/unsaved_settings.h"
 
 namespace qb::app {
 
@@ -31,8 +32,10 @@ bool QuillbeamApp::InitInstance() {
     logins_ = std::make_unique<media::LoginCache>();
     keyring_ = std::make_unique<keyring::Keyring>();
     store_ = std::make_unique<registry::Store>(registry::DefaultRegistryPath());
+    unsaved_ = std::make_unique<settings::UnsavedSettings>();
     cameras_ = std::make_unique<CameraWindows>(
-        capture::CameraServices{*prompter_, *clock_, *store_, keyring_.get(), logins_.get()},
+        capture::CameraServices{*prompter_, *clock_, *store_, keyring_.get(), logins_.get(),
+                                unsaved_.get()},
         windows::WindowServices{*prompter_, logins_.get()});
     auto mainWindow = std::make_unique<MainWindow>(*prompter_, cameras_.get());
     mainWindow->OpenAtStart(addresses);

@@ -13,7 +13,9 @@
 #include "platform/keyring/keyring.h"
 #include "platform/media/login_cache.h"
 #include "platform/media/stream_address.h"
+#include "platform/registry/registry_log.h"
 #include "settings/settings_store.h"
+#include "settings/unsaved_settings.h"
 
 namespace qb::capture {
 namespace {
@@ -43,6 +45,10 @@ void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
                                       dialogs::MessageIcon::None, dialogs::MessageButtons::Ok);
     };
     settings::LoadSettings(services_.store, settings_, hooks);
+    if (services_.unsaved) {
+        if (const settings::CameraSettings* kept = services_.unsaved->Find(settings_.cameraUrl))
+            settings_ = *kept;
+    }
     const QString face = text::FaceName(settings_.overlay.captionFont);
     if (face.isEmpty() || face[0] < QChar('A') || face[0] > QChar('Z'))
         settings_.overlay.captionFont = fallbackFont;
@@ -58,7 +64,21 @@ void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
 }
 
 void Camera::StoreSettings() {
-    settings::SaveSettings(services_.store, settings_);
+    if (const auto failure = settings::SaveSettings(services_.store, settings_)) {
+        qCWarning(lcRegistry).noquote()
+            << QStringLiteral("settings of %1 not saved in %2: %3")
+                   .arg(settings_.cameraUrl, failure->file, failure->why);
+        const bool first = !services_.unsaved || services_.unsaved->Keep(settings_);
+        if (first)
+            services_.prompter.messageBox(
+                nullptr,
+                QStringLiteral("The settings could not be saved in %1: %2.\nThey are kept "
+                               "until the program ends.")
+                    .arg(failure->file, failure->why),
+                QStringLiteral("Error!"), dialogs::MessageIcon::None, dialogs::MessageButtons::Ok);
+    } else if (services_.unsaved) {
+        services_.unsaved->Forget(settings_.cameraUrl);
+    }
     KeepFtpPassword();
 }
 

@@ -26,6 +26,9 @@ class Prompter;
 namespace qb::registry {
 class Store;
 }
+namespace qb::settings {
+class UnsavedSettings;
+}
 namespace qb::keyring {
 class Keyring;
 struct CameraSecrets;
@@ -45,6 +48,8 @@ struct CameraServices {
     // (none: they are typed again after every start), and the program's logins.
     keyring::Keyring* keyring = nullptr;
     media::LoginCache* logins = nullptr;
+    // Settings whose save failed, kept for the run (none: each failure is boxed).
+    settings::UnsavedSettings* unsaved = nullptr;
 };
 
 // One opened camera: its settings record, what of it capture uses, its capture
@@ -74,6 +79,7 @@ public:
     // Takes the camera's stored settings into the record and into effect; the
     // key is named after the stream URL, with any password in it masked. A
     // stored caption font without an upper-case face name becomes fallbackFont.
+    // Settings of this run that could not be saved win over the stored ones.
     void Open(const QString& address, const text::LOGFONTA& fallbackFont);
     const QString& StreamUrl() const { return streamUrl_; }
     // The kept login and FTP password are in place (or there are none): the
@@ -82,6 +88,8 @@ public:
 
     settings::CameraSettings& Settings() { return settings_; }
     const settings::CameraSettings& Settings() const { return settings_; }
+    // A failed save is logged and kept for the run; the first of the run is
+    // also told in a box that says where and why.
     void StoreSettings();
     // What the panel's own closing does, without closing: read its controls, store.
     void ReadAndStoreSettings();

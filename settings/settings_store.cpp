@@ -4,6 +4,8 @@
 #include <cstring>
 #include <variant>
 
+#include "platform/registry/write_trouble.h"
+
 namespace qb::settings {
 namespace {
 
@@ -107,38 +109,34 @@ std::uint32_t DwordFrom(const QByteArray& data) {
     return value;
 }
 
-void Write(Store& store, const Key& key, const Field& field, CameraSettings& settings) {
+Status Write(Store& store, const Key& key, const Field& field, CameraSettings& settings) {
     const QString name = QString::fromLatin1(field.name);
     // Loading matches names exactly: a value stored as "ofs" is respelled "OFS",
     // or what is saved now would be passed over at the next load.
     const auto set = [&](registry::ValueType type, QByteArrayView data) {
-        store.SetValue(key, name, type, data, registry::NameSpelling::AsGiven);
+        return store.SetValue(key, name, type, data, registry::NameSpelling::AsGiven);
     };
     switch (field.kind) {
     case Kind::Text: {
         QByteArray text = Get<QString>(field, settings).toUtf8();
         text.append('\0');
-        set(registry::REG_SZ, text);
-        break;
+        return set(registry::REG_SZ, text);
     }
     case Kind::Flag:
     case Kind::Int:
-        set(registry::REG_DWORD,
-            DwordBytes(static_cast<std::uint32_t>(Get<std::int32_t>(field, settings))));
-        break;
+        return set(registry::REG_DWORD,
+                   DwordBytes(static_cast<std::uint32_t>(Get<std::int32_t>(field, settings))));
     case Kind::Byte:
-        set(registry::REG_DWORD, DwordBytes(Get<std::uint8_t>(field, settings)));
-        break;
+        return set(registry::REG_DWORD, DwordBytes(Get<std::uint8_t>(field, settings)));
     case Kind::Color:
-        set(registry::REG_DWORD, DwordBytes(Get<COLORREF>(field, settings)));
-        break;
+        return set(registry::REG_DWORD, DwordBytes(Get<COLORREF>(field, settings)));
     case Kind::Font: {
         const auto bytes = text::LogFontToBytes(Get<LOGFONTA>(field, settings));
-        set(registry::REG_BINARY, QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<qsizetype>(bytes.size())));
-        break;
+        return set(registry::REG_BINARY, QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<qsizetype>(bytes.size())));
     }
     }
+    return Status::ERROR_INVALID_PARAMETER;
 }
 
 // Takes one stored value into the record if its name and type fit a field.
@@ -239,18 +237,35 @@ void LoadSettings(Store& store, CameraSettings& settings, const LoadHooks& hooks
     }
 }
 
-void SaveSettings(Store& store, const CameraSettings& settings) {
+std::optional<SaveFailure> SaveSettings(Store& store, const CameraSettings& settings) {
+    const auto failure = [&store](Status status) {
+        QString why = registry::WhyNotWritable(store.Path());
+        if (why.isEmpty() && status == Status::ERROR_INVALID_PARAMETER)
+            why = QStringLiteral("the camera's address cannot name a settings key");
+        if (why.isEmpty())
+            why = store.LastErrorMessage().isEmpty() ? registry::StatusText(status)
+                                                     : store.LastErrorMessage();
+        return SaveFailure{store.Path(), why};
+    };
     // One transaction: a save cut short leaves the previous set whole.
     registry::WriteTransaction transaction = store.BeginWrite();
     if (transaction.BeginStatus() != Status::ERROR_SUCCESS)
-        return;
+        return failure(transaction.BeginStatus());
+    Key product;
     Key camera;
-    if (!OpenCameraByUrl(store, settings.cameraUrl, camera))
-        return;
+    Status status =
+        store.CreateKey(registry::HKEY_CURRENT_USER, kProductKeyPath.toString(), product);
+    if (status == Status::ERROR_SUCCESS)
+        status = store.CreateKey(product, settings.cameraUrl, camera);
     CameraSettings values = settings; // the field table reaches fields for writing too
-    for (const Field& field : kFields)
-        Write(store, camera, field, values);
-    transaction.Commit();
+    for (auto field = kFields.begin(); status == Status::ERROR_SUCCESS && field != kFields.end();
+         ++field)
+        status = Write(store, camera, *field, values);
+    if (status == Status::ERROR_SUCCESS)
+        status = transaction.Commit();
+    if (status != Status::ERROR_SUCCESS)
+        return failure(status);
+    return std::nullopt;
 }
 
 } // namespace qb::settings

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 
 #include <QString>
 #include <QStringView>
@@ -32,10 +33,16 @@ bool OpenCameraKey(registry::Store& store, const registry::Key& product, const Q
 // a key that cannot be opened applies nothing, silently.
 void LoadSettings(registry::Store& store, CameraSettings& settings, const LoadHooks& hooks);
 
+// Why a save of the settings did not reach the disk.
+struct SaveFailure {
+    QString file; // the settings file
+    QString why;  // in plain words
+};
+
 // Writes the 33 stored fields under the key named by settings.cameraUrl, all in
 // one transaction, each under its exact name: a value stored under another
 // spelling ("ofs") is replaced, keeping its place. The password and the box
-// flag are never written. Fails silently.
-void SaveSettings(registry::Store& store, const CameraSettings& settings);
+// flag are never written. A failed save writes nothing and says why.
+std::optional<SaveFailure> SaveSettings(registry::Store& store, const CameraSettings& settings);
 
 } // namespace qb::settings

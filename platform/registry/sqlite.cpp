@@ -1,6 +1,7 @@
 #include "platform/registry/sqlite.h"
 
 #include <QFile>
+#include <QUrl>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -11,19 +12,32 @@ void DatabaseCloser::operator()(sqlite3* db) const {
     sqlite3_close_v2(db);
 }
 
-int OpenDatabase(const QString& path, Database& db) {
-    // A missing file is made here, private to the user: SQLite gives its own
-    // files (-wal, -shm, the journal) the mode of the database file.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
+int OpenDatabase(const QString& path, Database& db, OpenMode mode) {
+    int flags = SQLITE_OPEN_NOFOLLOW; // a symbolic link at the path is refused, not followed
+    QByteArray name = path.toUtf8();
+    switch (mode) {
+    case OpenMode::ReadWrite: {
+        // A missing file is made here, private to the user: SQLite gives its
+        // own files (-wal, -shm, the journal) the mode of the database file.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    case OpenMode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case OpenMode::Frozen:
+        // Where no -shm can be made (a read-only folder, a full disk), only an
+        // immutable file can be read at all.
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+        break;
+    }
     sqlite3* raw = nullptr;
-    const QByteArray file = path.toUtf8();
-    // A symbolic link at the path is refused, not followed.
-    const int rc =
-        sqlite3_open_v2(file.constData(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &raw, flags, nullptr);
     db.reset(raw);
     if (raw)
         sqlite3_extended_result_codes(raw, 1);

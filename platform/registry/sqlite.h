@@ -19,10 +19,15 @@ struct DatabaseCloser {
 // Statement must be gone first (they are all scoped to one call).
 using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 
-// Opens (creating when missing) a read-write connection. The connection is
-// handed back even on failure, since SQLite wants it closed and it carries
-// the error text.
-int OpenDatabase(const QString& path, Database& db);
+enum class OpenMode {
+    ReadWrite, // creating the file when missing
+    ReadOnly,  // an existing file, its journal files used as they are
+    Frozen,    // an existing file read as it stands: no journal files are made
+};
+
+// Opens a connection in the given mode. The connection is handed back even on
+// failure, since SQLite wants it closed and it carries the error text.
+int OpenDatabase(const QString& path, Database& db, OpenMode mode = OpenMode::ReadWrite);
 
 // One prepared statement, finalised when it goes out of scope. Parameters are
 // numbered from 1, columns from 0, as in SQLite.

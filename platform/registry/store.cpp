@@ -62,6 +62,12 @@ QString OneLine(QString text) {
     return text.replace(u'\n', QStringLiteral("; "));
 }
 
+// Failures after which the file may still be read.
+bool WritingImpossible(Status status) {
+    return status == Status::ERROR_ACCESS_DENIED || status == Status::ERROR_CANTWRITE ||
+           status == Status::ERROR_CANTOPEN;
+}
+
 bool IsDamage(int rc) {
     const int primary = rc & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -96,6 +102,23 @@ Status StatusFor(int rc) {
         return Status::ERROR_BADDB;
     }
 }
+
+// A read transaction: the statements inside it see one state of the file.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(sqlite3* db) : db_(db), begin_(sql::Execute(db, "BEGIN")) {}
+    ~ReadSnapshot() {
+        if (!sqlite3_get_autocommit(db_))
+            sql::Execute(db_, "ROLLBACK");
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+    int BeginResult() const { return begin_; }
+
+private:
+    sqlite3* db_;
+    int begin_;
+};
 
 } // namespace
 
@@ -144,6 +167,10 @@ private:
 };
 
 Status Store::Begin() {
+    if (readOnly_) {
+        lastError_ = QStringLiteral("the settings file was opened read only");
+        return Status::ERROR_ACCESS_DENIED;
+    }
     const int rc = sql::Execute(db_.get(), "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK)
         return Fail(rc);
@@ -211,7 +238,7 @@ Store::Store(const QString& path) : path_(path) {
     }
     const bool existed = QFile::exists(path);
 
-    OpenOutcome outcome = TryOpen();
+    OpenOutcome outcome = TryOpen(sql::OpenMode::ReadWrite);
     if (outcome == OpenOutcome::Damaged) {
         const auto damaged = IdentifyFile(path);
         db_.reset();
@@ -224,8 +251,10 @@ Store::Store(const QString& path) : path_(path) {
                            .arg(path, OneLine(lastError_), movedAside_);
             }
         }
-        outcome = movedAside_.isEmpty() ? OpenOutcome::Failed : TryOpen();
+        outcome = movedAside_.isEmpty() ? OpenOutcome::Failed : TryOpen(sql::OpenMode::ReadWrite);
     }
+    if (outcome == OpenOutcome::Failed && WritingImpossible(openStatus_))
+        outcome = OpenReadOnly();
     if (outcome != OpenOutcome::Ok) {
         db_.reset();
         if (openStatus_ == Status::ERROR_SUCCESS)
@@ -234,7 +263,7 @@ Store::Store(const QString& path) : path_(path) {
                                                .arg(path, OneLine(lastError_));
         return;
     }
-    if (!existed || !movedAside_.isEmpty())
+    if (!readOnly_ && (!existed || !movedAside_.isEmpty()))
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     openStatus_ = Status::ERROR_SUCCESS;
 }
@@ -244,7 +273,27 @@ Store::~Store() {
         Rollback();
 }
 
-Store::OpenOutcome Store::TryOpen() {
+Store::OpenOutcome Store::OpenReadOnly() {
+    const QString whyNotWritable = lastError_;
+    const Status failed = openStatus_;
+    for (const sql::OpenMode mode : {sql::OpenMode::ReadOnly, sql::OpenMode::Frozen}) {
+        db_.reset();
+        if (TryOpen(mode) == OpenOutcome::Ok) {
+            readOnly_ = true;
+            qCWarning(lcRegistry).noquote()
+                << QStringLiteral("settings file %1 cannot be written (%2): read only, changes "
+                                  "are not kept")
+                       .arg(path_, OneLine(whyNotWritable));
+            return OpenOutcome::Ok;
+        }
+    }
+    db_.reset();
+    openStatus_ = failed;
+    lastError_ = whyNotWritable;
+    return OpenOutcome::Failed;
+}
+
+Store::OpenOutcome Store::TryOpen(sql::OpenMode mode) {
     openStatus_ = Status::ERROR_CANTOPEN;
     // A link may point anywhere (a shared temporary folder, another file):
     // the store is only ever the file at its own path.
@@ -262,7 +311,7 @@ Store::OpenOutcome Store::TryOpen() {
             return OpenOutcome::Damaged;
         }
     }
-    int rc = sql::OpenDatabase(path_, db_);
+    int rc = sql::OpenDatabase(path_, db_, mode);
     if (rc != SQLITE_OK) {
         openStatus_ = Fail(rc);
         const bool unreadable = (rc & 0xFF) == SQLITE_CANTOPEN && QFileInfo(path_).isFile();
@@ -270,26 +319,20 @@ Store::OpenOutcome Store::TryOpen() {
     }
     sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
 
-    // Everything is looked at before anything is written, so that a file
-    // moved aside is exactly as it was found. The full check also compares
-    // each index with its table: an index entry that points elsewhere (the
-    // root found again as its own child) would make a walk of the keys loop.
-    {
-        sql::Statement check(db_.get(), "PRAGMA integrity_check");
-        rc = check.step();
-        if (rc == SQLITE_ROW && check.columnText(0) != QLatin1String("ok")) {
-            lastError_ = check.columnText(0);
-            return OpenOutcome::Damaged;
-        }
-        if (rc != SQLITE_ROW)
-            return Outcome(rc);
-    }
     int version = 0;
-    if (rc = ReadVersion(version); rc != SQLITE_OK)
-        return Outcome(rc);
-    if (OpenOutcome outcome = CheckLayout(version); outcome != OpenOutcome::Ok)
-        return outcome;
+    {
+        // One snapshot for every check: another program making the layout
+        // between two of them would look like a foreign database, and its
+        // fresh file would be moved aside with everything it then saves.
+        ReadSnapshot snapshot(db_.get());
+        if (snapshot.BeginResult() != SQLITE_OK)
+            return Outcome(snapshot.BeginResult());
+        if (OpenOutcome outcome = CheckContents(version); outcome != OpenOutcome::Ok)
+            return outcome;
+    }
 
+    if (mode != sql::OpenMode::ReadWrite)
+        return OpenOutcome::Ok;
     {
         // Readers never wait for a writer, and a writer waits its turn.
         sql::Statement wal(db_.get(), "PRAGMA journal_mode=WAL");
@@ -301,6 +344,24 @@ Store::OpenOutcome Store::TryOpen() {
     if (version == 0)
         return CreateLayout();
     return OpenOutcome::Ok;
+}
+
+Store::OpenOutcome Store::CheckContents(int& version) {
+    // Everything is looked at before anything is written, so that a file
+    // moved aside is exactly as it was found. The full check also compares
+    // each index with its table: an index entry that points elsewhere (the
+    // root found again as its own child) would make a walk of the keys loop.
+    sql::Statement check(db_.get(), "PRAGMA integrity_check");
+    int rc = check.step();
+    if (rc == SQLITE_ROW && check.columnText(0) != QLatin1String("ok")) {
+        lastError_ = check.columnText(0);
+        return OpenOutcome::Damaged;
+    }
+    if (rc != SQLITE_ROW)
+        return Outcome(rc);
+    if (rc = ReadVersion(version); rc != SQLITE_OK)
+        return Outcome(rc);
+    return CheckLayout(version);
 }
 
 Store::OpenOutcome Store::Outcome(int sqliteResult) {

@@ -88,7 +88,8 @@ public:
     // Opens the database, creating it (and its folder) when missing. A file
     // that is not a sound database of this store is renamed to
     // "<path>.corrupt-YYYYMMDD-hhmmss" (with its -wal and -shm) and a new one
-    // made, so the old data stays on disk.
+    // made, so the old data stays on disk. A sound file that cannot be written
+    // is opened read only.
     explicit Store(const QString& path);
     ~Store();
     Store(const Store&) = delete;
@@ -98,6 +99,9 @@ public:
     // answers with this status.
     Status OpenStatus() const { return openStatus_; }
     const QString& Path() const { return path_; }
+    // Opened only for reading, as writing was impossible (a read-only folder
+    // or file, a full disk): what is stored loads, every write is refused.
+    bool ReadOnly() const { return readOnly_; }
     // Where a damaged file was moved at open; empty when nothing was moved.
     const QString& MovedAsidePath() const { return movedAside_; }
     // SQLite's text for the last failure, for logs and tools.
@@ -150,7 +154,9 @@ private:
     enum class OpenOutcome { Ok, Damaged, Failed };
     class ScopedWrite;
 
-    OpenOutcome TryOpen();
+    OpenOutcome TryOpen(sql::OpenMode mode);
+    OpenOutcome OpenReadOnly();
+    OpenOutcome CheckContents(int& version);
     OpenOutcome Outcome(int sqliteResult);
     int ReadVersion(int& version);
     OpenOutcome CheckLayout(int version);
@@ -171,6 +177,7 @@ private:
     QString movedAside_;
     QString lastError_;
     bool inTransaction_ = false;
+    bool readOnly_ = false;
 };
 
 // All writes made while it is active land together at Commit, or not at all:

@@ -384,6 +384,10 @@ TEST_F(SettingsStoreTest, TwoProgramsSavingAtOnceLoseNothing) {
         EXPECT_EQ(p->exitCode(), 0);
     }
 
+    // A program that took the other's new file for a foreign one would have
+    // moved it aside, with what was saved into it.
+    EXPECT_EQ(QDir(fresh.filePath("shared")).entryList({"*.corrupt-*"}, QDir::Files),
+              QStringList());
     Store shared(db);
     for (const char* prefix : {"http://a/", "http://b/"}) {
         for (int n = 0; n < kSaves; ++n) {

@@ -1,0 +1,21 @@
+#include "settings/unsaved_settings.h"
+
+#include <utility>
+
+namespace qb::settings {
+
+bool UnsavedSettings::Keep(const CameraSettings& settings) {
+    byKey_.insert_or_assign(settings.cameraUrl.toCaseFolded(), settings);
+    return !std::exchange(told_, true);
+}
+
+void UnsavedSettings::Forget(const QString& cameraUrl) {
+    byKey_.erase(cameraUrl.toCaseFolded());
+}
+
+const CameraSettings* UnsavedSettings::Find(const QString& cameraUrl) const {
+    const auto found = byKey_.find(cameraUrl.toCaseFolded());
+    return found == byKey_.end() ? nullptr : &found->second;
+}
+
+} // namespace qb::settings
