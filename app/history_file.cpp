@@ -11,23 +11,13 @@
 #include <unistd.h>
 
 #include "app/app_log.h"
+#include "app/unique_fd.h"
 
 namespace qb::app {
 namespace {
 
 constexpr int kDirectoryBuffer = 255; // bytes, terminator included
 constexpr qsizetype kPieceBytes = 298;
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { ::close(fd_); }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-private:
-    int fd_;
-};
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "app/quillbeam_app.h"
 
+#include "app/activity_log.h"
+#include "app/app_log.h"
 #include "app/camera_windows.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
@@ -16,7 +18,20 @@ namespace qb::app {
 
 QuillbeamApp::QuillbeamApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
-QuillbeamApp::~QuillbeamApp() = default;
+QuillbeamApp::~QuillbeamApp() {
+    if (activityLog_)
+        qInstallMessageHandler(previousHandler_);
+}
+
+void QuillbeamApp::ForwardMessage(QtMsgType type, const QMessageLogContext& context,
+                                  const QString& message) {
+    auto* app = qobject_cast<QuillbeamApp*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    app->activityLog_->Take(type, context.category, message);
+    if (app->previousHandler_)
+        app->previousHandler_(type, context, message);
+}
 
 bool QuillbeamApp::InitInstance() {
     // The profile key the framework is given; the program keeps no settings of its own there.
@@ -26,6 +41,9 @@ bool QuillbeamApp::InitInstance() {
     setWindowIcon(dialogs::LoadIconResource(dialogs::IDI_PROGRAM));
     setQuitOnLastWindowClosed(false);
     const QStringList addresses = AddressesFromCommandLine(*this);
+    activityLog_ = std::make_unique<ActivityLog>(DefaultActivityLogPath());
+    previousHandler_ = qInstallMessageHandler(&QuillbeamApp::ForwardMessage);
+    qCInfo(lcApp).noquote() << "Quillbeam" << applicationVersion() << "started";
 
     prompter_ = std::make_unique<dialogs::QtPrompter>();
     clock_ = std::make_unique<core::SystemClock>();
@@ -41,6 +59,8 @@ bool QuillbeamApp::InitInstance() {
     mainWindow->OpenAtStart(addresses);
     mainWindow->DoModal();
     mainWindow.reset();
+    // The program ends without destructors: what is queued goes to the file now.
+    activityLog_->Flush();
     return false;
 }
 

@@ -1,6 +1,10 @@
 #include "capture/camera.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 #include "capture/capture_log.h"
 #include "capture/compose.h"
@@ -24,12 +28,31 @@ std::int32_t IntervalFrom(const QString& text) {
     return text.isEmpty() ? 0 : core::ParseLeadingLong(text.toStdString());
 }
 
+// Why a file was not written, in the user's words where the file system's are obscure.
+QString WhyNotWritten(const QString& path, const QString& writeError) {
+    if (path.isEmpty())
+        return QStringLiteral("no save folder is set");
+    const QFileInfo file(path);
+    const QString folder = file.path();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("the folder %1 does not exist").arg(folder);
+    const long nameMax = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    const qsizetype nameBytes = QFile::encodeName(file.fileName()).size();
+    if (nameMax > 0 && nameBytes > nameMax) {
+        return QStringLiteral("the file name is %1 bytes long, more than the %2 the file system "
+                              "allows")
+            .arg(nameBytes)
+            .arg(nameMax);
+    }
+    return writeError;
+}
+
 } // namespace
 
 Camera::Camera(const CameraServices& services, SessionOpener openSession)
     : services_(services), uploader_(services.prompter, nullptr, std::move(openSession)),
       secretsKnown_(services.keyring == nullptr) {
-    connect(&uploader_, &FtpUploader::uploadFinished, this, &Camera::uploadFinished);
+    connect(&uploader_, &FtpUploader::uploadFinished, this, &Camera::OnUploadFinished);
     if (services_.keyring && services_.logins)
         connect(services_.logins, &media::LoginCache::loginStored, this, &Camera::KeepLogin);
 }
@@ -53,6 +76,7 @@ void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     if (face.isEmpty() || face[0] < QChar('A') || face[0] > QChar('Z'))
         settings_.overlay.captionFont = fallbackFont;
     settings_.cameraUrl = media::MaskUrlPassword(streamUrl_);
+    uploader_.SetLogName(LogName());
     hostPort_ = media::ParseStreamAddress(streamUrl_).hostPort;
     ReadSecrets();
 
@@ -209,22 +233,54 @@ void Camera::OnStreamTick() {
 }
 
 Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
     // Decoding the frame as the camera sent it is the grab: a frame that does
     // not decode is a failed grab.
     const std::shared_ptr<const media::Frame> frame = grabFrame_ ? grabFrame_() : nullptr;
-    if (!frame)
+    if (!frame) {
+        ReportNotSaved(path, path.isEmpty()
+                                 ? WhyNotWritten(path, {})
+                                 : QStringLiteral("no picture has come from the camera"));
         return SaveResult::NoFrame;
+    }
     const ComposeResult result = composer_.ComposeAndSaveJpeg(frame->jpeg, inEffect_.overlay, path);
-    if (result.ok())
+    if (result.ok()) {
+        const QFileInfo file(path);
+        qCInfo(lcCapture).noquote()
+            << LogName() + QStringLiteral(": saved") << path
+            << QStringLiteral("(%1 bytes) in %2 ms").arg(file.size()).arg(timer.elapsed());
+        status_.save = QStringLiteral("saved %1 %2").arg(TimeOfDay(), file.fileName());
+        Q_EMIT statusChanged();
         return SaveResult::Saved;
-    const QString folder = QFileInfo(path).path();
-    qCWarning(lcCapture).noquote()
-        << "not saved:" << path << "-"
-        << (path.isEmpty() ? QStringLiteral("no file name was made")
-            : !QFileInfo(folder).isDir()
-                ? QStringLiteral("the folder %1 does not exist").arg(folder)
-                : result.error);
+    }
+    ReportNotSaved(path, WhyNotWritten(path, result.error));
     return result.status == ComposeStatus::BadFrame ? SaveResult::NoFrame : SaveResult::Failed;
+}
+
+void Camera::ReportNotSaved(const QString& path, const QString& why) {
+    qCWarning(lcCapture).noquote()
+        << LogName() + QStringLiteral(": not saved:") << path << "-" << why;
+    status_.save = QStringLiteral("not saved %1: %2").arg(TimeOfDay(), why);
+    Q_EMIT statusChanged();
+}
+
+void Camera::OnUploadFinished(const UploadOutcome& outcome) {
+    status_.upload =
+        outcome.ok()
+            ? QStringLiteral("uploaded %1").arg(TimeOfDay())
+            : QStringLiteral("upload failed %1: %2").arg(TimeOfDay(), UploadFailureText(outcome));
+    Q_EMIT statusChanged();
+    Q_EMIT uploadFinished(outcome);
+}
+
+QString Camera::TimeOfDay() const {
+    return QDateTime::fromSecsSinceEpoch(services_.clock.now())
+        .toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString Camera::LogName() const {
+    return QStringLiteral("camera ") + settings_.cameraUrl;
 }
 
 void Camera::SaveCurrentImage() {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "capture/activity_status.h"
 #include "capture/capture_schedule.h"
 #include "capture/compose.h"
 #include "capture/ftp_uploader.h"
@@ -125,6 +126,8 @@ public:
     void SaveCurrentImage();
     void UploadLastSavedImage();
     bool UploadRunning() const { return uploader_.busy(); }
+    // The last save and upload, for the live view to show over the picture.
+    const ActivityStatus& Status() const { return status_; }
 
     void SetFrameGrabber(FrameGrabber grab) { grabFrame_ = std::move(grab); }
     // The window that owns the upload boxes; kept alive while one is open.
@@ -141,6 +144,8 @@ Q_SIGNALS:
     void savedImageToShow(const QString& path);
     void closeRequested();
     void uploadFinished(const qb::capture::UploadOutcome& outcome);
+    // Status() changed: a save or an upload ended, or a save failed.
+    void statusChanged();
     void secretsKnown();
     // The FTP password came from the keyring: the panel shows it.
     void ftpPasswordFound(const QString& password);
@@ -150,6 +155,13 @@ private:
     void TakeSecrets(const keyring::CameraSecrets& secrets);
     void KeepLogin(const QString& hostPort);
     void KeepFtpPassword();
+    void OnUploadFinished(const UploadOutcome& outcome);
+    // Logs, and tells in the status, why a save wrote nothing.
+    void ReportNotSaved(const QString& path, const QString& why);
+    // The camera's clock as local time of day, as the status shows it.
+    QString TimeOfDay() const;
+    // The camera as its log lines name it: the stream URL, any password masked.
+    QString LogName() const;
 
     CameraServices services_;
     QString streamUrl_;
@@ -158,6 +170,7 @@ private:
     CaptureSchedule schedule_;
     QString lastSavedPath_;
     QString lastSavedName_;
+    ActivityStatus status_;
     FtpUploader uploader_;
     FrameGrabber grabFrame_;
     FrameComposer composer_; // keeps the save's codecs and buffers from frame to frame

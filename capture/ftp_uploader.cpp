@@ -8,6 +8,28 @@
 
 namespace qb::capture {
 
+QString UploadFailureText(const UploadOutcome& outcome) {
+    using Result = UploadOutcome::Result;
+    QString text;
+    switch (outcome.result) {
+    case Result::Uploaded:
+        return {};
+    case Result::NoSession:
+        text = QStringLiteral("the network library could not start");
+        break;
+    case Result::LoginFailed:
+        text = QStringLiteral("cannot log in");
+        break;
+    case Result::FolderFailed:
+        text = QStringLiteral("cannot enter the folder ") + outcome.folder;
+        break;
+    case Result::SendFailed:
+        text = QStringLiteral("cannot send the file");
+        break;
+    }
+    return outcome.message.isEmpty() ? text : text + QStringLiteral(" - ") + outcome.message;
+}
+
 FtpUploader::FtpUploader(dialogs::Prompter& prompter, QWidget* owner, SessionOpener openSession)
     : prompter_(prompter), owner_(owner), openSession_(std::move(openSession)) {
     qRegisterMetaType<UploadOutcome>();
@@ -26,14 +48,14 @@ FtpUploader::~FtpUploader() {
 
 bool FtpUploader::FtpUpload(const UploadJob& job, WhenBusy whenBusy) {
     if (job.remoteName.isEmpty() || job.target.server.isEmpty()) {
-        qCInfo(lcCapture) << "no upload:"
-                          << (job.remoteName.isEmpty() ? "no image has been saved yet"
-                                                       : "no FTP server is set");
+        qCInfo(lcCapture).noquote()
+            << logName_ + QStringLiteral(": no upload:")
+            << (job.remoteName.isEmpty() ? "no image has been saved yet" : "no FTP server is set");
         return false;
     }
     if (running_) {
         qCInfo(lcCapture).noquote()
-            << "upload of" << job.remoteName
+            << logName_ + QStringLiteral(": upload of") << job.remoteName
             << "skipped: the previous upload of this camera is still running";
         if (whenBusy == WhenBusy::ShowDuplicateBox)
             ShowBox(QStringLiteral("Previus connection running"), QStringLiteral(" Duplicate"));
@@ -57,19 +79,13 @@ void FtpUploader::OnFinished(const UploadOutcome& outcome) {
         thread_.join();
     using Result = UploadOutcome::Result;
     if (outcome.ok()) {
-        qCInfo(lcCapture).noquote() << "uploaded" << outcome.remoteName << "to" << outcome.server
-                                    << "in" << outcome.milliseconds << "ms";
+        qCInfo(lcCapture).noquote()
+            << logName_ + QStringLiteral(": uploaded") << outcome.remoteName << "to"
+            << outcome.server << "in" << outcome.milliseconds << "ms";
     } else {
-        const char* step = outcome.result == Result::NoSession
-                               ? "the network library could not start"
-                           : outcome.result == Result::LoginFailed  ? "cannot log in"
-                           : outcome.result == Result::FolderFailed ? "cannot enter the folder"
-                                                                    : "cannot send the file";
         qCWarning(lcCapture).noquote()
-            << "upload of" << outcome.remoteName << "to" << outcome.server << "failed:" << step
-            << (outcome.result == Result::FolderFailed ? outcome.folder + QStringLiteral(" -")
-                                                       : QString())
-            << outcome.message;
+            << logName_ + QStringLiteral(": upload of") << outcome.remoteName << "to"
+            << outcome.server << "failed:" << UploadFailureText(outcome);
     }
     Q_EMIT uploadFinished(outcome);
 
@@ -89,7 +105,8 @@ void FtpUploader::OnFinished(const UploadOutcome& outcome) {
         return;
     }
     if (boxOpen_) {
-        qCInfo(lcCapture) << "no box for this failure: the camera's upload box is still open";
+        qCInfo(lcCapture).noquote()
+            << logName_ + QStringLiteral(": no box for this failure: the upload box is still open");
         return;
     }
     boxOpen_ = true;

@@ -15,6 +15,10 @@ class Prompter;
 
 namespace qb::capture {
 
+// Why an upload failed, in plain words: the step, then the server's or the
+// client library's text ("cannot log in - 530 Login incorrect.").
+QString UploadFailureText(const UploadOutcome& outcome);
+
 // A camera's uploads: one at a time, each on a thread of its own, so that no
 // window waits on the network. What failed is logged and told in a box over the
 // camera's live view, at most one such box at a time.
@@ -40,6 +44,8 @@ public:
     bool boxOpen() const { return boxOpen_; }
     // The window the boxes are shown over; a dialog is kept alive while one is open.
     void SetOwner(QWidget* window) { owner_ = window; }
+    // The camera as the log lines name it.
+    void SetLogName(const QString& name) { logName_ = name; }
 
 Q_SIGNALS:
     void uploadFinished(const qb::capture::UploadOutcome& outcome);
@@ -50,6 +56,7 @@ private:
 
     dialogs::Prompter& prompter_;
     QPointer<QWidget> owner_;
+    QString logName_ = QStringLiteral("camera");
     SessionOpener openSession_;
     std::thread thread_;
     std::atomic<bool> cancel_{false};

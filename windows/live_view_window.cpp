@@ -53,6 +53,12 @@ LiveViewWindow::LiveViewWindow(const WindowServices& services,
     connect(camera_.get(), &capture::Camera::savedImageToShow, this,
             [this](const QString& path) { ShowSavedImage(path); });
     connect(camera_.get(), &capture::Camera::closeRequested, this, [this] { OnCancel(); });
+    // What the camera last saved and uploaded, over the bottom of the picture.
+    connect(camera_.get(), &capture::Camera::statusChanged, this, [this] {
+        if (mediaControl_)
+            mediaControl_->SetFooterText(camera_->Status().Line());
+    });
+    mediaControl_->SetFooterText(camera_->Status().Line());
 }
 
 LiveViewWindow::~LiveViewWindow() {

@@ -10,6 +10,7 @@
 
 #include "platform/media/dib_header.h"
 #include "platform/media/login_prompt.h"
+#include "platform/media/media_log.h"
 
 namespace qb::media {
 
@@ -255,6 +256,12 @@ void MjpegPlayer::onStatusChanged() {
         return;
     status_ = worker_->status();
     if (status_.phase == StreamStatus::Phase::Playing &&
+        status_.login.source != LoginSource::None && status_.attempt != loggedLoginAttempt_) {
+        loggedLoginAttempt_ = status_.attempt;
+        qCInfo(lcMedia).noquote() << QStringLiteral("%1: logged in as %2")
+                                         .arg(address_.hostPort, status_.login.login.user);
+    }
+    if (status_.phase == StreamStatus::Phase::Playing &&
         (status_.login.source == LoginSource::Prompt ||
          status_.login.source == LoginSource::Address)) {
         // This login works: every control of the camera may use it now.
@@ -271,6 +278,10 @@ void MjpegPlayer::onStatusChanged() {
 }
 
 void MjpegPlayer::handleUnauthorized(const AttemptLogin& used) {
+    if (used.source != LoginSource::None) {
+        qCWarning(lcMedia).noquote() << QStringLiteral("%1: the camera refused the login of %2")
+                                            .arg(address_.hostPort, used.login.user);
+    }
     switch (used.source) {
     case LoginSource::Prompt:
         setPendingLogin(std::nullopt);
@@ -456,6 +467,29 @@ void MjpegPlayer::paintEvent(QPaintEvent* /*event*/) {
         painter.setPen(Qt::white);
         painter.drawText(area, flags, statusText_);
     }
+    paintFooter(painter);
+}
+
+void MjpegPlayer::SetFooterText(const QString& text) {
+    if (text == footerText_)
+        return;
+    footerText_ = text;
+    update();
+}
+
+void MjpegPlayer::paintFooter(QPainter& painter) const {
+    if (footerText_.isEmpty())
+        return;
+    // One line on a dark band along the bottom, cut with an ellipsis when the
+    // view is too narrow.
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int margin = 6;
+    const QRect band(0, height() - metrics.height() - 2 * margin, width(),
+                     metrics.height() + 2 * margin);
+    painter.fillRect(band, QColor(0, 0, 0, 180));
+    painter.setPen(Qt::white);
+    painter.drawText(band.adjusted(margin, 0, -margin, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     metrics.elidedText(footerText_, Qt::ElideRight, band.width() - 2 * margin));
 }
 
 } // namespace qb::media

@@ -20,6 +20,8 @@
 #include "platform/media/stream_worker.h"
 #include "platform/media/window_occlusion.h"
 
+class QPainter;
+
 namespace qb::media {
 
 class LoginPrompt;
@@ -62,6 +64,10 @@ public:
     QString StreamUrl() const { return url_; }
     // What the control shows over the picture; empty while it plays.
     QString StatusText() const { return statusText_; }
+    // A line of the owner's, drawn over the bottom of the picture (never into
+    // a frame); empty draws nothing.
+    void SetFooterText(const QString& text);
+    const QString& FooterText() const { return footerText_; }
     bool LoginPromptOpen() const { return !prompt_.isNull(); }
     // Frames received since StartStream, and pictures decoded for display.
     std::uint64_t FramesReceived() const;
@@ -104,6 +110,7 @@ private:
     void openPrompt();
     void closePrompt();
     void refreshStatusText();
+    void paintFooter(QPainter& painter) const;
     void decodeForDisplay();
     void refreshSeen();
     // Stream thread: whether this frame raises StreamTick.
@@ -121,7 +128,9 @@ private:
 
     StreamStatus status_;
     QString statusText_;
+    QString footerText_;
     std::uint64_t handledAuthAttempt_ = 0;
+    std::uint64_t loggedLoginAttempt_ = 0;
     QPointer<LoginPrompt> prompt_;
     bool promptDeclined_ = false;
 

@@ -342,6 +342,8 @@ void StreamWorker::acceptPart(std::vector<std::uint8_t>&& part, Transfer& transf
     if (previous && previous.use_count() == 1)
         splitter_.recycle(std::move(previous->jpeg));
     ++frames_;
+    if (transfer.frames == 0)
+        logPlaying();
     if (++transfer.frames == 1 || transfer.refusing) {
         transfer.refusing = false;
         StreamStatus playing = status();
@@ -378,6 +380,16 @@ void StreamWorker::refuseFrame(PixelSize size, Transfer& transfer) {
     refused.httpStatus = 0;
     refused.retryInSeconds = 0;
     publish(refused);
+}
+
+void StreamWorker::logPlaying() {
+    // A camera back after a failure is news; frames after a snapshot's pause are not.
+    if (status().attempt > 1 && loggedError_.isEmpty())
+        return;
+    qCInfo(lcMedia).noquote() << QString::fromStdString(config_.url) +
+                                     (loggedError_.isEmpty() ? QStringLiteral(": playing")
+                                                             : QStringLiteral(": reconnected"));
+    loggedError_.clear();
 }
 
 void StreamWorker::logFailure(const QString& error, int retryInSeconds) {

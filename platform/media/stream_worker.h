@@ -112,6 +112,8 @@ private:
     std::shared_ptr<Frame> newest_;
     StreamStatus status_;
     std::atomic<std::uint64_t> frames_{0};
+    // Stream thread: the first frame of a connection, after a failure or at the start.
+    void logPlaying();
     QString loggedError_; // stream thread only: the failure logged last
 
     std::thread thread_; // last: starts once everything above exists

@@ -1,6 +1,8 @@
 // The capture scheduler of one camera, with no windows: a set clock, frames
 // from a test picture, files in a temporary folder.
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -201,6 +203,50 @@ TEST_F(SchedulerTest, ASaveThatFailsLeavesOneLineSayingWhy) {
         const QStringList lines = log.Matching("quillbeam.capture", c.why);
         EXPECT_EQ(lines.size(), 1) << c.why << "\n" << log.All().toStdString();
     }
+}
+
+TEST_F(SchedulerTest, ASaveCurrentImageThatWritesNothingSaysWhyInTheLogAndTheStatus) {
+    clock.set(QDateTime(QDate(2026, 12, 16), QTime(14, 2, 5)).toSecsSinceEpoch());
+    EXPECT_EQ(camera.Status().Line(), "") << "nothing to tell before the first save";
+    const QString missing = folder.filePath("gone");
+    const struct {
+        const char* what;
+        QString folder;
+        QString name;
+        bool frame;
+        QString why;
+    } cases[] = {
+        // First: with no folder, a camera that saved before saves to its last file again.
+        {"no folder", "", "door", true, "no save folder is set"},
+        {"a missing folder", missing, "door", true, "the folder " + missing + " does not exist"},
+        {"a name the file system refuses", folder.path(), QString(300, 'n'), true,
+         "the file name is 304 bytes long, more than the 255 the file system allows"},
+        {"no picture yet", folder.path(), "door", false, "no picture has come from the camera"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        camera.Settings().saveFolder = c.folder;
+        camera.Settings().fileName = c.name;
+        frameAvailable = c.frame;
+        test::LogCapture log;
+        camera.SaveCurrentImage();
+        EXPECT_EQ(log.Matching("quillbeam.capture", c.why).size(), 1) << log.All().toStdString();
+        EXPECT_EQ(camera.Status().Line(), "not saved 14:02:05: " + c.why);
+    }
+    EXPECT_TRUE(Saved().isEmpty());
+    camera.Settings().fileName = "door";
+    frameAvailable = true;
+    clock.advance(2);
+    test::LogCapture log;
+    camera.SaveCurrentImage();
+    EXPECT_EQ(Saved(), QStringList{"door.jpg"});
+    EXPECT_EQ(camera.Status().Line(), "saved 14:02:07 door.jpg");
+    const QStringList lines = log.Matching("quillbeam.capture", folder.filePath("door.jpg"));
+    ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
+    const qint64 size = QFileInfo(folder.filePath("door.jpg")).size();
+    EXPECT_TRUE(lines[0].contains(
+        QStringLiteral(": saved %1/door.jpg (%2 bytes) in ").arg(folder.path()).arg(size)))
+        << lines[0].toStdString();
 }
 
 TEST_F(SchedulerTest, AClosedCameraSavesNothing) {

@@ -108,8 +108,6 @@ void TakeLivePictures(app::MainWindow& mainWindow, dialogs::ScriptedPrompter& pr
         Close(pair);
         return;
     }
-    shots.Take(*pair.view, QStringLiteral("live-view"));
-
     FillPanel(*pair.panel, saveFolder);
     shots.Take(*pair.panel, QStringLiteral("action-panel"));
 
@@ -134,6 +132,9 @@ void TakeLivePictures(app::MainWindow& mainWindow, dialogs::ScriptedPrompter& pr
         shots.Take(*box, QStringLiteral("ftp-error"));
         box->hide();
     }
+    // The live view once it has something to tell: the save and the failed upload.
+    if (pair.view)
+        shots.Take(*pair.view, QStringLiteral("live-view"));
     Close(pair);
 }
 

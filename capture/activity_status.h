@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+namespace qb::capture {
+
+// What a camera last did, as its live view tells it: the last save and the last
+// upload, each with its local time ("saved 14:02:05 door.jpg", "upload failed
+// 14:02:07: cannot log in - 530 Login incorrect."). Never on a saved image.
+struct ActivityStatus {
+    QString save;
+    QString upload;
+
+    // Both on one line; empty before the camera did anything.
+    QString Line() const;
+    bool operator==(const ActivityStatus&) const = default;
+};
+
+} // namespace qb::capture
