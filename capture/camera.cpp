@@ -5,6 +5,7 @@
 #include "capture/capture_log.h"
 #include "capture/compose.h"
 #include "capture/stream_url.h"
+#include "capture/time_conversions.h"
 #include "platform/core/characters.h"
 #include "platform/core/clock.h"
 #include "platform/core/number_text.h"
@@ -188,13 +189,20 @@ void Camera::OnStreamTick() {
     schedule_.lastSaveTime = now;
 }
 
+settings::OverlaySettings Camera::OverlayAtTheSave() const {
+    settings::OverlaySettings overlay = inEffect_.overlay;
+    overlay.captionText = ExpandTimeConversions(overlay.captionText, services_.clock.now());
+    return overlay;
+}
+
 Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
     // Decoding the frame as the camera sent it is the grab: a frame that does
     // not decode is a failed grab.
     const std::shared_ptr<const media::Frame> frame = grabFrame_ ? grabFrame_() : nullptr;
     if (!frame)
         return SaveResult::NoFrame;
-    const ComposeResult result = composer_.ComposeAndSaveJpeg(frame->jpeg, inEffect_.overlay, path);
+    const ComposeResult result =
+        composer_.ComposeAndSaveJpeg(frame->jpeg, OverlayAtTheSave(), path);
     if (result.ok())
         return SaveResult::Saved;
     const QString folder = QFileInfo(path).path();

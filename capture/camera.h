@@ -142,6 +142,8 @@ private:
     void TakeSecrets(const keyring::CameraSecrets& secrets);
     void KeepLogin(const QString& hostPort);
     void KeepFtpPassword();
+    // What is in effect, its caption's time conversions replaced by the time now.
+    settings::OverlaySettings OverlayAtTheSave() const;
 
     CameraServices services_;
     QString streamUrl_;
