@@ -37,7 +37,7 @@ Camera::~Camera() = default;
 
 void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     streamUrl_ = StreamUrlFor(address);
-    settings_.cameraUrl = media::MaskUrlPassword(streamUrl_);
+    settings_.cameraUrl = SettingsKey();
     settings::LoadHooks hooks;
     hooks.showError = [this](const QString& text) {
         services_.prompter.messageBox(nullptr, text, QStringLiteral("Error!"),
@@ -47,7 +47,7 @@ void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     const QString face = text::FaceName(settings_.overlay.captionFont);
     if (face.isEmpty() || face[0] < QChar('A') || face[0] > QChar('Z'))
         settings_.overlay.captionFont = fallbackFont;
-    settings_.cameraUrl = media::MaskUrlPassword(streamUrl_);
+    settings_.cameraUrl = SettingsKey();
     hostPort_ = media::ParseStreamAddress(streamUrl_).hostPort;
     ReadSecrets();
 
@@ -56,6 +56,10 @@ void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     inEffect_.autoFtp = settings_.autoFtp != 0;
     inEffect_.viewAfterSave = settings_.viewAfterSave != 0;
     ApplyOverlay(settings_.overlay);
+}
+
+QString Camera::SettingsKey() const {
+    return media::MaskUrlPassword(streamUrl_);
 }
 
 void Camera::StoreSettings() {

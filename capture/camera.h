@@ -76,6 +76,8 @@ public:
     // stored caption font without an upper-case face name becomes fallbackFont.
     void Open(const QString& address, const text::LOGFONTA& fallbackFont);
     const QString& StreamUrl() const { return streamUrl_; }
+    // The key its settings are stored under, as it was opened.
+    QString SettingsKey() const;
     // The kept login and FTP password are in place (or there are none): the
     // live view starts its stream then, so no prompt asks for what is kept.
     bool SecretsKnown() const { return secretsKnown_; }
