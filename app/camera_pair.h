@@ -22,6 +22,11 @@ class CameraPairFactory {
 public:
     virtual ~CameraPairFactory() = default;
     virtual std::unique_ptr<CameraPair> Construct(QWidget* parent) = 0;
+    // When a camera of the address is open (its settings key, letter case aside),
+    // brings its windows to the front, a hidden live view shown again, and
+    // answers true: a second pair would share the key, and the one closed last
+    // would overwrite the other's settings.
+    virtual bool ShowOpenCamera(const QString& /*address*/) { return false; }
     // Before the program ends: every open camera stores what its panel shows.
     virtual void StoreOpenCameras() {}
 };

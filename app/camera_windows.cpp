@@ -1,7 +1,10 @@
 #include "app/camera_windows.h"
 
-#include <QPointer>
+#include <QGuiApplication>
+#include <QScreen>
 
+#include "app/window_placement.h"
+#include "capture/stream_url.h"
 #include "windows/camera_panel.h"
 #include "windows/live_view_window.h"
 
@@ -10,50 +13,126 @@ namespace {
 
 class Pair final : public CameraPair {
 public:
-    Pair(windows::LiveViewWindow* view, windows::CameraPanel* panel) : view(view), panel(panel) {}
+    Pair(const CameraWindows& windows, windows::LiveViewWindow* view, windows::CameraPanel* panel,
+         QWidget* near)
+        : windows_(windows), view_(view), panel_(panel), near_(near) {}
     void OpenStream(const QString& address) override {
-        if (view)
-            view->OpenStream(address);
+        if (view_)
+            view_->OpenStream(address);
     }
     void OpenCamera(const QString& address) override {
-        if (panel)
-            panel->OpenCamera(address);
+        if (panel_)
+            panel_->OpenCamera(address);
     }
     void Show() override {
-        if (view)
-            view->show();
-        if (panel)
-            panel->show();
+        if (view_ && panel_)
+            windows_.Place(*view_, *panel_, near_);
+        if (view_)
+            view_->show();
+        if (panel_)
+            panel_->show();
     }
 
 private:
+    const CameraWindows& windows_;
     // Guarded: a box shown while opening could let the user close them.
-    QPointer<windows::LiveViewWindow> view;
-    QPointer<windows::CameraPanel> panel;
+    QPointer<windows::LiveViewWindow> view_;
+    QPointer<windows::CameraPanel> panel_;
+    QPointer<QWidget> near_;
 };
+
+bool IsOpen(const dialogs::Dialog* window) {
+    return window && !window->IsWindowDestroyed();
+}
+
+void BringToFront(dialogs::Dialog& window) {
+    if (window.isMinimized())
+        window.showNormal();
+    else
+        window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+// What the window manager adds around a window, as it does around `shown`.
+QMargins FrameMargins(const QWidget* shown) {
+    if (!shown || !shown->isVisible())
+        return {};
+    const QRect frame = shown->frameGeometry();
+    const QRect inner = shown->geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                    frame.right() - inner.right(), frame.bottom() - inner.bottom());
+}
+
+QSize FrameSize(const QWidget& window, const QMargins& margins) {
+    return window.size().grownBy(margins);
+}
 
 } // namespace
 
+QRect ScreenAreaNear(const QWidget* near) {
+    const QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 CameraWindows::CameraWindows(const capture::CameraServices& camera,
-                             const windows::WindowServices& windows)
-    : cameraServices_(camera), windowServices_(windows) {}
+                             const windows::WindowServices& windows, AvailableArea area)
+    : cameraServices_(camera), windowServices_(windows), area_(std::move(area)) {}
 
 std::unique_ptr<CameraPair> CameraWindows::Construct(QWidget* parent) {
     // Both windows own themselves and share the camera: it goes with the last of them.
     auto camera = std::make_shared<capture::Camera>(cameraServices_);
-    std::erase_if(cameras_, [](const auto& known) { return known.expired(); });
-    cameras_.push_back(camera);
     auto* view = new windows::LiveViewWindow(windowServices_, camera, parent);
     auto* panel = new windows::CameraPanel(windowServices_.prompter, camera, parent);
-    return std::make_unique<Pair>(view, panel);
+    ForgetClosed();
+    open_.push_back(OpenCamera{camera, view, panel});
+    return std::make_unique<Pair>(*this, view, panel, parent);
+}
+
+bool CameraWindows::ShowOpenCamera(const QString& address) {
+    ForgetClosed();
+    // Stored keys compare by their case folding.
+    const QString key = capture::SettingsKeyFor(address).toCaseFolded();
+    for (const OpenCamera& open : open_) {
+        const auto camera = open.camera.lock();
+        if (!camera || camera->IsClosed() || camera->SettingsKey().toCaseFolded() != key)
+            continue;
+        if (IsOpen(open.view))
+            BringToFront(*open.view);
+        if (IsOpen(open.panel))
+            BringToFront(*open.panel);
+        return true;
+    }
+    return false;
+}
+
+void CameraWindows::Place(windows::LiveViewWindow& view, windows::CameraPanel& panel,
+                          const QWidget* near) const {
+    QList<QPoint> taken;
+    for (const OpenCamera& open : open_)
+        if (IsOpen(open.view) && open.view != &view)
+            taken.append(open.view->pos());
+    const QMargins margins = FrameMargins(near);
+    const PairPlacement placement =
+        PlacePair(area_(near), FrameSize(view, margins), FrameSize(panel, margins), taken);
+    // A window's position is that of its frame.
+    view.move(placement.view);
+    panel.move(placement.panel);
 }
 
 void CameraWindows::StoreOpenCameras() {
     // A panel's box may close cameras meanwhile: work on a copy.
-    const auto cameras = cameras_;
-    for (const auto& known : cameras)
-        if (const auto camera = known.lock())
+    const auto open = open_;
+    for (const OpenCamera& known : open)
+        if (const auto camera = known.camera.lock())
             camera->ReadAndStoreSettings();
+}
+
+void CameraWindows::ForgetClosed() {
+    std::erase_if(open_, [](const OpenCamera& open) {
+        const auto camera = open.camera.lock();
+        return !camera || camera->IsClosed();
+    });
 }
 
 } // namespace qb::app

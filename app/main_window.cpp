@@ -168,9 +168,12 @@ void MainWindow::RemoveHighlightedEntry() {
 }
 
 void MainWindow::OnOpenCamUrl() {
-    std::unique_ptr<CameraPair> pair = cameras_ ? cameras_->Construct(this) : nullptr;
     UpdateData(true);
     const QString address = urlText;
+    // A camera already open comes to the front instead of opening twice.
+    const bool alreadyOpen = cameras_ && cameras_->ShowOpenCamera(address);
+    std::unique_ptr<CameraPair> pair =
+        cameras_ && !alreadyOpen ? cameras_->Construct(this) : nullptr;
     // A password typed into the address stays in memory: the list and its file get it masked.
     const QString entry = HistoryEntryFor(address);
     bool listed = false;

@@ -9,6 +9,7 @@
 #include "capture/capture_log.h"
 #include "capture/compose.h"
 #include "capture/stream_url.h"
+#include "capture/time_conversions.h"
 #include "platform/core/characters.h"
 #include "platform/core/clock.h"
 #include "platform/core/number_text.h"
@@ -61,7 +62,7 @@ Camera::~Camera() = default;
 
 void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     streamUrl_ = StreamUrlFor(address);
-    settings_.cameraUrl = media::MaskUrlPassword(streamUrl_);
+    settings_.cameraUrl = SettingsKey();
     settings::LoadHooks hooks;
     hooks.showError = [this](const QString& text) {
         services_.prompter.messageBox(nullptr, text, QStringLiteral("Error!"),
@@ -75,7 +76,7 @@ void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     const QString face = text::FaceName(settings_.overlay.captionFont);
     if (face.isEmpty() || face[0] < QChar('A') || face[0] > QChar('Z'))
         settings_.overlay.captionFont = fallbackFont;
-    settings_.cameraUrl = media::MaskUrlPassword(streamUrl_);
+    settings_.cameraUrl = SettingsKey();
     uploader_.SetLogName(LogName());
     hostPort_ = media::ParseStreamAddress(streamUrl_).hostPort;
     ReadSecrets();
@@ -85,6 +86,10 @@ void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     inEffect_.autoFtp = settings_.autoFtp != 0;
     inEffect_.viewAfterSave = settings_.viewAfterSave != 0;
     ApplyOverlay(settings_.overlay);
+}
+
+QString Camera::SettingsKey() const {
+    return media::MaskUrlPassword(streamUrl_);
 }
 
 void Camera::StoreSettings() {
@@ -232,6 +237,12 @@ void Camera::OnStreamTick() {
     schedule_.lastSaveTime = now;
 }
 
+settings::OverlaySettings Camera::OverlayAtTheSave() const {
+    settings::OverlaySettings overlay = inEffect_.overlay;
+    overlay.captionText = ExpandTimeConversions(overlay.captionText, services_.clock.now());
+    return overlay;
+}
+
 Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
     QElapsedTimer timer;
     timer.start();
@@ -244,7 +255,8 @@ Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
                                  : QStringLiteral("no picture has come from the camera"));
         return SaveResult::NoFrame;
     }
-    const ComposeResult result = composer_.ComposeAndSaveJpeg(frame->jpeg, inEffect_.overlay, path);
+    const ComposeResult result =
+        composer_.ComposeAndSaveJpeg(frame->jpeg, OverlayAtTheSave(), path);
     if (result.ok()) {
         const QFileInfo file(path);
         qCInfo(lcCapture).noquote()

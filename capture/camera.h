@@ -83,6 +83,8 @@ public:
     // Settings of this run that could not be saved win over the stored ones.
     void Open(const QString& address, const text::LOGFONTA& fallbackFont);
     const QString& StreamUrl() const { return streamUrl_; }
+    // The key its settings are stored under, as it was opened.
+    QString SettingsKey() const;
     // The kept login and FTP password are in place (or there are none): the
     // live view starts its stream then, so no prompt asks for what is kept.
     bool SecretsKnown() const { return secretsKnown_; }
@@ -162,6 +164,8 @@ private:
     QString TimeOfDay() const;
     // The camera as its log lines name it: the stream URL, any password masked.
     QString LogName() const;
+    // What is in effect, its caption's time conversions replaced by the time now.
+    settings::OverlaySettings OverlayAtTheSave() const;
 
     CameraServices services_;
     QString streamUrl_;

@@ -1,5 +1,6 @@
 #include "capture/output_name.h"
 
+#include "capture/time_conversions.h"
 #include "platform/core/clock.h"
 #include "settings/camera_settings.h"
 
@@ -9,9 +10,14 @@ std::optional<OutputName> MakeOutputName(const settings::CameraSettings& setting
                                          const core::Clock& clock) {
     if (settings.saveFolder.isEmpty())
         return std::nullopt;
-    QString stem = settings.fileName.isEmpty() ? QStringLiteral("image") : settings.fileName;
+    const std::int64_t now = clock.now();
+    QString stem = settings.fileName.isEmpty() ? QStringLiteral("image")
+                                               : ExpandTimeConversions(settings.fileName, now);
+    // One name inside the folder, also on the FTP server: a '/' typed or made
+    // by the time would lead into another folder, or out of this one.
+    stem.replace(u'/', u'-');
     if (settings.appendTime)
-        stem += QString::number(clock.now());
+        stem += QString::number(now);
     stem += QStringLiteral(".jpg");
     return OutputName{settings.saveFolder + QLatin1Char('/') + stem, stem};
 }

@@ -1,5 +1,7 @@
 #include "capture/stream_url.h"
 
+#include "platform/media/stream_address.h"
+
 namespace qb::capture {
 
 bool HasWebScheme(const QString& address) {
@@ -10,6 +12,10 @@ bool HasWebScheme(const QString& address) {
 QString StreamUrlFor(const QString& address) {
     const QString scheme = HasWebScheme(address) ? QString() : QStringLiteral("http://");
     return scheme + address + QStringLiteral("/axis-cgi/mjpg/video.cgi");
+}
+
+QString SettingsKeyFor(const QString& address) {
+    return media::MaskUrlPassword(StreamUrlFor(address));
 }
 
 } // namespace qb::capture

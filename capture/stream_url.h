@@ -12,4 +12,8 @@ bool HasWebScheme(const QString& address);
 // "http://http://cam". Nothing else of the address is checked or changed.
 QString StreamUrlFor(const QString& address);
 
+// The key the camera's settings are stored under: its stream URL with any
+// password masked.
+QString SettingsKeyFor(const QString& address);
+
 } // namespace qb::capture

@@ -19,7 +19,10 @@ struct Error {
 // "<library text>: <detail>", or the library text alone when the detail adds nothing.
 QString DescribeFailure(const QString& libraryText, const QString& detail);
 
-// The message with every occurrence of the secret masked.
+// The message with the secret masked wherever it stands as a value of its own
+// (the whole message, a word, a quoted text) and every password of an address
+// ("user:password@"). Inside a longer word the secret is left, so a short one
+// cannot star every letter it shares with the text.
 QString WithoutSecret(QString message, const QString& secret);
 
 } // namespace qb::ftp

@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, OpeningAddsEachAddressOnceCaseSensitivelyAndEnterWritesTh
     Open(w, "a-cam");
     Open(w, "b-cam:80");
     EXPECT_EQ(w.historyList->count(), 3);
-    EXPECT_EQ(cameras.calls.count("construct"), 4) << "every click opens a new pair";
+    EXPECT_EQ(cameras.calls.count("construct"), 4) << "this factory opens a pair at every click";
     EXPECT_EQ(cameras.calls.mid(0, 4),
               (QStringList{"construct", "stream:b-cam:80", "camera:b-cam:80", "show"}));
     EXPECT_FALSE(QFile::exists(HistoryFile())) << "opening does not write the file";
