@@ -6,6 +6,7 @@
 #include "platform/core/clock.h"
 #include "platform/dialogs/qt_prompter.h"
 #include "platform/dialogs/resources.h"
+#include "platform/ftp/passive_servers.h"
 #include "platform/keyring/keyring.h"
 #include "platform/media/login_cache.h"
 #include "platform/registry/registry_path.h"
@@ -31,8 +32,10 @@ bool QuillbeamApp::InitInstance() {
     logins_ = std::make_unique<media::LoginCache>();
     keyring_ = std::make_unique<keyring::Keyring>();
     store_ = std::make_unique<registry::Store>(registry::DefaultRegistryPath());
+    passiveServers_ = std::make_unique<ftp::PassiveServers>();
     cameras_ = std::make_unique<CameraWindows>(
-        capture::CameraServices{*prompter_, *clock_, *store_, keyring_.get(), logins_.get()},
+        capture::CameraServices{*prompter_, *clock_, *store_, keyring_.get(), logins_.get(),
+                                passiveServers_.get()},
         windows::WindowServices{*prompter_, logins_.get()});
     auto mainWindow = std::make_unique<MainWindow>(*prompter_, cameras_.get());
     mainWindow->OpenAtStart(addresses);

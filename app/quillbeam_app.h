@@ -18,6 +18,9 @@ class Keyring;
 namespace qb::registry {
 class Store;
 }
+namespace qb::ftp {
+class PassiveServers;
+}
 
 namespace qb::app {
 
@@ -41,6 +44,7 @@ private:
     std::unique_ptr<media::LoginCache> logins_;
     std::unique_ptr<keyring::Keyring> keyring_;
     std::unique_ptr<registry::Store> store_;
+    std::unique_ptr<ftp::PassiveServers> passiveServers_;
     std::unique_ptr<CameraPairFactory> cameras_;
 };
 

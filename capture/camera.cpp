@@ -25,7 +25,8 @@ std::int32_t IntervalFrom(const QString& text) {
 } // namespace
 
 Camera::Camera(const CameraServices& services, SessionOpener openSession)
-    : services_(services), uploader_(services.prompter, nullptr, std::move(openSession)),
+    : services_(services),
+      uploader_(services.prompter, nullptr, std::move(openSession), services.passiveServers),
       secretsKnown_(services.keyring == nullptr) {
     connect(&uploader_, &FtpUploader::uploadFinished, this, &Camera::uploadFinished);
     if (services_.keyring && services_.logins)

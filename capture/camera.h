@@ -45,6 +45,9 @@ struct CameraServices {
     // (none: they are typed again after every start), and the program's logins.
     keyring::Keyring* keyring = nullptr;
     media::LoginCache* logins = nullptr;
+    // The program's record of FTP servers that need passive mode (none: each
+    // upload starts active).
+    ftp::PassiveServers* passiveServers = nullptr;
 };
 
 // One opened camera: its settings record, what of it capture uses, its capture
