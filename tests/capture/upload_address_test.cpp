@@ -196,9 +196,9 @@ TEST_F(UploadToAddress, AServerThatCannotDoActiveModeGetsTheFilePassiveAndKeepsI
 
 TEST_F(UploadToAddress, NoReaderEverSeesAPartOfTheFileUnderItsName) {
     FtpServerProcess::Options options;
-    options.readLimit = 512 * 1024;
+    options.readLimit = 64 * 1024;
     StartServer(options);
-    content = BinaryContent(4000); // some 1 MB: two seconds at the server's pace
+    content = BinaryContent(800); // some 200 kB: seconds at the server's pace
     ASSERT_FALSE(test::WriteFile(frame, content).isEmpty());
     ASSERT_FALSE(test::WriteFile(home + "/sub/frame.jpg", "the older image").isEmpty());
 
