@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "platform/dialogs/qt_prompter.h"
 #include "platform/dialogs/resources.h"
+#include "platform/ftp/passive_servers.h"
 #include "platform/keyring/keyring.h"
 #include "platform/media/login_cache.h"
 #include "platform/registry/registry_path.h"
@@ -51,9 +52,10 @@ bool QuillbeamApp::InitInstance() {
     keyring_ = std::make_unique<keyring::Keyring>();
     store_ = std::make_unique<registry::Store>(registry::DefaultRegistryPath());
     unsaved_ = std::make_unique<settings::UnsavedSettings>();
+    passiveServers_ = std::make_unique<ftp::PassiveServers>();
     cameras_ = std::make_unique<CameraWindows>(
         capture::CameraServices{*prompter_, *clock_, *store_, keyring_.get(), logins_.get(),
-                                unsaved_.get()},
+                                passiveServers_.get(), unsaved_.get()},
         windows::WindowServices{*prompter_, logins_.get()});
     auto mainWindow = std::make_unique<MainWindow>(*prompter_, cameras_.get());
     mainWindow->OpenAtStart(addresses);

@@ -22,6 +22,9 @@ class Store;
 namespace qb::settings {
 class UnsavedSettings;
 }
+namespace qb::ftp {
+class PassiveServers;
+}
 
 namespace qb::app {
 
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<keyring::Keyring> keyring_;
     std::unique_ptr<registry::Store> store_;
     std::unique_ptr<settings::UnsavedSettings> unsaved_;
+    std::unique_ptr<ftp::PassiveServers> passiveServers_;
     std::unique_ptr<CameraPairFactory> cameras_;
 };
 

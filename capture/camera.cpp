@@ -51,7 +51,8 @@ QString WhyNotWritten(const QString& path, const QString& writeError) {
 } // namespace
 
 Camera::Camera(const CameraServices& services, SessionOpener openSession)
-    : services_(services), uploader_(services.prompter, nullptr, std::move(openSession)),
+    : services_(services),
+      uploader_(services.prompter, nullptr, std::move(openSession), services.passiveServers),
       secretsKnown_(services.keyring == nullptr) {
     connect(&uploader_, &FtpUploader::uploadFinished, this, &Camera::OnUploadFinished);
     if (services_.keyring && services_.logins)

@@ -49,6 +49,9 @@ struct CameraServices {
     // (none: they are typed again after every start), and the program's logins.
     keyring::Keyring* keyring = nullptr;
     media::LoginCache* logins = nullptr;
+    // The program's record of FTP servers that need passive mode (none: each
+    // upload starts active).
+    ftp::PassiveServers* passiveServers = nullptr;
     // Settings whose save failed, kept for the run (none: each failure is boxed).
     settings::UnsavedSettings* unsaved = nullptr;
 };

@@ -30,8 +30,10 @@ QString UploadFailureText(const UploadOutcome& outcome) {
     return outcome.message.isEmpty() ? text : text + QStringLiteral(" - ") + outcome.message;
 }
 
-FtpUploader::FtpUploader(dialogs::Prompter& prompter, QWidget* owner, SessionOpener openSession)
-    : prompter_(prompter), owner_(owner), openSession_(std::move(openSession)) {
+FtpUploader::FtpUploader(dialogs::Prompter& prompter, QWidget* owner, SessionOpener openSession,
+                         ftp::PassiveServers* passiveServers)
+    : prompter_(prompter), owner_(owner), openSession_(std::move(openSession)),
+      passiveServers_(passiveServers) {
     qRegisterMetaType<UploadOutcome>();
     if (!openSession_) {
         openSession_ = [](const QString& agentName, const std::atomic<bool>* cancel) {
@@ -65,7 +67,7 @@ bool FtpUploader::FtpUpload(const UploadJob& job, WhenBusy whenBusy) {
         thread_.join(); // the previous upload's thread, already at its end
     running_ = true;
     thread_ = std::thread([this, job] {
-        const UploadOutcome outcome = RunUpload(job, openSession_, &cancel_);
+        const UploadOutcome outcome = RunUpload(job, openSession_, &cancel_, passiveServers_);
         // Delivered on the user-interface thread; dropped if this object is gone.
         QMetaObject::invokeMethod(
             this, [this, outcome] { OnFinished(outcome); }, Qt::QueuedConnection);

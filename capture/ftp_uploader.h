@@ -30,7 +30,10 @@ public:
         Skip,             // the schedule asked: the next save tries again
     };
 
-    FtpUploader(dialogs::Prompter& prompter, QWidget* owner, SessionOpener openSession = {});
+    // `passiveServers` (the program's; none: every upload starts active) records
+    // the FTP servers that need passive mode.
+    FtpUploader(dialogs::Prompter& prompter, QWidget* owner, SessionOpener openSession = {},
+                ftp::PassiveServers* passiveServers = nullptr);
     // Ends a running upload at once and waits for its thread.
     ~FtpUploader() override;
     FtpUploader(const FtpUploader&) = delete;
@@ -58,6 +61,7 @@ private:
     QPointer<QWidget> owner_;
     QString logName_ = QStringLiteral("camera");
     SessionOpener openSession_;
+    ftp::PassiveServers* passiveServers_;
     std::thread thread_;
     std::atomic<bool> cancel_{false};
     bool running_ = false;

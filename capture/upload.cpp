@@ -2,24 +2,45 @@
 
 #include <QElapsedTimer>
 
+#include "capture/capture_log.h"
 #include "platform/ftp/connection.h"
 
 namespace qb::capture {
 namespace {
 
-constexpr int kFtpPort = 21;
+// The server text as it may be logged: a login typed into the address
+// (refused, but perhaps with the password) masked, and no line break, which
+// would start a log line of its own.
+QString ShownServer(QString server) {
+    const qsizetype authority = server.indexOf(QLatin1String("://"));
+    if (authority >= 0) {
+        const qsizetype end = server.indexOf(u'/', authority + 3);
+        const qsizetype at = server.lastIndexOf(u'@', end < 0 ? -1 : end);
+        if (at > authority)
+            server.replace(authority + 3, at - authority - 3, QStringLiteral("***"));
+    }
+    for (QChar& c : server) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'?';
+    }
+    return server;
+}
 
 } // namespace
 
 UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
-                        const std::atomic<bool>* cancel) {
+                        const std::atomic<bool>* cancel, ftp::PassiveServers* passiveServers) {
     QElapsedTimer timer;
     timer.start();
     UploadOutcome outcome;
     outcome.localPath = job.localPath;
     outcome.remoteName = job.remoteName;
-    outcome.server = job.target.server;
-    outcome.folder = job.target.folder.isEmpty() ? QStringLiteral("./") : job.target.folder;
+    outcome.server = ShownServer(job.target.server);
+    const std::optional<ftp::Address> address = ftp::ParseAddress(job.target.server);
+    // The typed path wins over the address's folder.
+    outcome.folder = !job.target.folder.isEmpty()            ? job.target.folder
+                     : address && !address->folder.isEmpty() ? address->folder
+                                                             : QStringLiteral("./");
     const auto finish = [&](UploadOutcome::Result result, const QString& message) {
         outcome.result = result;
         outcome.message = message;
@@ -30,15 +51,34 @@ UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
     const std::unique_ptr<ftp::Session> session = openSession(kAgentName, cancel);
     if (!session)
         return finish(UploadOutcome::Result::NoSession, kAgentName);
+    if (!address) {
+        return finish(UploadOutcome::Result::LoginFailed,
+                      QStringLiteral("The FTP URL is not a host name or an ftp://, ftps:// or "
+                                     "sftp:// address without user name or password; nothing "
+                                     "was sent."));
+    }
+    const bool passive = passiveServers && passiveServers->Contains(address->host, address->port);
     ftp::Connected connected = ftp::Connection::Open(
-        *session, ftp::Login{job.target.server, kFtpPort, job.target.user, job.target.password});
+        *session, ftp::Login{address->host, address->port, job.target.user, job.target.password,
+                             address->protocol, passive});
     if (!connected.connection) {
         return finish(UploadOutcome::Result::LoginFailed,
                       connected.error ? connected.error->message : QString());
     }
     if (const auto error = connected.connection->ChangeFolder(outcome.folder))
         return finish(UploadOutcome::Result::FolderFailed, error->message);
-    if (const auto error = connected.connection->PutFile(job.localPath, job.remoteName))
+    auto error = connected.connection->PutFile(job.localPath, job.remoteName);
+    if (error && error->activeDataFailed) {
+        if (passiveServers)
+            passiveServers->Add(address->host, address->port);
+        qCInfo(lcCapture).noquote()
+            << "the FTP server" << address->host << "could not make an active data connection ("
+            << error->message << "); sending" << job.remoteName
+            << "again in passive mode, which this server gets from now on";
+        connected.connection->UsePassive();
+        error = connected.connection->PutFile(job.localPath, job.remoteName);
+    }
+    if (error)
         return finish(UploadOutcome::Result::SendFailed, error->message);
     return finish(UploadOutcome::Result::Uploaded, {});
 }

@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include "platform/ftp/passive_servers.h"
 #include "platform/ftp/session.h"
 #include "platform/ftp/target.h"
 
@@ -43,10 +44,14 @@ struct UploadOutcome {
 using SessionOpener = std::function<std::unique_ptr<ftp::Session>(const QString& agentName,
                                                                   const std::atomic<bool>* cancel)>;
 
-// Connects to the target's server on port 21, enters its folder ("./" when
-// empty) and stores the file there. Blocks: run it off the user-interface thread.
+// Connects to the target's server (a bare host: FTP on port 21; or an ftp://,
+// ftps:// or sftp:// address), enters its folder ("Path on FTP Server", else
+// the address's folder, else "./") and stores the file there. An FTP server
+// that cannot make an active data connection gets the file once more in
+// passive mode and is added to `passiveServers`, whose servers start passive.
+// Blocks: run it off the user-interface thread.
 UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
-                        const std::atomic<bool>* cancel);
+                        const std::atomic<bool>* cancel, ftp::PassiveServers* passiveServers);
 
 // The agent name of every session, and the text of the box when none can be made.
 inline const QString kAgentName = QStringLiteral("_TarnwickOstra");

@@ -2,10 +2,13 @@
 
 #include <sys/socket.h>
 
+#include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include "platform/ftp/ftp_log.h"
 #include "platform/ftp/ip_address.h"
+#include "platform/ftp/trust_text.h"
 #include "platform/ftp/url.h"
 
 namespace qb::ftp {
@@ -71,14 +74,64 @@ const char* StepText(Step step) {
 
 // One line per failed step (a typed name may hold a line break); the message
 // is already free of the password.
-void LogFailure(const Error& error, const QString& server) {
-    QString line = QStringLiteral("FTP %1 at %2 failed: %3")
-                       .arg(QLatin1String(StepText(error.step)), server, error.message);
+void LogFailure(Protocol protocol, const Error& error, const QString& server) {
+    QString line = QStringLiteral("%1 %2 at %3 failed: %4")
+                       .arg(QLatin1String(ProtocolName(protocol)),
+                            QLatin1String(StepText(error.step)), server, error.message);
     for (QChar& c : line) {
         if (c.unicode() < 0x20)
             c = u'?';
     }
     qCWarning(lcFtp).noquote() << line;
+}
+
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*) {
+    return size * count;
+}
+
+// Text from the user or the server as one log line may hold it.
+QString Printable(QString text) {
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20)
+            c = u'?';
+    }
+    return text;
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+
+SlistPtr Commands(std::initializer_list<QByteArray> commands) {
+    SlistPtr list;
+    for (const QByteArray& command : commands) {
+        curl_slist* longer = curl_slist_append(list.get(), command.constData());
+        if (!longer)
+            return {};
+        list.release();
+        list.reset(longer);
+    }
+    return list;
+}
+
+// A path as an SFTP command takes it: in quotes, with '"' and '\\' escaped.
+QByteArray QuotedPath(const QString& path) {
+    QByteArray quoted = "\"";
+    for (char c : path.toUtf8()) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// The URL path of a folder over SFTP: absolute with a leading '/', otherwise
+// under the login's home folder ("/~/").
+QByteArray SftpFolderPath(const QString& folder) {
+    if (folder.startsWith(u'/'))
+        return UrlFolderPath(folder.mid(1));
+    return "/~" + UrlFolderPath(folder);
 }
 
 struct FileSource {
@@ -98,8 +151,17 @@ size_t ReadChunk(char* buffer, size_t size, size_t count, void* userData) {
 
 } // namespace
 
-Connection::Connection(CURL* handle, QByteArray origin, QString password, const Session& session)
-    : handle_(handle), origin_(std::move(origin)), password_(std::move(password)),
+Connection::Connection(CURL* handle, QByteArray origin, const Login& login, const Session& session)
+    : handle_(handle), origin_(std::move(origin)), protocol_(login.protocol), host_(login.server),
+      port_(login.port),
+      // FTPS is passive always: a firewall cannot read the encrypted PORT to let the
+      // server connect back, and this libcurl (7.87, 7.88) puts no TLS on an accepted
+      // data connection.
+      passive_(login.passive || login.protocol == Protocol::Ftps),
+      knownHostsFile_(session.trust_.knownHostsFile.isEmpty()
+                          ? QDir::homePath() + QStringLiteral("/.ssh/known_hosts")
+                          : session.trust_.knownHostsFile),
+      password_(login.password),
       deadline_(std::chrono::steady_clock::now() + session.timeouts_.whole),
       cancel_(session.cancel_) {}
 
@@ -117,7 +179,7 @@ Connection::~Connection() {
 Connected Connection::Open(const Session& session, const Login& login) {
     const auto fail = [&](const QString& message) {
         const Error error{Step::Connect, WithoutSecret(message, login.password)};
-        LogFailure(error, WithoutSecret(login.server, login.password));
+        LogFailure(login.protocol, error, WithoutSecret(login.server, login.password));
         return Connected{nullptr, error};
     };
     const std::optional<QByteArray> host = UrlHost(login.server);
@@ -139,30 +201,52 @@ Connected Connection::Open(const Session& session, const Login& login) {
     CURL* copy = curl_easy_duphandle(session.handle_);
     if (!copy)
         return fail(LibraryText(CURLE_OUT_OF_MEMORY));
+    const bool sftp = login.protocol == Protocol::Sftp;
     std::unique_ptr<Connection> connection(new Connection(
-        copy, "ftp://" + *host + ':' + QByteArray::number(login.port), login.password, session));
+        copy, (sftp ? "sftp://" : "ftp://") + *host + ':' + QByteArray::number(login.port), login,
+        session));
 
     CURL* h = connection->handle_;
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, connection->errorText_.data());
     // The server's replies come through the header callback.
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Connection::OnServerReply);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, connection.get());
-    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &Connection::OnSocket);
-    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, connection.get());
-    // "-": listen on the address of the control connection; the server connects back.
-    curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
-    // One CWD with the folder as typed, with its "." and ".." left to the server.
-    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    // A folder listing that a step may fetch is of no use.
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
     curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+    if (sftp) {
+        curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PASSWORD));
+        curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS,
+                         connection->knownHostsFile_.toLocal8Bit().constData());
+        curl_easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &Connection::OnHostKey);
+        curl_easy_setopt(h, CURLOPT_SSH_KEYDATA, connection.get());
+        // The folders of a put are made as it needs them.
+        curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
+    } else {
+        curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &Connection::OnSocket);
+        curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, connection.get());
+        // "-": listen on the address of the control connection; the server connects back.
+        curl_easy_setopt(h, CURLOPT_FTPPORT, connection->passive_ ? nullptr : "-");
+        // One CWD with the folder as typed, with its "." and ".." left to the server.
+        curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+        curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+        curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+    }
+    if (login.protocol == Protocol::Ftps) {
+        // TLS before the login, on the control and every data connection.
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+        if (!session.trust_.caFile.isEmpty())
+            curl_easy_setopt(h, CURLOPT_CAINFO, session.trust_.caFile.toLocal8Bit().constData());
+    }
     if (!login.user.isEmpty()) {
         curl_easy_setopt(h, CURLOPT_USERNAME, login.user.toUtf8().constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, login.password.toUtf8().constData());
     }
 
     // Logs in and stays connected: the later steps reuse this control connection.
-    curl_easy_setopt(h, CURLOPT_URL, QByteArray(connection->origin_ + '/').constData());
+    curl_easy_setopt(h, CURLOPT_URL,
+                     QByteArray(connection->origin_ + (sftp ? "/~/" : "/")).constData());
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     if (const auto failure = connection->Perform())
         return fail(*failure);
@@ -175,10 +259,28 @@ std::optional<Error> Connection::ChangeFolder(const QString& folder) {
                        DescribeFailure(LibraryText(CURLE_URL_MALFORMAT),
                                        QStringLiteral("the folder name holds a line break")));
     }
+    if (protocol_ == Protocol::Sftp) {
+        // SFTP has no current folder: each put names its whole path.
+        folderPath_ = SftpFolderPath(folder);
+        return std::nullopt;
+    }
     const QByteArray path = UrlFolderPath(folder);
     curl_easy_setopt(handle_, CURLOPT_URL, QByteArray(origin_ + path).constData());
     curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
-    if (const auto failure = Perform())
+    auto failure = Perform();
+    if (failure && lastCode_ == CURLE_REMOTE_ACCESS_DENIED) {
+        // The folder may not exist: make each missing level in turn.
+        curl_easy_setopt(handle_, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
+        curl_easy_setopt(handle_, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+        failure = Perform();
+        curl_easy_setopt(handle_, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+        curl_easy_setopt(handle_, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+        if (!failure) {
+            qCInfo(lcFtp).noquote() << "FTP folder" << Printable(folder) << "at"
+                                    << QString::fromUtf8(origin_) << "did not exist and was made";
+        }
+    }
+    if (failure)
         return Failure(Step::ChangeFolder, *failure);
     folderPath_ = path;
     return std::nullopt;
@@ -202,27 +304,81 @@ std::optional<Error> Connection::PutFile(const QString& localPath, const QString
                                        localPath + QStringLiteral(": ") + file.errorString()));
     }
 
+    const QString dotName = u'.' + remoteName;
+    const QByteArray folderUrl = origin_ + folderPath_;
+    // SFTP commands take no "~": a path without a leading '/' is under the home folder.
+    QString folderText = QUrl::fromPercentEncoding(folderPath_);
+    if (folderText.startsWith(QLatin1String("/~/")))
+        folderText.remove(0, 3);
+    // The whole file under the dot-name first; then one rename puts it in place.
+    SlistPtr renameCommands;
+    if (protocol_ == Protocol::Sftp) {
+        // An SFTP rename does not replace: the old file goes first ('*': may be absent).
+        renameCommands = Commands({"*rm " + QuotedPath(folderText + remoteName),
+                                   "rename " + QuotedPath(folderText + dotName) + ' ' +
+                                       QuotedPath(folderText + remoteName)});
+    } else {
+        renameCommands = Commands({"RNFR " + dotName.toUtf8(), "RNTO " + remoteName.toUtf8()});
+    }
+    auto failure = Store(file, folderUrl + UrlSegment(dotName), renameCommands.get());
+    if (failure && lastCode_ == CURLE_QUOTE_ERROR) {
+        qCInfo(lcFtp).noquote() << "the server at" << QString::fromUtf8(origin_)
+                                << "refused to rename" << Printable(dotName) << "into place ("
+                                << *failure << "): storing" << Printable(remoteName)
+                                << "under its name directly";
+        failure = Store(file, folderUrl + UrlSegment(remoteName), nullptr);
+        RunQuietly(protocol_ == Protocol::Sftp
+                       ? Commands({"*rm " + QuotedPath(folderText + dotName)}).get()
+                       : Commands({"*DELE " + dotName.toUtf8()}).get());
+    }
+    if (!failure)
+        return std::nullopt;
+    Error error = Failure(Step::Put, *failure);
+    error.activeDataFailed =
+        protocol_ != Protocol::Sftp && !passive_ && refusedDataConnection_.isEmpty() &&
+        (lastCode_ == CURLE_FTP_PORT_FAILED || lastCode_ == CURLE_FTP_ACCEPT_TIMEOUT ||
+         lastCode_ == CURLE_FTP_ACCEPT_FAILED);
+    return error;
+}
+
+void Connection::UsePassive() {
+    passive_ = true;
+    if (protocol_ != Protocol::Sftp)
+        curl_easy_setopt(handle_, CURLOPT_FTPPORT, nullptr);
+}
+
+std::optional<QString> Connection::Store(QFile& file, const QByteArray& url, curl_slist* after) {
+    if (!file.seek(0)) {
+        return DescribeFailure(LibraryText(CURLE_READ_ERROR),
+                               file.fileName() + QStringLiteral(": ") + file.errorString());
+    }
     FileSource source{&file};
-    curl_easy_setopt(handle_, CURLOPT_URL,
-                     QByteArray(origin_ + folderPath_ + UrlSegment(remoteName)).constData());
+    curl_easy_setopt(handle_, CURLOPT_URL, url.constData());
     curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(handle_, CURLOPT_READFUNCTION, &ReadChunk);
     curl_easy_setopt(handle_, CURLOPT_READDATA, &source);
     curl_easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, after);
     const auto failure = Perform();
-    // The source dies with this call; the handle must not keep pointing at it.
+    // The source and the commands die with this call; the handle must not keep pointing at them.
     curl_easy_setopt(handle_, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(handle_, CURLOPT_READFUNCTION, nullptr);
     curl_easy_setopt(handle_, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, nullptr);
     if (source.failed) {
-        return Failure(Step::Put,
-                       DescribeFailure(LibraryText(CURLE_READ_ERROR),
-                                       localPath + QStringLiteral(": ") + file.errorString()));
+        return DescribeFailure(LibraryText(CURLE_READ_ERROR),
+                               file.fileName() + QStringLiteral(": ") + file.errorString());
     }
-    if (failure)
-        return Failure(Step::Put, *failure);
-    return std::nullopt;
+    return failure;
+}
+
+void Connection::RunQuietly(curl_slist* commands) {
+    curl_easy_setopt(handle_, CURLOPT_URL, QByteArray(origin_ + folderPath_).constData());
+    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(handle_, CURLOPT_QUOTE, commands);
+    Perform();
+    curl_easy_setopt(handle_, CURLOPT_QUOTE, nullptr);
 }
 
 std::optional<QString> Connection::Perform() {
@@ -232,13 +388,20 @@ std::optional<QString> Connection::Perform() {
     refusedDataConnection_.clear();
     using namespace std::chrono;
     const auto left = duration_cast<milliseconds>(deadline_ - steady_clock::now()).count();
-    if (left <= 0)
+    if (left <= 0) {
+        lastCode_ = CURLE_OPERATION_TIMEDOUT;
         return DescribeFailure(LibraryText(CURLE_OPERATION_TIMEDOUT),
                                QStringLiteral("the upload took longer than it may"));
+    }
     curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, long(left));
+    lastCode_ = CURLE_OK;
+    hostKeyMatch_.reset();
     const CURLcode code = curl_easy_perform(handle_);
+    lastCode_ = code;
     if (code == CURLE_OK)
         return std::nullopt;
+    if (auto trust = TrustFailure(code))
+        return trust;
     if (!refusedDataConnection_.isEmpty())
         return refusedDataConnection_;
     // A refusal (4xx, 5xx): the server's own words say why.
@@ -249,7 +412,7 @@ std::optional<QString> Connection::Perform() {
 
 Error Connection::Failure(Step step, const QString& message) const {
     const Error error{step, WithoutSecret(message, password_)};
-    LogFailure(error, QString::fromUtf8(origin_));
+    LogFailure(protocol_, error, QString::fromUtf8(origin_));
     return error;
 }
 
@@ -281,6 +444,27 @@ int Connection::OnSocket(void* self, curl_socket_t socket, curlsocktype purpose)
                       : QStringLiteral("an unknown address"),
                  serverText ? QString::fromUtf8(serverText) : QStringLiteral("an unknown address"));
     return CURL_SOCKOPT_ERROR;
+}
+
+std::optional<QString> Connection::TrustFailure(CURLcode code) const {
+    if (protocol_ == Protocol::Sftp && hostKeyMatch_ && *hostKeyMatch_ != CURLKHMATCH_OK) {
+        return *hostKeyMatch_ == CURLKHMATCH_MISMATCH
+                   ? ChangedHostKeyText(host_, port_, knownHostsFile_)
+                   : UnknownHostKeyText(host_, port_, knownHostsFile_);
+    }
+    if (protocol_ == Protocol::Ftps &&
+        (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+         code == CURLE_SSL_ISSUER_ERROR)) {
+        return CertificateText(host_, LibraryDetail(errorText_.data()));
+    }
+    return std::nullopt;
+}
+
+int Connection::OnHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match,
+                          void* self) {
+    static_cast<Connection*>(self)->hostKeyMatch_ = match;
+    // Only a key kept for this host, unchanged, is trusted; nothing is ever added.
+    return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
 }
 
 } // namespace qb::ftp

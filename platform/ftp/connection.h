@@ -7,9 +7,11 @@
 #include <string>
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <curl/curl.h>
 
+#include "platform/ftp/address.h"
 #include "platform/ftp/ftp_error.h"
 #include "platform/ftp/session.h"
 
@@ -20,6 +22,8 @@ struct Login {
     int port = 21;
     QString user;     // empty: the client library's anonymous login, password unused
     QString password; // passed to the library only, never placed in a URL or message
+    Protocol protocol = Protocol::Ftp;
+    bool passive = false; // FTP data connections made by the client, not the server
 };
 
 class Connection;
@@ -29,11 +33,13 @@ struct Connected {
     std::optional<Error> error;             // set otherwise
 };
 
-// One logged-in FTP control connection, kept open across its steps, with
-// active (server connects back) data connections and binary transfers. A data
-// connection is taken only from the host the control connection talks to.
+// One logged-in FTP, FTPS or SFTP connection, kept open across its steps, with
+// binary transfers and, for FTP, active (server connects back) data
+// connections unless told passive; FTPS is always passive. An active data connection is taken only
+// from the host the control connection talks to. FTPS checks the server's
+// certificate, SFTP its host key; what does not check ends the login.
 // It works on its own handle, copied from the session's settings, so that
-// closing it (destruction) ends the FTP conversation.
+// closing it (destruction) ends the conversation.
 class Connection {
 public:
     static Connected Open(const Session& session, const Login& login);
@@ -42,31 +48,51 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Enters the folder ('/'-separated; a leading '/' is absolute, otherwise it
-    // is relative to the login folder; "./" is the login folder). Later puts
-    // store into it.
+    // is relative to the login folder; "./" is the login folder), making it
+    // when it does not exist. Later puts store into it.
     std::optional<Error> ChangeFolder(const QString& folder);
 
-    // Stores the local file, byte for byte, under the remote name in the current folder.
+    // Stores the local file, byte for byte, under the remote name in the
+    // current folder: under a dot-name first, renamed into place once whole,
+    // so a reader never sees part of it under its name. Where the server
+    // refuses the rename, the file is stored under its name directly.
     std::optional<Error> PutFile(const QString& localPath, const QString& remoteName);
 
+    // Data connections made by the client from now on (FTP and FTPS).
+    void UsePassive();
+
 private:
-    Connection(CURL* handle, QByteArray origin, QString password, const Session& session);
+    Connection(CURL* handle, QByteArray origin, const Login& login, const Session& session);
     // One request on the connection; the error text when it failed.
     std::optional<QString> Perform();
+    // Sends the file to the URL, with the commands to run after it.
+    std::optional<QString> Store(QFile& file, const QByteArray& url, curl_slist* after);
+    // Runs the commands in the current folder; failures are ignored.
+    void RunQuietly(curl_slist* commands);
+    std::optional<QString> TrustFailure(CURLcode code) const;
     Error Failure(Step step, const QString& message) const;
 
     static std::size_t OnServerReply(char* data, std::size_t size, std::size_t count, void* self);
     static int OnSocket(void* self, curl_socket_t socket, curlsocktype purpose);
+    static int OnHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match,
+                         void* self);
 
     CURL* handle_;
-    QByteArray origin_;                              // "ftp://host:port"
-    QByteArray folderPath_{"/"};                     // where puts go, as a URL path
+    QByteArray origin_;          // "ftp://host:port" or "sftp://host:port"
+    QByteArray folderPath_{"/"}; // where puts go, as a URL path
+    Protocol protocol_;
+    QString host_;
+    int port_;
+    bool passive_;
+    QString knownHostsFile_;
     QString password_;                               // only to keep it out of messages
     std::chrono::steady_clock::time_point deadline_; // of the whole conversation
     const std::atomic<bool>* cancel_;
     std::array<char, CURL_ERROR_SIZE> errorText_{};
-    std::string lastReply_;         // the server's last reply line in this request
-    QString refusedDataConnection_; // why a data connection was refused in this request
+    std::string lastReply_;                    // the server's last reply line in this request
+    QString refusedDataConnection_;            // why a data connection was refused in this request
+    CURLcode lastCode_ = CURLE_OK;             // of the last request
+    std::optional<curl_khmatch> hostKeyMatch_; // how the SFTP host key compared
 };
 
 } // namespace qb::ftp

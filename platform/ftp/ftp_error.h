@@ -14,6 +14,9 @@ enum class Step {
 struct Error {
     Step step;
     QString message; // the client library's text with its detail; never holds the password
+    // The server could not make an active data connection (it refused PORT and
+    // EPRT, or did not connect back in time): passive mode may work.
+    bool activeDataFailed = false;
 };
 
 // "<library text>: <detail>", or the library text alone when the detail adds nothing.

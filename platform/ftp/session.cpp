@@ -15,7 +15,7 @@ int Progress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 } // namespace
 
 std::unique_ptr<Session> Session::Open(const QString& agentName, const Timeouts& timeouts,
-                                       const std::atomic<bool>* cancel) {
+                                       const std::atomic<bool>* cancel, Trust trust) {
     // Sessions are opened on upload threads: the library's start-up runs once, first.
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!initialised)
@@ -23,11 +23,11 @@ std::unique_ptr<Session> Session::Open(const QString& agentName, const Timeouts&
     CURL* handle = curl_easy_init();
     if (!handle)
         return nullptr;
-    std::unique_ptr<Session> session(new Session(handle, timeouts, cancel));
+    std::unique_ptr<Session> session(new Session(handle, timeouts, cancel, std::move(trust)));
     // FTP makes no use of the agent name; it is kept as the program's name for itself.
     const bool configured =
         curl_easy_setopt(handle, CURLOPT_USERAGENT, agentName.toUtf8().constData()) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp,sftp") == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_NOPROXY, "*") == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, long(timeouts.connect.count())) ==
@@ -40,6 +40,8 @@ std::unique_ptr<Session> Session::Open(const QString& agentName, const Timeouts&
         curl_easy_setopt(handle, CURLOPT_ACCEPTTIMEOUT_MS,
                          long(std::chrono::milliseconds(timeouts.dataAccept).count())) ==
             CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Progress) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, cancel) == CURLE_OK;

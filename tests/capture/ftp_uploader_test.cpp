@@ -132,9 +132,11 @@ TEST_F(FtpUpload, TheFileLandsUnderItsNameInTheFolderWithoutABox) {
 }
 
 TEST_F(FtpUpload, AFolderThatCannotBeEnteredUploadsNothingShowsNoBoxButLogsWhy) {
+    // A file has the folder's name, so it cannot be made either.
+    ASSERT_FALSE(test::WriteFile(home + "/no such folder", "a file").isEmpty());
     test::LogCapture log;
     Upload(frame, "frame.jpg", "127.0.0.1", "no such folder");
-    EXPECT_THAT(FilesUnder(home), IsEmpty());
+    EXPECT_EQ(FilesUnder(home).keys(), QStringList{"no such folder"});
     EXPECT_THAT(prompter.messages, IsEmpty());
     const QStringList lines = log.Matching("quillbeam.capture", "no such folder");
     ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
@@ -154,9 +156,8 @@ TEST_F(FtpUpload, ConnectionAndLoginFailuresShowTheErrorBox) {
         const char* server;
         const QString& password;
     } cases[] = {
-        {"127.0.0.1", kWrongPassword},
-        {"nonexistent.invalid", kPassword},
-        {"ftp://127.0.0.1", kPassword},
+        {"127.0.0.1", kWrongPassword},   {"nonexistent.invalid", kPassword},
+        {"http://127.0.0.1", kPassword}, {"ftp://camera@127.0.0.1", kPassword},
         {"127.0.0.1:21", kPassword},
     };
     for (const auto& c : cases) {

@@ -23,7 +23,7 @@ protected:
     }
     std::unique_ptr<Camera> OpenCamera(const QString& address) {
         auto camera = std::make_unique<Camera>(
-            CameraServices{prompter, clock, *store, nullptr, nullptr, &unsaved});
+            CameraServices{prompter, clock, *store, nullptr, nullptr, nullptr, &unsaved});
         camera->Open(address, text::LOGFONTA{});
         return camera;
     }

@@ -15,6 +15,15 @@ Hostile variants, for the tests of a client that must not trust its server:
                         ("553 Could not create file.")
   --final-reply REPLY   every STOR takes the file, then ends with this reply
                         instead of 226 ("552 Quota exceeded.")
+
+Servers as users meet them:
+  --active REFUSE|SILENT  PORT and EPRT are refused ("500"), or accepted but
+                        the server never connects back (behind a firewall)
+  --rename-reply REPLY  every RNFR is refused with this reply
+  --read-limit BYTES    uploads arrive at no more than this many bytes a second
+  --tls-cert FILE       explicit TLS (AUTH TLS) with this certificate and key
+                        (one PEM file), required for the login and every
+                        data connection
 """
 import argparse
 import logging
@@ -23,7 +32,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import ActiveDTP, FTPHandler
+from pyftpdlib.handlers import ActiveDTP, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 ALL_RIGHTS = "elradfmwMT"
@@ -49,6 +58,10 @@ def main():
     parser.add_argument("--data-from")
     parser.add_argument("--store-reply")
     parser.add_argument("--final-reply")
+    parser.add_argument("--active", choices=["REFUSE", "SILENT"])
+    parser.add_argument("--rename-reply")
+    parser.add_argument("--read-limit", type=int)
+    parser.add_argument("--tls-cert")
     args = parser.parse_args()
 
     logging.basicConfig(filename=args.log, level=logging.DEBUG,
@@ -64,20 +77,62 @@ def main():
             return ActiveDTP.connect_af_unspecified(self, addr,
                                                     (args.data_from, 0))
 
-    class Handler(FTPHandler):
+    base = FTPHandler
+    if args.tls_cert:
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class PatientTlsDtp(TLS_DTPHandler):
+            # A client may start the data connection's TLS handshake before
+            # it sends the transfer command; this pyftpdlib would take the
+            # handshake's first bytes for a hang-up and close the connection.
+            def readable(self):
+                if self._ssl_accepting or self._ssl_want_read:
+                    return True
+                return TLS_DTPHandler.readable(self)
+
+        base = TLS_FTPHandler
+        base.certfile = args.tls_cert
+        base.tls_control_required = True
+        base.tls_data_required = True
+        base.dtp_handler = PatientTlsDtp
+
+    class Handler(base):
+        def ftp_PORT(self, line):
+            return self.active_mode(base.ftp_PORT, line)
+
+        def ftp_EPRT(self, line):
+            return self.active_mode(base.ftp_EPRT, line)
+
+        def active_mode(self, command, line):
+            if args.active == "REFUSE":
+                self.respond("500 Active mode is not allowed here.")
+            elif args.active == "SILENT":
+                self.respond("200 Active data connection established.")
+            else:
+                command(self, line)
+
+        def ftp_RNFR(self, path):
+            if args.rename_reply:
+                self.respond(args.rename_reply)
+                return None
+            return base.ftp_RNFR(self, path)
+
         def ftp_STOR(self, file, mode="w"):
             if args.store_reply:
                 self.respond(args.store_reply)
                 return None
-            return FTPHandler.ftp_STOR(self, file, mode)
+            return base.ftp_STOR(self, file, mode)
 
         def respond(self, resp, logfun=logging.debug):
             if args.final_reply and resp.startswith("226 "):
                 resp = args.final_reply
-            FTPHandler.respond(self, resp, logfun)
+            base.respond(self, resp, logfun)
 
     if args.data_from:
         Handler.active_dtp = ForeignActiveDTP
+    if args.read_limit:
+        ThrottledDTPHandler.read_limit = args.read_limit
+        Handler.dtp_handler = ThrottledDTPHandler
 
     Handler.authorizer = authorizer
     # Active mode: the client listens on the loopback address it came from.

@@ -61,6 +61,14 @@ FtpServerProcess::Start FtpServerProcess::startOnce(const Options& options) {
         arguments << "--store-reply" << options.storeReply;
     if (!options.finalReply.isEmpty())
         arguments << "--final-reply" << options.finalReply;
+    if (!options.active.isEmpty())
+        arguments << "--active" << options.active;
+    if (!options.renameReply.isEmpty())
+        arguments << "--rename-reply" << options.renameReply;
+    if (options.readLimit > 0)
+        arguments << "--read-limit" << QString::number(options.readLimit);
+    if (!options.tlsCertificate.isEmpty())
+        arguments << "--tls-cert" << options.tlsCertificate;
 
     // The log and any traceback go to files: a full pipe would stall the server.
     process.setStandardErrorFile(workDir.filePath("stderr.txt"));

@@ -29,6 +29,13 @@ public:
         QString dataFrom;
         QString storeReply;
         QString finalReply;
+        // As users meet servers: "REFUSE" or "SILENT" active mode (see
+        // ftp_server.py), renames refused with this reply, uploads at most this
+        // fast, explicit TLS with this PEM file (certificate and key).
+        QString active;
+        QString renameReply;
+        int readLimit = 0;
+        QString tlsCertificate;
     };
 
     enum class Start {

@@ -122,17 +122,20 @@ TEST_F(FtpConnection, FolderAndNameArriveExactlyAsTyped) {
     EXPECT_TRUE(FilesUnder(home).isEmpty());
 }
 
-TEST_F(FtpConnection, AFolderThatDoesNotExistFailsAtTheChangeOfFolder) {
+// A folder that does not exist is made; one that cannot be made (a file has
+// its name) fails.
+TEST_F(FtpConnection, AFolderThatCannotBeMadeFailsAtTheChangeOfFolder) {
+    ASSERT_FALSE(test::WriteFile(home + "/taken", "a file").isEmpty());
     Connected connected = LogIn();
     ASSERT_TRUE(connected.connection);
-    for (const char* folder : {"missing", "sub/missing", "/missing/sub"}) {
+    for (const char* folder : {"taken", "taken/sub", "/taken/sub"}) {
         SCOPED_TRACE(folder);
         const auto error = connected.connection->ChangeFolder(folder);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->step, Step::ChangeFolder);
         EXPECT_FALSE(error->message.isEmpty());
     }
-    EXPECT_TRUE(FilesUnder(home).isEmpty());
+    EXPECT_EQ(FilesUnder(home).keys(), QStringList{"taken"});
 }
 
 TEST_F(FtpConnection, LoginFailuresAreConnectErrorsWithoutThePassword) {

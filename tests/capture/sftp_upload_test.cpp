@@ -1,0 +1,166 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "capture/ftp_uploader.h"
+#include "platform/dialogs/prompter.h"
+#include "tests/support/ftp_server_process.h"
+#include "tests/support/sshd_process.h"
+#include "tests/support/tcp_recorder.h"
+#include "tests/support/wait_until.h"
+
+// Uploads to sftp:// addresses, against Debian's sshd on a loopback port.
+namespace qb::capture {
+namespace {
+
+using dialogs::ScriptedPrompter;
+using dialogs::ShownMessage;
+using test::FilesUnder;
+using test::SshdProcess;
+using ::testing::ElementsAre;
+using ::testing::Field;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const QString kPassword = QStringLiteral("sftp-Pa55-w0rd");
+const QString kWrongPassword = QStringLiteral("not-the-Pa55word");
+
+auto Box(const char* caption) {
+    return Field(&ShownMessage::caption, QString::fromUtf8(caption));
+}
+
+QByteArray BinaryContent() {
+    QByteArray bytes;
+    for (int round = 0; round < 2000; ++round) {
+        for (int value = 0; value < 256; ++value)
+            bytes.append(char(value));
+        bytes.append("\r\n\n\r\x1a");
+    }
+    return bytes;
+}
+
+class SftpUpload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString why = SshdProcess::WhyNotPossible(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(dir.isValid());
+        const QString failed = sshd.start(kPassword);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        content = BinaryContent();
+        frame = test::WriteFile(dir.filePath("frame.jpg"), content);
+        knownHosts = dir.filePath("known_hosts");
+        ASSERT_FALSE(test::WriteFile(knownHosts, sshd.knownHostsLine().toUtf8()).isEmpty());
+    }
+
+    void TearDown() override {
+        for (const ShownMessage& shown : prompter.messages) {
+            EXPECT_FALSE(shown.text.contains(kPassword));
+            EXPECT_FALSE(shown.text.contains(kWrongPassword));
+        }
+    }
+
+    QString Address(const QString& folder = {}, quint16 port = 0) const {
+        return QStringLiteral("sftp://127.0.0.1:%1%2")
+            .arg(port ? port : sshd.port())
+            .arg(folder.isEmpty() ? QString() : u'/' + folder);
+    }
+
+    void Upload(const QString& address, const QString& folder,
+                const QString& password = kPassword) {
+        FtpUploader uploader(prompter, &owner,
+                             [this](const QString& agent, const std::atomic<bool>* cancel) {
+                                 return ftp::Session::Open(agent, ftp::Timeouts{}, cancel,
+                                                           ftp::Trust{{}, knownHosts});
+                             });
+        ASSERT_TRUE(uploader.FtpUpload(
+            UploadJob{frame, "frame.jpg", {address, folder, SshdProcess::kUser, password}},
+            FtpUploader::WhenBusy::ShowDuplicateBox));
+        ASSERT_TRUE(test::WaitUntil([&] { return !uploader.busy(); }, 60000));
+    }
+
+    QTemporaryDir dir;
+    SshdProcess sshd;
+    QByteArray content;
+    QString frame;
+    QString knownHosts;
+    ScriptedPrompter prompter;
+    QWidget owner;
+};
+
+TEST_F(SftpUpload, TheFileLandsByteForByteAndNoPasswordCrossesTheWireInClear) {
+    test::TcpRecorder wire(sshd.port());
+    ASSERT_TRUE(wire.listening());
+    // The relay is another port: the key is trusted for it as for the server.
+    const QString line = sshd.knownHostsLine();
+    const QString relayLine =
+        QStringLiteral("[127.0.0.1]:%1").arg(wire.port()) + line.mid(line.indexOf(u' '));
+    ASSERT_FALSE(test::WriteFile(knownHosts, (line + relayLine).toUtf8()).isEmpty());
+    const struct {
+        QString address;
+        const char* folder;
+        const char* landsAs;
+    } cases[] = {
+        {Address({}, wire.port()), "", "frame.jpg"},
+        {Address(), "cams/door", "cams/door/frame.jpg"}, // made as needed
+        {Address("from-address"), "", "from-address/frame.jpg"},
+        {Address("ignored"), "cams/door", "cams/door/frame.jpg"}, // replaces the older one
+        {Address("/" + sshd.home() + "/abs"), "", "abs/frame.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString() + " + " + c.folder);
+        Upload(c.address, QString::fromUtf8(c.folder));
+        EXPECT_THAT(prompter.messages, IsEmpty());
+        EXPECT_EQ(FilesUnder(sshd.home()).value(QString::fromUtf8(c.landsAs)), content);
+    }
+    EXPECT_EQ(FilesUnder(sshd.home()).size(), 4) << "no dot-name left behind";
+    const QByteArray sent = wire.sentByClients();
+    EXPECT_TRUE(sent.startsWith("SSH-2.0-"));
+    EXPECT_FALSE(sent.contains(kPassword.toUtf8()));
+    EXPECT_THAT(sshd.log().toStdString(), HasSubstr("Accepted password for"));
+}
+
+TEST_F(SftpUpload, AWrongPasswordShowsTheErrorBox) {
+    Upload(Address(), "", kWrongPassword);
+    ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
+    EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+    EXPECT_THAT(FilesUnder(sshd.home()), IsEmpty());
+}
+
+TEST_F(SftpUpload, AnUnknownOrChangedHostKeyIsNeverTrustedAndTheBoxSaysHowToTrustIt) {
+    const QString otherKey =
+        QStringLiteral("[127.0.0.1]:%1 ssh-ed25519 "
+                       "AAAAC3NzaC1lZDI1NTE5AAAAIFrd3cZpBJ0RIg2ieWSL3r5m8itHgyRXTd3mA2a5tKpW\n")
+            .arg(sshd.port());
+    const struct {
+        const char* what;
+        QByteArray knownHostsText;
+        const char* says;
+    } cases[] = {
+        {"unknown", "", "not known"},
+        {"changed", otherKey.toUtf8(), "has changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(test::WriteFile(knownHosts, c.knownHostsText).isEmpty());
+        prompter.messages.clear();
+        Upload(Address(), "");
+        ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
+        const std::string text = prompter.messages[0].text.toStdString();
+        EXPECT_THAT(text, HasSubstr(c.says));
+        EXPECT_THAT(text,
+                    HasSubstr("ssh-keyscan -p " + std::to_string(sshd.port()) + " 127.0.0.1"));
+        EXPECT_THAT(FilesUnder(sshd.home()), IsEmpty());
+        QFile kept(knownHosts);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.knownHostsText) << "nothing was added";
+    }
+    EXPECT_THAT(sshd.log().toStdString(), ::testing::Not(HasSubstr("password for")))
+        << "no password was offered to a server that was not trusted";
+}
+
+} // namespace
+} // namespace qb::capture
