@@ -33,7 +33,7 @@ import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import ActiveDTP, FTPHandler, ThrottledDTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 ALL_RIGHTS = "elradfmwMT"
 
@@ -62,6 +62,7 @@ def main():
     parser.add_argument("--rename-reply")
     parser.add_argument("--read-limit", type=int)
     parser.add_argument("--tls-cert")
+    parser.add_argument("--threaded", action="store_true")
     args = parser.parse_args()
 
     logging.basicConfig(filename=args.log, level=logging.DEBUG,
@@ -143,7 +144,10 @@ def main():
     Handler.auth_failed_timeout = 0
 
     try:
-        server = FTPServer((args.host, args.port), Handler)
+        # One loop for every connection falls behind under a long run's load:
+        # sessions went unread for 15 s and more while the loop kept turning.
+        server_class = ThreadedFTPServer if args.threaded else FTPServer
+        server = server_class((args.host, args.port), Handler)
     except OSError as error:
         print("BIND-FAILED %d %s" % (error.errno or 0, error.strerror or error),
               flush=True)

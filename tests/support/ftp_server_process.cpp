@@ -69,6 +69,8 @@ FtpServerProcess::Start FtpServerProcess::startOnce(const Options& options) {
         arguments << "--read-limit" << QString::number(options.readLimit);
     if (!options.tlsCertificate.isEmpty())
         arguments << "--tls-cert" << options.tlsCertificate;
+    if (options.threaded)
+        arguments << "--threaded";
 
     // The log and any traceback go to files: a full pipe would stall the server.
     process.setStandardErrorFile(workDir.filePath("stderr.txt"));

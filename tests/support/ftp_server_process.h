@@ -36,6 +36,8 @@ public:
         QString renameReply;
         int readLimit = 0;
         QString tlsCertificate;
+        // A thread for each connection, for long runs under load.
+        bool threaded = false;
     };
 
     enum class Start {

@@ -67,6 +67,9 @@ test::FtpServerProcess::Options FtpOptions(const QString& home,
     options.home = home;
     options.port = 21; // where the program's uploads always go
     options.waitForPort = waitForPort;
+    // Four cameras uploading for hours: the single-loop server fell behind
+    // under load and its late answers looked like the program's failures.
+    options.threaded = true;
     return options;
 }
 
@@ -444,8 +447,7 @@ void SoakRun::JudgeSavesWhileBoxesOpen() {
             .arg(perCamera.join(QStringLiteral(", ")))
             .arg(prompter_.mostOpenOverOneWindow()));
     if (missed > 0)
-        failures_
-            << QStringLiteral("%1 saves missed while the upload boxes were open").arg(missed);
+        failures_ << QStringLiteral("%1 saves missed while the upload boxes were open").arg(missed);
     if (prompter_.mostOpenOverOneWindow() > 1)
         failures_ << QStringLiteral("%1 upload boxes open at once over one window")
                          .arg(prompter_.mostOpenOverOneWindow());
