@@ -33,7 +33,7 @@ void UploadBoxes::Tell(const capture::UploadOutcome& outcome) {
     }
     if (boxOpen_) {
         qCInfo(capture::lcCapture).noquote()
-            << QStringLiteral("camera ") + camera_.SettingsKey() +
+            << QStringLiteral("camera ") + camera_.Name() +
                    QStringLiteral(": no box for this failure: the upload box is still open");
         return;
     }
