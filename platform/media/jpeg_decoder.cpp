@@ -102,10 +102,14 @@ bool JpegDecoder::decodeYcbcr(const std::uint8_t* jpeg, std::size_t size, PixelS
         out[c] = planes.buffer.data() + offset[c];
         planes.data[c] = out[c];
     }
+    // The fast transform only at full size: scaled, the library takes its own
+    // reduced transforms, which cost the same either way, and this version's
+    // fast one at half size garbles subsampled chroma planes.
+    const bool fast = quality == Quality::Fast && scaled == PixelSize{width, height};
     ClearUpperVectorState(); // TurboJPEG's fast transform is legacy SSE code
     if (tjDecompressToYUVPlanes(handle_, jpeg, static_cast<unsigned long>(size), out.data(),
                                 scaled.width, planes.stride.data(), scaled.height,
-                                quality == Quality::Fast ? TJFLAG_FASTDCT : 0) == 0)
+                                fast ? TJFLAG_FASTDCT : 0) == 0)
         return true;
     if (tjGetErrorCode(handle_) == TJERR_WARNING)
         return true;

@@ -47,7 +47,8 @@ public:
                     std::uint8_t* pixels, int bytesPerLine, Quality quality = Quality::Exact);
     // Decodes into luma and chroma planes of `scaled` size, leaving out the colour
     // conversion (cheaper when the picture is scaled afterwards anyway). Fast, the
-    // default, is the display's choice; a frame to save takes Exact. False for
+    // default, is the display's choice; a frame to save takes Exact. Fast applies
+    // at full size only (a scaled decode is as fast either way). False for
     // pictures that are not YCbCr or grey (RGB or CMYK JPEGs) and for data that
     // does not decode.
     bool decodeYcbcr(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,

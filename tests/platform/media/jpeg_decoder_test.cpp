@@ -1,5 +1,6 @@
 #include "platform/media/jpeg_decoder.h"
 
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,41 @@ TEST(JpegDecoder, DecodesIntoPlanesOfTheirOwnSizes) {
         const int x = c.scaled.width * 3 / 8;
         const int y = c.scaled.height * 2 / 3;
         EXPECT_NEAR(planes.data[0][y * planes.stride[0] + x], 95, 4);
+    }
+}
+
+TEST(JpegDecoder, ScaledPlanesAreTheWholePictureMadeSmaller) {
+    // Each plane decoded at 1/n, the display's choice of precision, against
+    // the exact full-size plane averaged over n x n blocks.
+    const PixelSize full{1280, 720};
+    JpegDecoder decoder;
+    for (const int subsampling : {TJSAMP_420, TJSAMP_422, TJSAMP_444}) {
+        const auto jpeg = qb::test::EncodeTexturedJpeg(full, subsampling);
+        YcbcrPlanes exact;
+        ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), full, exact,
+                                        JpegDecoder::Quality::Exact));
+        for (const int n : {2, 4, 8}) {
+            YcbcrPlanes scaled;
+            ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(),
+                                            {full.width / n, full.height / n}, scaled));
+            for (int c = 0; c < 3; ++c) {
+                const PixelSize s = scaled.planeSize[c];
+                ASSERT_EQ(s.width * n, exact.planeSize[c].width);
+                double difference = 0;
+                for (int y = 0; y < s.height; ++y) {
+                    for (int x = 0; x < s.width; ++x) {
+                        int sum = 0;
+                        for (int dy = 0; dy < n; ++dy)
+                            for (int dx = 0; dx < n; ++dx)
+                                sum += exact.data[c][(y * n + dy) * exact.stride[c] + x * n + dx];
+                        difference += std::abs(scaled.data[c][y * scaled.stride[c] + x] -
+                                               static_cast<double>(sum) / (n * n));
+                    }
+                }
+                EXPECT_LT(difference / (s.width * s.height), 2.0)
+                    << "subsampling " << subsampling << ", 1/" << n << ", plane " << c;
+            }
+        }
     }
 }
 

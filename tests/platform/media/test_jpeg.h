@@ -1,5 +1,6 @@
 #pragma once
 // JPEGs made by the tests themselves.
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -28,6 +29,36 @@ inline std::vector<std::uint8_t> EncodeTestJpeg(qb::media::PixelSize size, int s
     unsigned long length = 0;
     tjCompress2(handle, bgrx.data(), size.width, size.width * 4, size.height, TJPF_BGRX, &out,
                 &length, subsampling, 90, 0);
+    std::vector<std::uint8_t> jpeg(out, out + length);
+    tjFree(out);
+    tjDestroy(handle);
+    return jpeg;
+}
+
+// A JPEG with texture everywhere, as a camera's view has: coloured diagonal
+// stripes of changing width over a little noise.
+inline std::vector<std::uint8_t> EncodeTexturedJpeg(qb::media::PixelSize size, int subsampling) {
+    std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(size.width) * size.height * 4);
+    std::uint32_t seed = 2463534242u;
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            const int noise = static_cast<int>(seed % 13) - 6;
+            const int stripe = ((x + y) / (4 + x / 64)) % 3;
+            std::uint8_t* p = bgrx.data() + (static_cast<std::size_t>(y) * size.width + x) * 4;
+            const int base[3][3] = {{200, 60, 40}, {40, 180, 90}, {60, 70, 210}};
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(std::clamp(base[stripe][2 - c] + noise, 0, 255));
+            p[3] = 0xFF;
+        }
+    }
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long length = 0;
+    tjCompress2(handle, bgrx.data(), size.width, size.width * 4, size.height, TJPF_BGRX, &out,
+                &length, subsampling, 85, 0);
     std::vector<std::uint8_t> jpeg(out, out + length);
     tjFree(out);
     tjDestroy(handle);
