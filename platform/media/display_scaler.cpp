@@ -389,15 +389,24 @@ void DisplayScaler::scaleRow(const YcbcrPlanes& planes, int plane, int y, std::u
 
 void DisplayScaler::scale(const YcbcrPlanes& planes, PixelSize out, Filter filter,
                           std::uint8_t* bgrx, int bytesPerLine) {
+    scaleRows(planes, out, filter, 0, out.height, bgrx, bytesPerLine);
+}
+
+void DisplayScaler::scaleRows(const YcbcrPlanes& planes, PixelSize out, Filter filter, int first,
+                              int count, std::uint8_t* bgrx, int bytesPerLine) {
     if (out.width <= 0 || out.height <= 0 || (planes.count != 1 && planes.count != 3))
+        return;
+    const int from = std::max(first, 0);
+    const int to = std::min(first + std::max(count, 0), out.height);
+    if (from >= to)
         return;
     prepare(planes, out, filter);
     if (kernel_ == Kernel::Ssse3)
         ClearUpperVectorState();
-    for (int y = 0; y < out.height; ++y) {
+    for (int y = from; y < to; ++y) {
         for (int c = 0; c < planes.count; ++c)
             scaleRow(planes, c, y, row_[c].data());
-        std::uint8_t* line = bgrx + static_cast<std::ptrdiff_t>(y) * bytesPerLine;
+        std::uint8_t* line = bgrx + static_cast<std::ptrdiff_t>(y - first) * bytesPerLine;
         switch (kernel_) {
 #ifdef QB_SCALER_X86
         case Kernel::Avx2:

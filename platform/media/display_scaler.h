@@ -28,6 +28,10 @@ public:
     // Writes planes.size scaled to `out` into rows of `bytesPerLine` bytes.
     void scale(const YcbcrPlanes& planes, PixelSize out, Filter filter, std::uint8_t* bgrx,
                int bytesPerLine);
+    // Writes only the rows [first, first + count) of that picture (clipped to
+    // it); `bgrx` is where row `first` goes. The same pixels as scale() gives.
+    void scaleRows(const YcbcrPlanes& planes, PixelSize out, Filter filter, int first, int count,
+                   std::uint8_t* bgrx, int bytesPerLine);
     Kernel kernel() const { return kernel_; }
 
 private:

@@ -1,8 +1,10 @@
 #include "platform/mediaview/frame_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include "platform/mediaview/login_prompt.h"
@@ -29,6 +31,12 @@ QRect FittedRect(PixelSize image, PixelSize area) {
     h = std::max<qint64>(h, 1);
     return QRect(static_cast<int>((area.width - w) / 2), static_cast<int>((area.height - h) / 2),
                  static_cast<int>(w), static_cast<int>(h));
+}
+
+// The formats whose pixels are the scaler's B, G, R, X bytes.
+bool TakesBgrx(QImage::Format format) {
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
 }
 
 } // namespace
@@ -72,13 +80,22 @@ void FrameView::SetSource(media::FrameSource* source) {
 }
 
 void FrameView::SetSmoothScaling(bool smooth) {
+    if (smooth == smoothScaling_)
+        return;
     smoothScaling_ = smooth;
-    displayedSequence_ = 0; // draw the picture again with the other filter
+    displayCurrent_ = false; // scale the picture again with the other filter
     update();
 }
 
+bool FrameView::NewestFrameShown() const {
+    const auto frame = source_ ? source_->NewestFrame() : nullptr;
+    return !frame ||
+           (frame->sequence == displayedSequence_ && source_->Generation() == displayedGeneration_);
+}
+
 void FrameView::OnFrameArrived() {
-    if (seen_)
+    // A paint since the frame came may have shown it already.
+    if (seen_ && !NewestFrameShown())
         update();
 }
 
@@ -187,11 +204,10 @@ void FrameView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-void FrameView::DecodeForDisplay() {
-    const auto frame = source_ ? source_->NewestFrame() : nullptr;
-    if (!frame ||
-        (frame->sequence == displayedSequence_ && source_->Generation() == displayedGeneration_))
+void FrameView::DecodeNewestFrame() {
+    if (NewestFrameShown())
         return;
+    const auto frame = source_->NewestFrame();
     displayedSequence_ = frame->sequence;
     displayedGeneration_ = source_->Generation();
     const qreal ratio = devicePixelRatioF();
@@ -199,29 +215,18 @@ void FrameView::DecodeForDisplay() {
     const QRect fitted = FittedRect(frame->size, area);
     if (fitted.isEmpty())
         return;
-    // The picture is scaled once per frame into an image of the size it is
-    // shown at, reused from frame to frame; painting only copies it.
-    if (display_.size() != fitted.size() || display_.devicePixelRatio() != ratio) {
-        display_ = QImage(fitted.size(), QImage::Format_RGB32);
-        if (display_.isNull())
-            return;
-        display_.setDevicePixelRatio(ratio);
-        display_.fill(Qt::black);
-    }
     displayRect_ = fitted;
-    const PixelSize shown{fitted.width(), fitted.height()};
+    displayRatio_ = ratio;
+    displayCurrent_ = false;
     const PixelSize scaled = media::ChooseDisplayScale(frame->size, area);
     // A frame that fails half way shows for one frame, as in any video player.
     if (decoder_.decodeYcbcr(frame->jpeg.data(), frame->jpeg.size(), scaled, planes_)) {
-        scaler_.scale(planes_, shown,
-                      smoothScaling_ ? media::DisplayScaler::Filter::Bilinear
-                                     : media::DisplayScaler::Filter::Nearest,
-                      display_.bits(), static_cast<int>(display_.bytesPerLine()));
+        picture_ = Picture::Planes;
         ++displayDecodes_;
         return;
     }
     // JPEGs of RGB components, which cameras hardly send: pixels, scaled by the
-    // painter.
+    // painter into the picture at its shown size.
     if (fallback_.width() != scaled.width || fallback_.height() != scaled.height)
         fallback_ = QImage(scaled.width, scaled.height, QImage::Format_RGB32);
     if (fallback_.isNull() ||
@@ -229,31 +234,114 @@ void FrameView::DecodeForDisplay() {
                              static_cast<int>(fallback_.bytesPerLine()),
                              media::JpegDecoder::Quality::Fast))
         return;
-    QPainter painter(&display_);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothScaling_);
-    painter.drawImage(QRectF(QPointF(), display_.deviceIndependentSize()), fallback_);
+    picture_ = Picture::Pixels;
     ++displayDecodes_;
+}
+
+bool FrameView::ScaleIntoDevice(QPainter& painter) {
+    // Where the painter paints on pixels of our format (the raster engine on
+    // the window's backing store, or on a pixmap when grabbed), the picture is
+    // scaled straight into them, within what this paint may touch: no picture
+    // of our own, and no copy of it.
+    QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster)
+        return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    if (!TakesBgrx(image->format()) || !image->isDetached())
+        return false;
+    const QTransform& transform = painter.deviceTransform();
+    const QPoint origin(qRound(transform.dx()), qRound(transform.dy()));
+    if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() ||
+        !qFuzzyCompare(transform.m11(), displayRatio_) || origin.x() != transform.dx() ||
+        origin.y() != transform.dy())
+        return false;
+    const QRect picture = displayRect_.translated(origin);
+    // What this paint may touch (nothing set: anything), in device pixels.
+    QRegion clip = engine->systemClip();
+    if (clip.isEmpty())
+        clip = image->rect();
+    const PixelSize shown{picture.width(), picture.height()};
+    const auto filter = smoothScaling_ ? media::DisplayScaler::Filter::Bilinear
+                                       : media::DisplayScaler::Filter::Nearest;
+    const auto bytesPerLine = static_cast<int>(image->bytesPerLine());
+    std::uint8_t* bits = image->bits();
+    for (const QRect& allowed : clip) {
+        const QRect r = allowed & picture & image->rect();
+        if (r.isEmpty())
+            continue;
+        std::uint8_t* at =
+            bits + static_cast<std::ptrdiff_t>(r.top()) * bytesPerLine + 4 * r.left();
+        const int firstRow = r.top() - picture.top();
+        if (r.left() == picture.left() && r.width() == picture.width()) {
+            scaler_.scaleRows(planes_, shown, filter, firstRow, r.height(), at, bytesPerLine);
+            continue;
+        }
+        // Part of each row: scaled whole, the part copied.
+        row_.resize(static_cast<std::size_t>(picture.width()) * 4);
+        const auto skip = static_cast<std::size_t>(r.left() - picture.left()) * 4;
+        for (int y = 0; y < r.height(); ++y) {
+            scaler_.scaleRows(planes_, shown, filter, firstRow + y, 1, row_.data(), 0);
+            std::memcpy(at + static_cast<std::ptrdiff_t>(y) * bytesPerLine, row_.data() + skip,
+                        static_cast<std::size_t>(r.width()) * 4);
+        }
+    }
+    return true;
+}
+
+void FrameView::PaintPicture(QPainter& painter) {
+    const QRectF target(QPointF(displayRect_.topLeft()) / displayRatio_,
+                        QSizeF(displayRect_.size()) / displayRatio_);
+    // Only the bars beside the picture need filling, before it: they may
+    // reach a pixel into it.
+    const QRect inner = target.toAlignedRect().adjusted(1, 1, -1, -1);
+    const QRect bars[] = {
+        QRect(0, 0, width(), inner.top()),
+        QRect(0, inner.bottom() + 1, width(), height() - inner.bottom() - 1),
+        QRect(0, inner.top(), inner.left(), inner.height()),
+        QRect(inner.right() + 1, inner.top(), width() - inner.right() - 1, inner.height())};
+    for (const QRect& bar : bars)
+        if (!bar.isEmpty())
+            painter.fillRect(bar, Qt::black);
+    if (picture_ == Picture::Planes && ScaleIntoDevice(painter))
+        return;
+    // Elsewhere the picture is made at its shown size once per frame, and
+    // painting copies it pixel for pixel.
+    if (!displayCurrent_) {
+        if (display_.size() != displayRect_.size() ||
+            display_.devicePixelRatio() != displayRatio_) {
+            display_ = QImage(displayRect_.size(), QImage::Format_RGB32);
+            if (display_.isNull())
+                return;
+            display_.setDevicePixelRatio(displayRatio_);
+        }
+        if (picture_ == Picture::Planes) {
+            scaler_.scale(planes_, {displayRect_.width(), displayRect_.height()},
+                          smoothScaling_ ? media::DisplayScaler::Filter::Bilinear
+                                         : media::DisplayScaler::Filter::Nearest,
+                          display_.bits(), static_cast<int>(display_.bytesPerLine()));
+        } else {
+            QPainter scaling(&display_);
+            scaling.setRenderHint(QPainter::SmoothPixmapTransform, smoothScaling_);
+            scaling.drawImage(QRectF(QPointF(), display_.deviceIndependentSize()), fallback_);
+        }
+        displayCurrent_ = true;
+    }
+    painter.drawImage(target.topLeft(), display_);
 }
 
 void FrameView::paintEvent(QPaintEvent* /*event*/) {
     // Decoding here means a hidden or minimised control, which is not
-    // painted, decodes nothing.
-    DecodeForDisplay();
+    // painted, decodes nothing, and of frames that came between two paints
+    // only the newest is decoded.
+    DecodeNewestFrame();
     QPainter painter(this);
-    if (display_.isNull()) {
+    if (picture_ == Picture::None || displayRect_.isEmpty())
         painter.fillRect(rect(), Qt::black);
-    } else {
-        const qreal ratio = display_.devicePixelRatio();
-        const QRectF target(QPointF(displayRect_.topLeft()) / ratio,
-                            display_.deviceIndependentSize());
-        // Only the bars beside the picture need filling.
-        QRegion bars(rect());
-        bars -= target.toAlignedRect().adjusted(1, 1, -1, -1);
-        for (const QRect& bar : bars)
-            painter.fillRect(bar, Qt::black);
-        // Pixel for pixel: a plain copy.
-        painter.drawImage(target.topLeft(), display_);
-    }
+    else
+        PaintPicture(painter);
     if (!statusText_.isEmpty()) {
         const QRect area = rect().adjusted(8, 8, -8, -8);
         const int flags = Qt::AlignCenter | Qt::TextWordWrap;
@@ -270,18 +358,23 @@ void FrameView::SetFooterText(const QString& text) {
     if (text == footerText_)
         return;
     footerText_ = text;
-    update();
+    update(FooterBand()); // the picture above it stays as it is
+}
+
+// One line on a dark band along the bottom.
+QRect FrameView::FooterBand() const {
+    const int margin = 6;
+    const int height = fontMetrics().height() + 2 * margin;
+    return QRect(0, this->height() - height, width(), height);
 }
 
 void FrameView::PaintFooter(QPainter& painter) const {
     if (footerText_.isEmpty())
         return;
-    // One line on a dark band along the bottom, cut with an ellipsis when the
-    // view is too narrow.
+    // Cut with an ellipsis when the view is too narrow.
     const QFontMetrics metrics = painter.fontMetrics();
     const int margin = 6;
-    const QRect band(0, height() - metrics.height() - 2 * margin, width(),
-                     metrics.height() + 2 * margin);
+    const QRect band = FooterBand();
     painter.fillRect(band, QColor(0, 0, 0, 180));
     painter.setPen(Qt::white);
     painter.drawText(band.adjusted(margin, 0, -margin, 0), Qt::AlignVCenter | Qt::AlignLeft,

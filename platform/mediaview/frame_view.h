@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include <QImage>
 #include <QPointer>
@@ -23,6 +24,8 @@ class LoginPrompt;
 // ("Connecting to ...", "Reconnecting in N s"), a line of the owner's along the
 // bottom, and the login prompt when the camera asks for one. It tells the
 // source whether anybody can see the picture, so an unseen one costs little.
+// A frame is decoded when it is painted, so only the newest is, and only once;
+// painting scales it straight into the window's backing store.
 class FrameView : public QWidget {
     Q_OBJECT
 public:
@@ -45,7 +48,7 @@ public:
     void SetFooterText(const QString& text);
     const QString& FooterText() const { return footerText_; }
     bool LoginPromptOpen() const { return !prompt_.isNull(); }
-    // Pictures decoded for display.
+    // Pictures decoded for display: only frames that are painted, each once.
     std::uint64_t DisplayDecodes() const { return displayDecodes_; }
     // Whether the picture can be seen: the view is shown and its window is
     // exposed (not minimised) and, under X11, not covered whole by other windows.
@@ -65,8 +68,12 @@ private:
     void OpenPrompt();
     void ClosePrompt();
     void RefreshStatusText();
+    QRect FooterBand() const;
     void PaintFooter(QPainter& painter) const;
-    void DecodeForDisplay();
+    bool NewestFrameShown() const;
+    void DecodeNewestFrame();
+    void PaintPicture(QPainter& painter);
+    bool ScaleIntoDevice(QPainter& painter);
     void RefreshSeen();
 
     QPointer<media::FrameSource> source_;
@@ -75,12 +82,18 @@ private:
     QPointer<LoginPrompt> prompt_;
     bool promptDeclined_ = false;
 
+    // What the newest decoded frame is kept as.
+    enum class Picture { None, Planes, Pixels };
     media::JpegDecoder decoder_;
     media::YcbcrPlanes planes_; // the newest frame as decoded, before colour conversion
     media::DisplayScaler scaler_;
-    QImage fallback_;   // pixels of a frame the planes cannot take (RGB components)
-    QImage display_;    // the newest frame at the size it is shown, in device pixels
-    QRect displayRect_; // where it goes, in device pixels
+    Picture picture_ = Picture::None;
+    QImage fallback_; // pixels of a frame the planes cannot take (RGB components)
+    QImage display_;  // the picture at its shown size, where it cannot be scaled in place
+    bool displayCurrent_ = false;   // display_ holds the newest frame
+    std::vector<std::uint8_t> row_; // one scaled row, for a repaint of part of a row
+    QRect displayRect_;             // where the picture goes, in device pixels
+    qreal displayRatio_ = 1;
     bool smoothScaling_ = true;
     std::uint64_t displayedGeneration_ = 0;
     std::uint64_t displayedSequence_ = 0;

@@ -1,7 +1,9 @@
 #include "platform/media/display_scaler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,42 @@ TEST(DisplayScaler, FlatColourStaysExactToTheEdges) {
                     ASSERT_LE(px[1], 1) << x << "," << y;
                     ASSERT_LE(px[0], 1) << x << "," << y;
                 }
+            }
+        }
+    }
+}
+
+TEST(DisplayScaler, RowsOfThePictureAreThoseOfTheWhole) {
+    // A view repaints only what needs it: any band of rows must be the same
+    // pixels as the whole picture's, and nothing outside the band is written.
+    const YcbcrPlanes planes = RandomPlanes({640, 360}, 2, 2, false, 11);
+    const PixelSize to{453, 255};
+    const int bytesPerLine = to.width * 4;
+    for (const Kernel kernel : {Kernel::Portable, Kernel::Ssse3, Kernel::Avx2}) {
+        if (!DisplayScaler::Supported(kernel))
+            continue;
+        DisplayScaler scaler(kernel);
+        std::vector<std::uint8_t> whole(static_cast<std::size_t>(bytesPerLine) * to.height);
+        scaler.scale(planes, to, Filter::Bilinear, whole.data(), bytesPerLine);
+        const struct {
+            int first, count;
+            int written; // rows from `first` on that must be written
+        } bands[] = {{0, 1, 1}, {100, 30, 30}, {240, 40, 15}, {254, 1, 1}, {255, 5, 0}};
+        for (const auto& band : bands) {
+            std::vector<std::uint8_t> rows(
+                static_cast<std::size_t>(bytesPerLine) * (band.count + 1), 0xAB);
+            scaler.scaleRows(planes, to, Filter::Bilinear, band.first, band.count, rows.data(),
+                             bytesPerLine);
+            const auto rowBytes = static_cast<std::size_t>(bytesPerLine);
+            for (int r = 0; r <= band.count; ++r) {
+                const auto* got = rows.data() + r * rowBytes;
+                if (r < band.written)
+                    ASSERT_TRUE(
+                        std::equal(got, got + rowBytes, whole.data() + (band.first + r) * rowBytes))
+                        << "row " << band.first + r << " of band at " << band.first;
+                else
+                    ASSERT_TRUE(std::all_of(got, got + rowBytes, [](auto v) { return v == 0xAB; }))
+                        << "row " << r << " after band at " << band.first << " was written";
             }
         }
     }

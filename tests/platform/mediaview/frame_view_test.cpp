@@ -1,5 +1,8 @@
 // The view of a frame source: the picture, the notices and the login prompt.
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include "platform/mediaview/login_prompt.h"
 #include "tests/platform/media/media_peers.h"
 #include "tests/platform/media/test_jpeg.h"
+#include "tests/support/pushed_frames.h"
 #include "tests/support/testcam_process.h"
 #include "tools/testcam/test_pattern.h"
 
@@ -222,4 +226,194 @@ TEST(FrameView, AHiddenViewDecodesNothingAndTellsTheSourceNobodySees) {
     const auto decodes = viewed.view.DisplayDecodes();
     ASSERT_TRUE(viewed.WaitFrames(viewed.source.FramesReceived() + 10));
     EXPECT_EQ(viewed.view.DisplayDecodes(), decodes);
+}
+
+namespace {
+
+// A shown view of frames the test hands over, and its paint events.
+class PushedView : public QObject {
+public:
+    explicit PushedView(QSize size, QWidget* parent = nullptr)
+        : source(QStringLiteral("http://127.0.0.1:9/video"), nullptr, pushed.Maker()),
+          view(parent) {
+        view.SetSource(&source);
+        view.resize(size);
+        view.installEventFilter(this);
+        source.Start();
+    }
+    bool Show() {
+        view.window()->show();
+        return QTest::qWaitForWindowExposed(view.window()) &&
+               QTest::qWaitFor([&] { return view.PictureSeen() && view.StatusText().isEmpty(); },
+                               kWaitMs);
+    }
+    void Push(const std::vector<std::uint8_t>& jpeg) { pushed.Push(jpeg, kFrameSize); }
+    // Runs the event loop until the view has nothing left to do.
+    void Settle() {
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+    }
+    // What the window's backing store holds where the view is.
+    QImage OnScreen() const {
+        const QPoint at = view.mapTo(view.window(), QPoint());
+        return view.screen()
+            ->grabWindow(view.window()->winId(), at.x(), at.y(), view.width(), view.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    static constexpr PixelSize kFrameSize{640, 480};
+    PushedFrames pushed;
+    FrameSource source;
+    FrameView view;
+    int paints = 0;
+    QRegion painted; // by the last paint
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &view && event->type() == QEvent::Paint) {
+            ++paints;
+            painted = static_cast<QPaintEvent*>(event)->region();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The mean difference of two pictures of one size, over the colour bytes.
+double MeanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return 255;
+    const QImage pa = a.convertToFormat(QImage::Format_RGB32);
+    const QImage pb = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < pa.height(); ++y)
+        for (int x = 0; x < pa.width(); ++x) {
+            const QRgb u = pa.pixel(x, y);
+            const QRgb v = pb.pixel(x, y);
+            sum += std::abs(qRed(u) - qRed(v)) + std::abs(qGreen(u) - qGreen(v)) +
+                   std::abs(qBlue(u) - qBlue(v));
+        }
+    return sum / (3.0 * pa.width() * pa.height());
+}
+
+} // namespace
+
+TEST(FrameView, OfFramesBetweenTwoPaintsOnlyTheNewestIsDecoded) {
+    const auto first = EncodeTestJpeg(PushedView::kFrameSize, TJSAMP_420);
+    const auto later = EncodeTexturedJpeg(PushedView::kFrameSize, TJSAMP_420);
+    PushedView viewed({300, 200});
+    ASSERT_TRUE(viewed.Show());
+    viewed.Push(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.DisplayDecodes() == 1; }, kWaitMs));
+    viewed.Settle();
+    const QImage firstShown = viewed.OnScreen();
+
+    // Three frames before the next paint: one decode, and it is the last one.
+    viewed.Push(first);
+    viewed.Push(first);
+    viewed.Push(later);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.DisplayDecodes() >= 2; }, kWaitMs));
+    viewed.Settle();
+    EXPECT_EQ(viewed.view.DisplayDecodes(), 2u);
+    EXPECT_GT(MeanDifference(viewed.OnScreen(), firstShown), 20) << "the newest frame shows";
+}
+
+TEST(FrameView, AFrameAlreadyShownIsNotPaintedAgain) {
+    const auto jpeg = EncodeTestJpeg(PushedView::kFrameSize, TJSAMP_420);
+    PushedView viewed({300, 200});
+    ASSERT_TRUE(viewed.Show());
+    viewed.Push(jpeg);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.DisplayDecodes() == 1; }, kWaitMs));
+    viewed.Settle();
+
+    // A paint for another reason shows the frame before its news comes: the
+    // news then paints nothing.
+    viewed.Push(jpeg);
+    const int paints = viewed.paints;
+    viewed.view.repaint();
+    EXPECT_EQ(viewed.paints, paints + 1);
+    EXPECT_EQ(viewed.view.DisplayDecodes(), 2u);
+    viewed.Settle();
+    EXPECT_EQ(viewed.paints, paints + 1);
+
+    // Nor does a repaint with nothing new decode anything.
+    viewed.view.repaint();
+    EXPECT_EQ(viewed.view.DisplayDecodes(), 2u);
+    // A new line along the bottom repaints only its band.
+    viewed.view.SetFooterText(QStringLiteral("Saved door.jpg"));
+    viewed.Settle();
+    EXPECT_EQ(viewed.paints, paints + 3);
+    EXPECT_EQ(viewed.view.DisplayDecodes(), 2u);
+    const QRect band = viewed.painted.boundingRect();
+    EXPECT_EQ(band.bottom(), viewed.view.height() - 1);
+    EXPECT_EQ(band.width(), viewed.view.width());
+    EXPECT_LT(band.height(), viewed.view.height() / 4);
+}
+
+TEST(FrameView, ThePictureIsTheSameOnScreenInAGrabAndOnAnyImage) {
+    // On the window's backing store and in a grab the picture is scaled in
+    // place; on pixels of another format it is made once and copied. Either
+    // way, the same pixels, wherever the view sits in its window.
+    QWidget window;
+    window.resize(400, 300);
+    PushedView viewed({301, 199}, &window);
+    viewed.view.move(37, 23);
+    ASSERT_TRUE(viewed.Show());
+    const auto jpeg = EncodeTexturedJpeg(PushedView::kFrameSize, TJSAMP_420);
+    viewed.Push(jpeg);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.DisplayDecodes() == 1; }, kWaitMs));
+    viewed.Settle();
+    const QImage onScreen = viewed.OnScreen();
+    const QImage grabbed = viewed.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage other(viewed.view.size(), QImage::Format_RGB888);
+    other.fill(Qt::magenta);
+    viewed.view.render(&other);
+    EXPECT_EQ(grabbed, onScreen);
+    EXPECT_EQ(other.convertToFormat(QImage::Format_RGB32), onScreen);
+    EXPECT_EQ(viewed.view.DisplayDecodes(), 1u);
+    // The picture is 265 x 199 between bars of 18 px.
+    EXPECT_EQ(onScreen.pixelColor(8, 100), QColor(Qt::black));
+    EXPECT_EQ(onScreen.pixelColor(292, 100), QColor(Qt::black));
+    EXPECT_GT(
+        MeanDifference(onScreen.copy(18, 0, 265, 199), QImage(265, 199, QImage::Format_RGB32)), 30);
+}
+
+TEST(FrameView, ARepaintOfPartOfTheViewTouchesOnlyThatPart) {
+    // A new frame painted into a strip (as when part of the window is
+    // uncovered): inside it the new picture, outside it the old one.
+    PushedView viewed({320, 240});
+    ASSERT_TRUE(viewed.Show());
+    const auto oldJpeg = EncodeTestJpeg(PushedView::kFrameSize, TJSAMP_420);
+    const auto newJpeg = EncodeTexturedJpeg(PushedView::kFrameSize, TJSAMP_420);
+    viewed.Push(newJpeg);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.DisplayDecodes() == 1; }, kWaitMs));
+    viewed.Settle();
+    const QImage newShown = viewed.OnScreen();
+    viewed.Push(oldJpeg);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.DisplayDecodes() == 2; }, kWaitMs));
+    viewed.Settle();
+    const QImage oldShown = viewed.OnScreen();
+    ASSERT_GT(MeanDifference(oldShown, newShown), 20);
+
+    for (const QRect strip : {QRect(0, 100, 320, 30), QRect(101, 0, 57, 240)}) {
+        SCOPED_TRACE(QStringLiteral("strip %1,%2 %3x%4")
+                         .arg(strip.x())
+                         .arg(strip.y())
+                         .arg(strip.width())
+                         .arg(strip.height())
+                         .toStdString());
+        viewed.Push(newJpeg);
+        viewed.view.repaint(strip);
+        const QImage shown = viewed.OnScreen();
+        EXPECT_EQ(shown.copy(strip), newShown.copy(strip));
+        QImage outside = shown;
+        QPainter(&outside).fillRect(strip, Qt::black);
+        QImage oldOutside = oldShown;
+        QPainter(&oldOutside).fillRect(strip, Qt::black);
+        EXPECT_EQ(outside, oldOutside);
+        viewed.Push(oldJpeg);
+        viewed.view.repaint();
+        ASSERT_EQ(viewed.OnScreen(), oldShown);
+    }
 }
