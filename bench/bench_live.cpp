@@ -127,6 +127,13 @@ public:
         }
     }
 
+    // The live view's picture, in device pixels.
+    qb::media::PixelSize ViewArea() const {
+        const auto* view = pairs_.front()->view->MediaControl();
+        const qreal ratio = view->devicePixelRatioF();
+        return {static_cast<int>(view->width() * ratio), static_cast<int>(view->height() * ratio)};
+    }
+
     bool WaitForFrames() {
         for (auto& pair : pairs_)
             if (!pair->WaitForFrames(3))
@@ -374,8 +381,10 @@ int main(int argc, char** argv) {
     for (int streams : o.streams) {
         std::map<QString, std::vector<ProgramSample>> program;
         std::vector<FfmpegSample> ffmpeg;
-        std::vector<double> bare; // CPU s per frame
+        std::vector<double> bare;          // CPU s per frame
+        std::vector<double> displayDecode; // CPU s per frame
         std::vector<QByteArray> samples;
+        qb::media::PixelSize area;
         for (int round = 0; round < o.rounds; ++round) {
             {
                 ProgramRound live(camera.address(), streams, mapper);
@@ -383,6 +392,7 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "no frames from the simulated camera\n");
                     return 1;
                 }
+                area = live.ViewArea();
                 for (const QString& mode : o.modes) {
                     live.Apply(mode);
                     RunEventLoop(kSettleMs);
@@ -395,6 +405,7 @@ int main(int argc, char** argv) {
             if (haveFfmpeg)
                 ffmpeg.push_back(MeasureFfmpeg(camera.streamUrl(), streams, o.seconds));
             bare.push_back(qb::bench::BareDecodeSeconds(samples));
+            displayDecode.push_back(qb::bench::DisplayDecodeSeconds(samples, area));
         }
 
         std::printf("%d stream(s), load average %.2f at the end\n\n", streams, LoadAverage());
@@ -442,13 +453,27 @@ int main(int argc, char** argv) {
         const double frames = program.count("shown") && !program["shown"].empty()
                                   ? program["shown"].front().framesPerStreamSecond
                                   : 25.0;
+        std::vector<double> displayDecodeCpu, displayDecodeVsBare, displayDecodeVsFfmpeg;
         for (double b : bare)
             bareCpu.push_back(b * frames);
+        for (std::size_t r = 0; r < displayDecode.size(); ++r) {
+            displayDecodeCpu.push_back(displayDecode[r] * frames);
+            if (r < bare.size() && bare[r] > 0)
+                displayDecodeVsBare.push_back(displayDecode[r] / bare[r]);
+            if (r < ffmpeg.size() && ffmpeg[r].ok && ffmpeg[r].cpuPerStreamSecond > 0)
+                displayDecodeVsFfmpeg.push_back(displayDecode[r] * frames /
+                                                ffmpeg[r].cpuPerStreamSecond);
+        }
         std::printf("| ffmpeg -f null | %s | | | | | | | | | %s |\n",
                     qPrintable(haveFfmpeg ? MinMedian(ffmpegCpu, 4) : QStringLiteral("no ffmpeg")),
                     qPrintable(MinMedian(ffmpegFps, 1)));
-        std::printf("| bare TurboJPEG decode | %s | | | | | | | | | |\n\n",
+        std::printf("| bare TurboJPEG decode | %s | | | | | | | | | |\n",
                     qPrintable(MinMedian(bareCpu, 4)));
+        // What the view cannot do without: its decode alone, before scaling and painting.
+        std::printf("| the view's decode alone (%dx%d) | %s | %s | %s | | | | | | | |\n\n",
+                    area.width, area.height, qPrintable(MinMedian(displayDecodeCpu, 4)),
+                    qPrintable(MinMedian(displayDecodeVsFfmpeg)),
+                    qPrintable(MinMedian(displayDecodeVsBare)));
         std::fflush(stdout);
     }
     return 0;

@@ -62,9 +62,12 @@ private:
 };
 
 // The decode size for showing `image` fitted into `target` with its aspect kept:
-// the smallest library scale that still covers the fitted rectangle, or full
-// size when it must be enlarged. Only the 1/n scales are used: the library has
-// fast inverse transforms for them, and the others cost more than full size.
+// the smallest 1/n library scale that still covers the fitted rectangle, or
+// full size when it must be enlarged. The library's other scales (7/8, 3/4,
+// 5/8, 3/8) have no vector code: for a 720p frame shown at 906 x 510, 3/4
+// decodes at 1.05 and 7/8 at 1.4 of a bare full-size decode against 0.73 for
+// full size, and at 453 x 255 3/8 costs what 1/2 does (0.66) for a softer
+// picture (bench_display, docs/performance.md).
 PixelSize ChooseDisplayScale(PixelSize image, PixelSize target);
 
 } // namespace qb::media

@@ -93,9 +93,24 @@ bool FrameView::NewestFrameShown() const {
            (frame->sequence == displayedSequence_ && source_->Generation() == displayedGeneration_);
 }
 
+PixelSize FrameView::DeviceArea() const {
+    const qreal ratio = devicePixelRatioF();
+    return {static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)};
+}
+
 void FrameView::OnFrameArrived() {
     // A paint since the frame came may have shown it already.
-    if (seen_ && !NewestFrameShown())
+    if (!seen_ || NewestFrameShown())
+        return;
+    // A frame that goes where the one before it went repaints only the
+    // picture: the bars beside it stay as they are.
+    const auto frame = source_->NewestFrame();
+    if (picture_ != Picture::None && devicePixelRatioF() == displayRatio_ &&
+        FittedRect(frame->size, DeviceArea()) == displayRect_)
+        update(QRectF(QPointF(displayRect_.topLeft()) / displayRatio_,
+                      QSizeF(displayRect_.size()) / displayRatio_)
+                   .toAlignedRect());
+    else
         update();
 }
 
@@ -210,13 +225,12 @@ void FrameView::DecodeNewestFrame() {
     const auto frame = source_->NewestFrame();
     displayedSequence_ = frame->sequence;
     displayedGeneration_ = source_->Generation();
-    const qreal ratio = devicePixelRatioF();
-    const PixelSize area{static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)};
+    const PixelSize area = DeviceArea();
     const QRect fitted = FittedRect(frame->size, area);
     if (fitted.isEmpty())
         return;
     displayRect_ = fitted;
-    displayRatio_ = ratio;
+    displayRatio_ = devicePixelRatioF();
     displayCurrent_ = false;
     const PixelSize scaled = media::ChooseDisplayScale(frame->size, area);
     // A frame that fails half way shows for one frame, as in any video player.
@@ -244,7 +258,9 @@ bool FrameView::ScaleIntoDevice(QPainter& painter) {
     // scaled straight into them, within what this paint may touch: no picture
     // of our own, and no copy of it.
     QPaintEngine* engine = painter.paintEngine();
-    if (engine == nullptr || engine->type() != QPaintEngine::Raster)
+    // A painter handed in by whoever renders the view may clip or blend.
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping() ||
+        painter.opacity() < 1)
         return false;
     QPaintDevice* device = engine->paintDevice();
     if (device == nullptr || device->devType() != QInternal::Image)

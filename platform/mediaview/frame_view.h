@@ -70,6 +70,7 @@ private:
     void RefreshStatusText();
     QRect FooterBand() const;
     void PaintFooter(QPainter& painter) const;
+    media::PixelSize DeviceArea() const;
     bool NewestFrameShown() const;
     void DecodeNewestFrame();
     void PaintPicture(QPainter& painter);

@@ -247,7 +247,9 @@ public:
                QTest::qWaitFor([&] { return view.PictureSeen() && view.StatusText().isEmpty(); },
                                kWaitMs);
     }
-    void Push(const std::vector<std::uint8_t>& jpeg) { pushed.Push(jpeg, kFrameSize); }
+    void Push(const std::vector<std::uint8_t>& jpeg, PixelSize size = kFrameSize) {
+        pushed.Push(jpeg, size);
+    }
     // Runs the event loop until the view has nothing left to do.
     void Settle() {
         QCoreApplication::processEvents();
@@ -351,6 +353,30 @@ TEST(FrameView, AFrameAlreadyShownIsNotPaintedAgain) {
     EXPECT_LT(band.height(), viewed.view.height() / 4);
 }
 
+TEST(FrameView, ANewFrameRepaintsOnlyThePictureUnlessItGoesElsewhere) {
+    PushedView viewed({300, 200});
+    ASSERT_TRUE(viewed.Show());
+    viewed.Push(EncodeTestJpeg(PushedView::kFrameSize, TJSAMP_420));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.DisplayDecodes() == 1; }, kWaitMs));
+    viewed.Settle();
+    // 640 x 480 in 300 x 200: 267 x 200 between bars.
+    const QRect picture(16, 0, 267, 200);
+    viewed.Push(EncodeTexturedJpeg(PushedView::kFrameSize, TJSAMP_420));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.DisplayDecodes() == 2; }, kWaitMs));
+    EXPECT_EQ(viewed.painted, QRegion(picture));
+
+    // A wider frame fills the width: the view is repainted whole, old
+    // picture and bars alike.
+    viewed.Push(EncodeTexturedJpeg({640, 360}, TJSAMP_420), {640, 360});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.DisplayDecodes() == 3; }, kWaitMs));
+    EXPECT_EQ(viewed.painted, QRegion(viewed.view.rect()));
+    viewed.Settle();
+    const QImage shown = viewed.OnScreen();
+    EXPECT_EQ(shown.pixelColor(150, 5), QColor(Qt::black)) << "a bar where the picture was";
+    EXPECT_EQ(shown.pixelColor(150, 194), QColor(Qt::black));
+    EXPECT_NE(shown.pixelColor(5, 100), QColor(Qt::black)) << "the picture where a bar was";
+}
+
 TEST(FrameView, ThePictureIsTheSameOnScreenInAGrabAndOnAnyImage) {
     // On the window's backing store and in a grab the picture is scaled in
     // place; on pixels of another format it is made once and copied. Either
@@ -371,6 +397,33 @@ TEST(FrameView, ThePictureIsTheSameOnScreenInAGrabAndOnAnyImage) {
     viewed.view.render(&other);
     EXPECT_EQ(grabbed, onScreen);
     EXPECT_EQ(other.convertToFormat(QImage::Format_RGB32), onScreen);
+    // Through a painter of the caller's that clips: only the clipped part.
+    QImage clipped(viewed.view.size(), QImage::Format_RGB32);
+    clipped.fill(Qt::magenta);
+    {
+        QPainter painter(&clipped);
+        painter.setClipRect(40, 30, 100, 50);
+        viewed.view.render(&painter);
+    }
+    QImage expected(viewed.view.size(), QImage::Format_RGB32);
+    expected.fill(Qt::magenta);
+    QPainter(&expected).drawImage(QPoint(40, 30), onScreen.copy(40, 30, 100, 50));
+    EXPECT_EQ(clipped, expected);
+    // And one that blends: the picture half over what was there.
+    QImage blended(viewed.view.size(), QImage::Format_RGB32);
+    blended.fill(Qt::magenta);
+    {
+        QPainter painter(&blended);
+        painter.setOpacity(0.5);
+        viewed.view.render(&painter);
+    }
+    expected.fill(Qt::magenta);
+    {
+        QPainter painter(&expected);
+        painter.setOpacity(0.5);
+        painter.drawImage(QPoint(), onScreen);
+    }
+    EXPECT_LT(MeanDifference(blended, expected), 1.0);
     EXPECT_EQ(viewed.view.DisplayDecodes(), 1u);
     // The picture is 265 x 199 between bars of 18 px.
     EXPECT_EQ(onScreen.pixelColor(8, 100), QColor(Qt::black));
