@@ -199,22 +199,35 @@ struct ShownView {
     std::uint64_t decodes = 0;
 };
 
+// Each iteration is one camera's new frame: with several views, the cameras
+// take turns, as frames of several streams reach their views.
 void BM_ShownFrame(benchmark::State& state) {
     const PixelSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    const auto count = static_cast<std::size_t>(state.range(2));
     const auto& frames = CameraFrames();
-    ShownView shown(size);
-    if (!shown.view.PictureSeen()) {
-        state.SkipWithError("the view is not seen");
-        return;
+    std::vector<std::unique_ptr<ShownView>> views;
+    for (std::size_t v = 0; v < count; ++v) {
+        views.push_back(std::make_unique<ShownView>(size));
+        // Side by side, none covering another.
+        views.back()->view.move(static_cast<int>(v % 4) * size.width,
+                                static_cast<int>(v / 4) * size.height);
+    }
+    QApplication::processEvents();
+    for (const auto& shown : views) {
+        if (!shown->view.PictureSeen()) {
+            state.SkipWithError("a view is not seen");
+            return;
+        }
+        for (const auto& jpeg : frames) // warm: buffers made, caches filled
+            shown->Show(jpeg);
     }
     BareDecoder bare;
-    for (const auto& jpeg : frames) // warm: buffers made, caches filled
-        shown.Show(jpeg);
     double bareSeconds = 0, viewSeconds = 0;
     std::uint64_t allocations = 0;
     long faults = 0;
     std::size_t i = 0;
     for (auto _ : state) {
+        ShownView& shown = *views[i % count];
         const auto& jpeg = frames[i++ % frames.size()];
         const double t0 = ThreadSeconds();
         bare.Decode(jpeg);
@@ -255,8 +268,10 @@ void BM_ShownFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ShownFrame)
-    ->Args({kDefaultView.width, kDefaultView.height})
-    ->Args({kHalfView.width, kHalfView.height})
+    ->ArgNames({"width", "height", "views"})
+    ->Args({kDefaultView.width, kDefaultView.height, 1})
+    ->Args({kHalfView.width, kHalfView.height, 1})
+    ->Args({kDefaultView.width, kDefaultView.height, 8})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
