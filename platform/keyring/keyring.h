@@ -15,17 +15,6 @@ class Job;
 
 namespace qb::keyring {
 
-enum class Status {
-    Ok,          // done; a read part that is absent is not stored
-    Unavailable, // no Secret Service (no D-Bus session, no keyring daemon)
-    Failed,      // the keyring refused or did not answer in time
-};
-
-struct ReadResult {
-    Status status = Status::Ok;
-    CameraSecrets secrets; // what was found, even when another part failed
-};
-
 // The desktop keyring (the Secret Service, or KWallet) through QtKeychain.
 // One per program, on the user-interface thread. No call waits on the keyring:
 // each callback runs later from the event loop, never inside the call, and
@@ -38,7 +27,7 @@ struct ReadResult {
 class Keyring : public QObject {
     Q_OBJECT
 public:
-    using ReadCallback = std::function<void(const ReadResult&)>;
+    using ReadCallback = keyring::ReadCallback;
     using DoneCallback = std::function<void(Status)>;
 
     // `answerLimit` bounds how long a call waits for the keyring (a daemon
