@@ -51,7 +51,11 @@ bool ReadAll(int fd, qint64 limit, QByteArray& bytes) {
     }
 }
 
-enum class Check { OwnPrivate, AnyRegular };
+enum class Check {
+    OwnPrivate, // the user's, and open to nobody else
+    Own,        // the user's
+    AnyRegular,
+};
 
 PrivateFileRead ReadFile(const QString& path, const QString& what, qint64 limit, Check check) {
     const QByteArray name = QFile::encodeName(path);
@@ -75,7 +79,8 @@ PrivateFileRead ReadFile(const QString& path, const QString& what, qint64 limit,
     if (!S_ISREG(info.st_mode))
         return Answer(Outcome::Refused,
                       QStringLiteral("%1 %2 is not a regular file; it is refused").arg(what, path));
-    if (check == Check::OwnPrivate) {
+    const bool openToOthers = (info.st_mode & 077) != 0;
+    if (check != Check::AnyRegular) {
         if (info.st_uid != ::geteuid())
             return Answer(Outcome::Refused,
                           QStringLiteral("%1 %2 belongs to user id %3, not to this user (%4); it "
@@ -83,13 +88,13 @@ PrivateFileRead ReadFile(const QString& path, const QString& what, qint64 limit,
                               .arg(what, path)
                               .arg(info.st_uid)
                               .arg(::geteuid()));
-        if ((info.st_mode & 077) != 0) {
+        if (openToOthers && check == Check::OwnPrivate) {
             PrivateFileRead refused =
                 Answer(Outcome::Refused,
                        QStringLiteral("%1 %2 has mode %3, which lets group or others at it; it is "
                                       "refused until only its owner may read it (chmod 600 %2)")
                            .arg(what, path, core::ModeText(info.st_mode)));
-            refused.refusedForMode = true;
+            refused.openToOthers = true;
             return refused;
         }
     }
@@ -103,6 +108,7 @@ PrivateFileRead ReadFile(const QString& path, const QString& what, qint64 limit,
         return Answer(Outcome::Failed,
                       QStringLiteral("%1 %2 cannot be read: %3").arg(what, path, ErrorText(errno)));
     read.outcome = Outcome::Read;
+    read.openToOthers = openToOthers;
     return read;
 }
 
@@ -139,6 +145,10 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 PrivateFileRead ReadSecretsFile(const QString& path) {
     return ReadFile(path, QStringLiteral("The secrets file"), kMaxSecretsFileBytes,
                     Check::OwnPrivate);
+}
+
+PrivateFileRead ReadSecretsFileToRewrite(const QString& path) {
+    return ReadFile(path, QStringLiteral("The secrets file"), kMaxSecretsFileBytes, Check::Own);
 }
 
 PrivateFileRead ReadCredentialFile(const QString& path) {

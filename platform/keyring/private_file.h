@@ -13,7 +13,7 @@ struct PrivateFileRead {
         Failed,  // the file system's error
     };
     Outcome outcome = Outcome::Missing;
-    bool refusedForMode = false; // refused only because group or others have access
+    bool openToOthers = false; // group or others have access (the file is refused for it)
     QByteArray bytes;
     QString why; // for Refused and Failed: one sentence that names the file, never its text
 };
@@ -22,6 +22,9 @@ struct PrivateFileRead {
 // followed), not a regular file, not owned by the user, open in any way to
 // group or others (the mode in the sentence), or over 1 MiB.
 PrivateFileRead ReadSecretsFile(const QString& path);
+// The same for its owner who is about to write it again, private: a file open
+// to others is read too (openToOthers tells).
+PrivateFileRead ReadSecretsFileToRewrite(const QString& path);
 
 // Reads a credential that systemd passed: never through a link, only a
 // regular file, at most 64 KiB.
