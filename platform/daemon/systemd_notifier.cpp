@@ -30,8 +30,6 @@ SystemdNotifier::SystemdNotifier(QObject* parent) : QObject(parent) {
         connect(&watchdogTimer_, &QTimer::timeout, this,
                 [this] { Send(QStringLiteral("WATCHDOG=1")); });
         watchdogTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(watchdog_ / 2));
-        qCInfo(lcDaemon).noquote() << "The service manager's watchdog expects a sign every"
-                                   << watchdog_.count() / 1000 << "ms";
     }
 }
 
