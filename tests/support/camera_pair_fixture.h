@@ -35,6 +35,10 @@ public:
     bool WaitForFrames(int count = 1, int timeoutMs = 10000);
     // Processes events until the control has raised a few more frame events.
     void LetFramesPass(int frames = 3);
+    // The live view's login prompt: whether it is open, and answering it.
+    bool LoginPromptOpen() const;
+    void AnswerLogin(const QString& user, const QString& password);
+    void CancelLogin();
 
     QString SaveFolder() const { return folder.path(); }
     QString StorePath() const { return storeFolder.filePath("registry.sqlite"); }
