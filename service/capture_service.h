@@ -65,15 +65,18 @@ private:
     // Logs what a camera does, once per change of it.
     void Tell(const ChosenCamera& camera, const QString& prefix);
 
-    // Where capture::Camera comes in: made over the program's services (the
-    // store, the clock, the secrets, the passive servers), opened with
-    // camera.address and started; it saves and uploads as its settings say.
-    // Until then the service chooses, tells and holds its cameras' places.
+    // Where capture::Camera comes in, one per running camera, kept by its
+    // case-folded key: made over CameraServices (the clock, *store_, the
+    // passwords: the keyring when one answers, else secrets_; the logins, the
+    // passive servers, the upload threads), Open(camera.address, the caption
+    // font's fallback), StartStream(); it saves and uploads on its own. Until
+    // then the service only holds the cameras' places.
     void StartCamera(const ChosenCamera& camera);
     // A running camera takes the settings read again (interval, caption, FTP
-    // fields) without dropping its stream.
+    // fields: TakeEdits and ApplyOverlay) without dropping its stream.
     void ApplySettings(const ChosenCamera& camera);
-    // A running camera ends: its save finishes, its upload is cancelled.
+    // A running camera ends: its save finishes, its upload is cancelled
+    // (Close()), and it is dropped.
     void StopCamera(const QString& key);
     // Every camera ends so; `stopped` runs once they have.
     void StopCameras(std::function<void()> stopped);
