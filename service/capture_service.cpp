@@ -29,9 +29,9 @@ QString SignalName(int signal) {
     }
 }
 
-// The store, or none when there is no file and none is to be made.
-std::unique_ptr<registry::Store> OpenStore(const QString& path, bool mayCreate) {
-    if (!mayCreate && !QFileInfo::exists(path))
+// The store, or none when there is no file: nothing the service does makes one.
+std::unique_ptr<registry::Store> OpenStore(const QString& path) {
+    if (!QFileInfo::exists(path))
         return nullptr;
     return std::make_unique<registry::Store>(path);
 }
@@ -53,7 +53,7 @@ ServicePaths ServicePaths::Default() {
 }
 
 int ListCameras(const ServicePaths& paths, const QStringList& addresses) {
-    const std::unique_ptr<registry::Store> store = OpenStore(paths.store, false);
+    const std::unique_ptr<registry::Store> store = OpenStore(paths.store);
     const CameraChoice choice = ChooseCameras(store.get(), addresses);
     LogNotices(choice);
     if (!choice.storeFault.isEmpty()) {
@@ -86,8 +86,8 @@ int CaptureService::Start() {
         qCCritical(lcService).noquote() << "Not started:" << refusal;
         return daemon::kExitConfig;
     }
-    // Addresses run with the defaults where nothing is stored, so they may make the store.
-    store_ = OpenStore(paths_.store, !addresses_.isEmpty());
+    // Only a stored camera can run: without a store nothing can, and none is made.
+    store_ = OpenStore(paths_.store);
     if (!store_) {
         qCCritical(lcService).noquote()
             << QStringLiteral("Not started: no camera's settings are stored (%1 does not exist; "
@@ -147,7 +147,7 @@ void CaptureService::Reload() {
         return;
     qCInfo(lcService).noquote() << "SIGHUP: the settings are read again from" << paths_.store;
     // A store the user replaced by another file is read as it is now.
-    const std::unique_ptr<registry::Store> store = OpenStore(paths_.store, false);
+    const std::unique_ptr<registry::Store> store = OpenStore(paths_.store);
     const CameraChoice choice = ChooseCameras(store.get(), addresses_);
     LogNotices(choice);
     if (!choice.storeFault.isEmpty()) {

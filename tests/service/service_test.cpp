@@ -4,6 +4,7 @@
 #include "platform/keyring/credential_name.h"
 #include "platform/registry/store.h"
 #include "service/camera_choice.h"
+#include "service/log_lines.h"
 #include "settings/settings_store.h"
 #include "tests/support/notify_socket.h"
 #include "tests/support/wait_until.h"
@@ -15,6 +16,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qb::service {
 namespace {
@@ -253,6 +256,24 @@ TEST(CameraChoice, AnAddressFromAKeyGivesTheKeyBack) {
     }
     EXPECT_FALSE(capture::AddressForSettingsKey("Other\\Nested"));
     EXPECT_FALSE(capture::AddressForSettingsKey("http:///axis-cgi/mjpg/video.cgi"));
+}
+
+TEST(LogLines, OneLineEachWithItsPriorityForTheJournal) {
+    EXPECT_EQ(StandardErrorLine(QtWarningMsg, "quillbeam.service", "a\nb\r\nc", true),
+              "<4>quillbeam.service: a b  c\n");
+    EXPECT_EQ(StandardErrorLine(QtInfoMsg, "quillbeam.service", "ready", false),
+              "quillbeam.service: ready\n");
+    EXPECT_EQ(StandardErrorLine(QtCriticalMsg, "default", "plain", true), "<3>plain\n");
+
+    struct stat info {};
+    ASSERT_EQ(::fstat(STDERR_FILENO, &info), 0);
+    qputenv("JOURNAL_STREAM", QByteArray::number(qulonglong(info.st_dev)) + ':' +
+                                  QByteArray::number(qulonglong(info.st_ino)));
+    EXPECT_TRUE(StandardErrorIsJournal());
+    qputenv("JOURNAL_STREAM", QByteArray::number(qulonglong(info.st_dev)) + ":1");
+    EXPECT_FALSE(StandardErrorIsJournal());
+    qunsetenv("JOURNAL_STREAM");
+    EXPECT_FALSE(StandardErrorIsJournal());
 }
 
 } // namespace
