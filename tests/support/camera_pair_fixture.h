@@ -15,6 +15,9 @@
 namespace qb::keyring {
 class Keyring;
 }
+namespace qb::capture {
+class UploadThreads;
+}
 
 namespace qb::test {
 
@@ -50,6 +53,7 @@ public:
     media::LoginCache logins;
     std::unique_ptr<registry::Store> store;
     keyring::Keyring* keyring = nullptr;     // set before Open to keep logins there
+    capture::UploadThreads* uploadThreads = nullptr; // set before Open: closing never waits
     std::shared_ptr<capture::Camera> camera; // kept here too, so tests can look at it after closing
     QPointer<windows::LiveViewWindow> view;
     QPointer<windows::CameraPanel> panel;
