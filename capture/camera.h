@@ -1,14 +1,17 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "capture/activity_status.h"
 #include "capture/capture_schedule.h"
 #include "capture/compose.h"
+#include "capture/day_summary.h"
 #include "capture/ftp_uploader.h"
 #include "capture/output_name.h"
 #include "capture/secret_keeper.h"
@@ -27,7 +30,7 @@ namespace qb::settings {
 class UnsavedSettings;
 }
 namespace qb::keyring {
-class Keyring;
+class SecretStore;
 }
 namespace qb::media {
 class LoginCache;
@@ -42,9 +45,10 @@ class UploadThreads;
 struct CameraServices {
     const core::Clock& clock;
     registry::Store& store;
-    // The desktop keyring, where the camera's login and FTP password are kept
-    // (none: they are typed again after every start), and the program's logins.
-    keyring::Keyring* keyring = nullptr;
+    // Where the camera's login and FTP password are kept between runs, the
+    // desktop keyring (none: they are typed again after every start), and the
+    // program's logins.
+    keyring::SecretStore* secretStore = nullptr;
     media::LoginCache* logins = nullptr;
     // The program's record of FTP servers that need passive mode (none: each
     // upload starts active).
@@ -56,6 +60,9 @@ struct CameraServices {
     UploadThreads* uploadThreads = nullptr;
     // Receives the camera's stream; motion JPEG over HTTP unless told otherwise.
     media::ReceiverMaker makeReceiver = media::MakeMjpegReceiver;
+    // How long a secret store that failed (a locked keyring) is left before it
+    // is asked again.
+    std::chrono::milliseconds secretRetry{30'000};
 };
 
 // The camera's settings could not be stored.
@@ -83,8 +90,11 @@ public:
     const QString& StreamUrl() const { return streamUrl_; }
     // The key its settings are stored under, as it was opened.
     QString SettingsKey() const;
-    // Plays the stream once the kept login is known (or after a short wait),
-    // so no prompt asks for what is kept.
+    // How the log and status lines name it: the address it was opened with,
+    // any password masked.
+    const QString& Name() const { return name_; }
+    // Plays the stream once the secret store has answered (the kept login is
+    // then in the program's logins), so no prompt asks for what is kept.
     void StartStream();
     // Null until the camera is opened.
     media::FrameSource* Source() const { return source_.get(); }
@@ -156,20 +166,32 @@ Q_SIGNALS:
 
 private:
     void TakeKeptFtpPassword(const QString& password);
+    // Passwords typed where addresses go are kept as passwords: the record
+    // holds those addresses with the password masked.
+    void KeepTypedPasswords();
+    void TellNotKept();
+    // Starts the upload unless its login is known to be incomplete: a user
+    // whose password was not kept (said in the status and the log instead).
+    FtpUploader::Start Upload(const UploadJob& job);
     void ReadEditor();
     void OnUploadFinished(const UploadOutcome& outcome);
     // Logs, and tells in the status, why a save wrote nothing.
     void ReportNotSaved(const QString& path, const QString& why);
     // The camera's clock as local time of day, as the status shows it.
     QString TimeOfDay() const;
-    // The camera as its log lines name it: the stream URL, any password masked.
+    // "camera " and its name, as its log lines begin.
     QString LogName() const;
+    // Once a day, one line of what the camera did the day before.
+    void SummariseTheDay();
     // The overlay to compose with now: its caption cut at 300 characters, its
     // time conversions replaced by the time now.
     settings::OverlaySettings OverlayAtTheSave() const;
 
     CameraServices services_;
     QString streamUrl_;
+    QString name_;
+    DaySummary day_;
+    QTimer dayCheck_;
     settings::CameraSettings settings_;
     SettingsEditor* editor_ = nullptr;
     CaptureSchedule schedule_;
@@ -181,6 +203,10 @@ private:
     FrameComposer composer_; // keeps the save's codecs and buffers from frame to frame
     bool readingEditor_ = false;
     bool streamWanted_ = false;
+    bool incompleteLoginLogged_ = false;
+    // A key the camera's settings were stored under with its password in the
+    // clear; they move under the masked key at the next save.
+    QString keyInTheClear_;
     bool closed_ = false;
     std::unique_ptr<media::FrameSource> source_; // last: stopped first
 };

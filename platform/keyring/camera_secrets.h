@@ -1,6 +1,5 @@
 #pragma once
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace qb::keyring {
@@ -19,21 +18,6 @@ struct CameraSecrets {
     std::optional<QString> ftpPassword;
     bool operator==(const CameraSecrets&) const = default;
 };
-
-// How a read went; the same answers from every place secrets are kept.
-enum class Status {
-    Ok,          // done; a read part that is absent is not stored
-    Unavailable, // no Secret Service (no D-Bus session, no keyring daemon)
-    Failed,      // the keyring refused or did not answer in time; a secrets file was refused
-};
-
-struct ReadResult {
-    Status status = Status::Ok;
-    CameraSecrets secrets; // what was found, even when another part failed
-};
-
-// How a read answers: later, from the event loop, never inside the call.
-using ReadCallback = std::function<void(const ReadResult&)>;
 
 // How the parts are stored. Every entry is under the service "quillbeam"; its
 // key is the camera's stored key followed by the part's suffix:

@@ -1,5 +1,7 @@
 #include "platform/keyring/file_secrets.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QStringDecoder>
 
 #include "platform/keyring/credential_name.h"
@@ -34,8 +36,41 @@ FileSecrets::FileSecrets(SecretSources sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources)) {}
 
 void FileSecrets::Read(const QString& cameraKey, ReadCallback done) {
+    Post([this, cameraKey, done = std::move(done)] {
+        const ReadResult result = ReadNow(cameraKey);
+        if (done)
+            done(result);
+    });
+}
+
+void FileSecrets::Write(const QString&, const CameraSecrets&, DoneCallback done) {
+    Post([done = std::move(done)] {
+        if (done)
+            done(Status::Unavailable);
+    });
+}
+
+void FileSecrets::Remove(const QString&, SecretParts, DoneCallback done) {
+    Post([done = std::move(done)] {
+        if (done)
+            done(Status::Unavailable);
+    });
+}
+
+void FileSecrets::Finish(std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    while (unanswered_ > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void FileSecrets::Post(std::function<void()> answer) {
+    ++unanswered_;
     QMetaObject::invokeMethod(
-        this, [this, cameraKey, done = std::move(done)] { done(ReadNow(cameraKey)); },
+        this,
+        [this, answer = std::move(answer)] {
+            --unanswered_;
+            answer();
+        },
         Qt::QueuedConnection);
 }
 

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QString>
 
-#include "platform/keyring/camera_secrets.h"
+#include "platform/keyring/secret_store.h"
 #include "platform/keyring/secrets_file.h"
 
 namespace qb::keyring {
@@ -27,17 +27,23 @@ struct SecretSources {
 // read, or that is a link, is refused with a log line that names it and its
 // mode; a complaint is logged again only once it has changed.
 //
-// Read answers as Keyring::Read does: by callback from the event loop, never
-// inside the call, and not at all once the object is gone.
-class FileSecrets : public QObject {
+// The files are the user's, written by quillbeam-reg: this store only reads.
+// Write and Remove change nothing and answer Unavailable.
+class FileSecrets : public QObject, public SecretStore {
     Q_OBJECT
 public:
     explicit FileSecrets(SecretSources sources = SecretSources::FromEnvironment(),
                          QObject* parent = nullptr);
 
     // Status Failed when the secrets file or a credential was refused or could
-    // not be read; the parts found elsewhere are still given.
-    void Read(const QString& cameraKey, ReadCallback done);
+    // not be read (asked again, it reads them again); the parts found
+    // elsewhere are still given.
+    void Read(const QString& cameraKey, ReadCallback done) override;
+    void Write(const QString& cameraKey, const CameraSecrets& secrets,
+               DoneCallback done = {}) override;
+    void Remove(const QString& cameraKey, SecretParts parts = {}, DoneCallback done = {}) override;
+    void Finish(std::chrono::milliseconds limit) override;
+
     const SecretSources& Sources() const { return sources_; }
 
 private:
@@ -46,9 +52,12 @@ private:
     // Logs `complaint` about `source` unless it is what was said last; an
     // empty one clears it.
     void Complain(const QString& source, const QString& complaint);
+    // Runs `answer` from the event loop, counted until it has run.
+    void Post(std::function<void()> answer);
 
     SecretSources sources_;
     std::map<QString, QString> lastComplaint_;
+    int unanswered_ = 0;
 };
 
 } // namespace qb::keyring

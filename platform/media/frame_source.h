@@ -38,10 +38,17 @@ public:
 
     const QString& Url() const { return url_; }
     const StreamAddress& Address() const { return address_; }
+    // How its log lines name the camera (its address without the password
+    // unless told otherwise); used from the next Start on.
+    void SetLogName(const QString& name) { logName_ = name; }
 
     // Plays the URL, reconnecting for as long as the source exists or until Stop.
     void Start();
     void Stop();
+    // What the notice says while the source has not started (empty: nothing),
+    // such as what it waits for.
+    void SetWaitingNotice(const QString& notice);
+    const QString& WaitingNotice() const { return waitingNotice_; }
     bool Started() const { return receiver_ != nullptr; }
     // Counts the starts, so a view knows a frame of a new run from an old one.
     std::uint64_t Generation() const { return generation_; }
@@ -93,12 +100,14 @@ private:
     ControlState state_;
     QString url_;
     StreamAddress address_;
+    QString logName_;
 
     mutable std::mutex loginMutex_; // guards the two below, read by the receiving thread
     std::optional<Login> pendingLogin_;
     bool addressLoginFailed_ = false;
 
     StreamStatus status_;
+    QString waitingNotice_;
     std::uint64_t generation_ = 0;
     std::uint64_t handledAuthAttempt_ = 0;
     std::uint64_t loggedLoginAttempt_ = 0;

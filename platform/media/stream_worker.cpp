@@ -370,8 +370,7 @@ void StreamWorker::RefuseFrame(PixelSize size, Transfer& transfer) {
             .arg(kMaxFramePixels / 1'000'000);
     if (!transfer.refusalLogged) {
         transfer.refusalLogged = true;
-        qCWarning(lcMedia).noquote()
-            << QString::fromStdString(config_.url) + QStringLiteral(": ") + notice;
+        qCWarning(lcMedia).noquote() << config_.name + QStringLiteral(": ") + notice;
     }
     StreamStatus refused = Status();
     refused.phase = StreamStatus::Phase::Playing;
@@ -386,9 +385,9 @@ void StreamWorker::LogPlaying() {
     // A camera back after a failure is news; frames after a snapshot's pause are not.
     if (Status().attempt > 1 && loggedError_.isEmpty())
         return;
-    qCInfo(lcMedia).noquote() << QString::fromStdString(config_.url) +
-                                     (loggedError_.isEmpty() ? QStringLiteral(": playing")
-                                                             : QStringLiteral(": reconnected"));
+    qCInfo(lcMedia).noquote() << config_.name + (loggedError_.isEmpty()
+                                                     ? QStringLiteral(": playing")
+                                                     : QStringLiteral(": reconnected"));
     loggedError_.clear();
 }
 
@@ -398,7 +397,7 @@ void StreamWorker::LogFailure(const QString& error, int retryInSeconds) {
         return;
     loggedError_ = error;
     qCWarning(lcMedia).noquote() << QStringLiteral("%1: %2 Reconnecting in %3 s.")
-                                        .arg(QString::fromStdString(config_.url), error)
+                                        .arg(config_.name, error)
                                         .arg(retryInSeconds);
 }
 

@@ -113,7 +113,7 @@ protected:
 
 TEST_F(ActivityLogSession, EachSaveUploadAndFailureIsOneLogLineAndTheStatusOverThePicture) {
     OpenAndLogIn();
-    const QString camera = QStringLiteral("camera ") + pair.camera->Settings().cameraUrl;
+    const QString camera = QStringLiteral("camera ") + pair.camera->Name();
     const QString missing = saves.filePath("gone");
     const QString door = saves.filePath("door.jpg");
     pair.panel->SetDlgItemText(IDC_FILENAME, "door");

@@ -139,6 +139,22 @@ TEST_F(FileSecretsTest, CredentialsComeFromTheCredentialsFolderAndWin) {
     EXPECT_EQ(ReadNow(kCamera.toUpper(), true).secrets.ftpPassword, QStringLiteral("from systemd"));
 }
 
+TEST_F(FileSecretsTest, NothingIsEverWrittenToTheUsersFiles) {
+    const QByteArray kept = Line(kCamera, SecretPart::FtpPassword, "pw");
+    WriteFile(SecretsPath(), kept);
+    FileSecrets secrets(SecretSources{{}, SecretsPath()});
+    std::vector<Status> answers;
+    secrets.Write(kCamera, CameraSecrets{Login{"u", "p"}, QStringLiteral("new")},
+                  [&](Status status) { answers.push_back(status); });
+    secrets.Remove(kCamera, {}, [&](Status status) { answers.push_back(status); });
+    EXPECT_TRUE(answers.empty()) << "answered from inside the call";
+    secrets.Finish(std::chrono::seconds(5));
+    EXPECT_EQ(answers, (std::vector<Status>{Status::Unavailable, Status::Unavailable}));
+    QFile file(SecretsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), kept);
+}
+
 TEST_F(FileSecretsTest, BadLoginTextIsIgnoredWithALine) {
     WriteFile(SecretsPath(), Line(kCamera, SecretPart::Login, "admin secret"));
     test::LogCapture log;
