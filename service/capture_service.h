@@ -12,7 +12,9 @@
 #include "platform/daemon/instance_lock.h"
 #include "platform/daemon/signal_events.h"
 #include "platform/daemon/systemd_notifier.h"
+#include "platform/keyring/fallback_secret_store.h"
 #include "platform/keyring/file_secrets.h"
+#include "platform/keyring/keyring.h"
 #include "service/camera_choice.h"
 
 namespace qb::registry {
@@ -66,11 +68,11 @@ private:
     void Tell(const ChosenCamera& camera, const QString& prefix);
 
     // Where capture::Camera comes in, one per running camera, kept by its
-    // case-folded key: made over CameraServices (the clock, *store_, the
-    // passwords: the keyring when one answers, else secrets_; the logins, the
-    // passive servers, the upload threads), Open(camera.address, the caption
-    // font's fallback), StartStream(); it saves and uploads on its own. Until
-    // then the service only holds the cameras' places.
+    // case-folded key: made over CameraServices (the clock, *store_,
+    // &secrets_ as the secret store, the logins, the passive servers, the
+    // upload threads), Open(camera.address, the caption font's fallback),
+    // StartStream(); it saves and uploads on its own. Until then the service
+    // only holds the cameras' places.
     void StartCamera(const ChosenCamera& camera);
     // A running camera takes the settings read again (interval, caption, FTP
     // fields: TakeEdits and ApplyOverlay) without dropping its stream.
@@ -85,7 +87,11 @@ private:
     QStringList addresses_;
     std::optional<daemon::InstanceLock> lock_;
     std::unique_ptr<registry::Store> store_; // the cameras' store
-    keyring::FileSecrets secrets_;
+    // The passwords: the desktop keyring where one answers, else the
+    // secrets file and systemd's credentials.
+    keyring::Keyring keyring_;
+    keyring::FileSecrets files_;
+    keyring::FallbackSecretStore secrets_{keyring_, files_};
     daemon::SignalEvents signals_;
     daemon::SystemdNotifier notifier_;
     // The cameras considered, by case-folded key: what they were told to do.

@@ -1,9 +1,11 @@
 // Secrets for a machine without a keyring: the secrets file and systemd
 // credentials, as real files in a temporary folder.
 #include "platform/keyring/credential_name.h"
+#include "platform/keyring/fallback_secret_store.h"
 #include "platform/keyring/file_secrets.h"
 #include "platform/keyring/secrets_file.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/scripted_secret_store.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -163,6 +165,34 @@ TEST_F(FileSecretsTest, BadLoginTextIsIgnoredWithALine) {
     const QStringList lines = log.Matching("quillbeam.keyring", "is not a login");
     ASSERT_EQ(lines.size(), 1);
     EXPECT_FALSE(lines[0].contains("secret"));
+}
+
+TEST_F(FileSecretsTest, TheFilesServeOnlyWhereNoKeyringAnswers) {
+    WriteFile(SecretsPath(), Line(kCamera, SecretPart::FtpPassword, "from the file"));
+    FileSecrets files(SecretSources{{}, SecretsPath()});
+    struct Case {
+        Status keyringSays;
+        CameraSecrets keyringHas;
+        ReadResult answer;
+    };
+    const CameraSecrets kept{Login{"admin", "pw"}, std::nullopt};
+    const CameraSecrets inFile{std::nullopt, QStringLiteral("from the file")};
+    for (const Case& c : {Case{Status::Unavailable, {}, {Status::Ok, inFile}},
+                          Case{Status::Ok, kept, {Status::Ok, kept}},
+                          Case{Status::Failed, {}, {Status::Failed, {}}}}) {
+        SCOPED_TRACE(static_cast<int>(c.keyringSays));
+        test::ScriptedSecretStore keyring;
+        FallbackSecretStore store(keyring, files);
+        std::optional<ReadResult> result;
+        store.Read(kCamera, [&](const ReadResult& answer) { result = answer; });
+        keyring.Answer(c.keyringSays, c.keyringHas);
+        ASSERT_TRUE(test::WaitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->status, c.answer.status);
+        EXPECT_EQ(result->secrets, c.answer.secrets);
+
+        store.Write(kCamera, CameraSecrets{std::nullopt, QStringLiteral("typed")});
+        EXPECT_EQ(keyring.writes.size(), 1u); // the keyring's, never the user's file
+    }
 }
 
 TEST(SecretsFileFormat, KeysWithAnyCharacterComeBackWhole) {
