@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QDir>
 
+#include "platform/core/outside_text.h"
+
 namespace qb::app {
 namespace {
 
@@ -31,12 +33,8 @@ ActivityLog::~ActivityLog() {
 }
 
 QByteArray ActivityLog::FormatLine(QtMsgType type, const char* category, const QString& message) {
-    QString text = message;
     // One event, one line, whatever a peer put into the message.
-    for (QChar& c : text) {
-        if (c == u'\n' || c == u'\r' || c == u'\t')
-            c = u' ';
-    }
+    const QString text = core::SafeText(message);
     const QString level = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg
                               ? QStringLiteral(" warning")
                               : QString();

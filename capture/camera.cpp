@@ -17,6 +17,7 @@
 #include "platform/dialogs/prompter.h"
 #include "platform/keyring/keyring.h"
 #include "platform/media/login_cache.h"
+#include "platform/core/outside_text.h"
 #include "platform/media/stream_address.h"
 #include "platform/registry/registry_log.h"
 #include "settings/settings_store.h"
@@ -90,7 +91,7 @@ void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
 }
 
 QString Camera::SettingsKey() const {
-    return media::MaskUrlPassword(streamUrl_);
+    return core::MaskUrlPassword(streamUrl_);
 }
 
 void Camera::StoreSettings() {

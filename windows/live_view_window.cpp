@@ -10,7 +10,7 @@
 #include "platform/dialogs/resources.h"
 #include "platform/media/control_state.h"
 #include "platform/media/mjpeg_player.h"
-#include "platform/media/stream_address.h"
+#include "platform/core/outside_text.h"
 #include "windows/image_viewer_window.h"
 
 namespace qb::windows {
@@ -90,7 +90,7 @@ void LiveViewWindow::OpenStream(const QString& address) {
     streamUrl_ = capture::StreamUrlFor(address);
     mediaControl_->SetStreamUrl(streamUrl_);
     // Shown with any password masked; the edit's text is never used.
-    streamText_ = media::MaskUrlPassword(streamUrl_);
+    streamText_ = core::MaskUrlPassword(streamUrl_);
     UpdateData(false);
     if (camera_->SecretsKnown()) {
         mediaControl_->StartStream();
