@@ -19,20 +19,7 @@ namespace qb::app {
 
 QuillbeamApp::QuillbeamApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
-QuillbeamApp::~QuillbeamApp() {
-    if (activityLog_)
-        qInstallMessageHandler(previousHandler_);
-}
-
-void QuillbeamApp::ForwardMessage(QtMsgType type, const QMessageLogContext& context,
-                                  const QString& message) {
-    auto* app = qobject_cast<QuillbeamApp*>(QCoreApplication::instance());
-    if (!app)
-        return;
-    app->activityLog_->Take(type, context.category, message);
-    if (app->previousHandler_)
-        app->previousHandler_(type, context, message);
-}
+QuillbeamApp::~QuillbeamApp() = default;
 
 bool QuillbeamApp::InitInstance() {
     // The profile key the framework is given; the program keeps no settings of its own there.
@@ -43,7 +30,7 @@ bool QuillbeamApp::InitInstance() {
     setQuitOnLastWindowClosed(false);
     const QStringList addresses = AddressesFromCommandLine(*this);
     activityLog_ = std::make_unique<ActivityLog>(DefaultActivityLogPath());
-    previousHandler_ = qInstallMessageHandler(&QuillbeamApp::ForwardMessage);
+    activityLog_->InstallMessageHandler();
     qCInfo(lcApp).noquote() << "Quillbeam" << applicationVersion() << "started";
 
     prompter_ = std::make_unique<dialogs::QtPrompter>();
@@ -61,8 +48,9 @@ bool QuillbeamApp::InitInstance() {
     mainWindow->OpenAtStart(addresses);
     mainWindow->DoModal();
     mainWindow.reset();
-    // The program ends without destructors: what is queued goes to the file now.
-    activityLog_->Flush();
+    // The program ends without destructors: what is queued goes to the file now,
+    // and what a thread still running logs later goes there at once.
+    activityLog_->Close();
     return false;
 }
 
