@@ -50,8 +50,10 @@ bool QuillbeamApp::InitInstance() {
     mainWindow->OpenAtStart(addresses);
     mainWindow->DoModal();
     mainWindow.reset();
-    // The program ends without destructors: what is queued goes to the file now,
-    // and what a thread still running logs later goes there at once.
+    // The program ends without destructors: the passwords the panels stored
+    // reach the keyring, what is queued goes to the log file now, and what a
+    // thread still running logs later goes there at once.
+    keyring_->Finish(std::chrono::seconds(5));
     activityLog_->Close();
     return false;
 }
