@@ -15,6 +15,7 @@
 #include "platform/core/characters.h"
 #include "platform/core/clock.h"
 #include "platform/core/number_text.h"
+#include "platform/core/outside_text.h"
 #include "platform/media/stream_address.h"
 #include "platform/registry/registry_log.h"
 #include "settings/settings_store.h"
@@ -102,7 +103,7 @@ std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA
 }
 
 QString Camera::SettingsKey() const {
-    return media::MaskUrlPassword(streamUrl_);
+    return core::MaskUrlPassword(streamUrl_);
 }
 
 void Camera::StartStream() {

@@ -7,9 +7,9 @@
 #include <curl/curl.h>
 #include <pthread.h>
 
+#include "platform/core/outside_text.h"
 #include "platform/media/frame_limit.h"
 #include "platform/media/media_log.h"
-#include "platform/media/stream_address.h"
 
 namespace qb::media {
 
@@ -36,7 +36,7 @@ QString Printable(std::string_view s) {
 
 // Why the camera's redirect was not followed through, from the transfer's result.
 QString RedirectFailure(const std::string& location, CURLcode result, const char* errorText) {
-    const QString target = MaskUrlPassword(Printable(location));
+    const QString target = core::MaskUrlPassword(Printable(location));
     switch (result) {
     case CURLE_UNSUPPORTED_PROTOCOL:
         return QStringLiteral("The camera redirected to %1; refused: only http and https "
@@ -310,8 +310,7 @@ StreamWorker::Outcome StreamWorker::Attempt(const AttemptLogin& login) {
     } else if (outcome.frames == 0) {
         outcome.error = QStringLiteral("The camera sent no picture.");
     }
-    if (!login.login.password.isEmpty())
-        outcome.error.replace(login.login.password, QStringLiteral("***"));
+    outcome.error = core::SafeText(core::WithoutSecret(outcome.error, login.login.password));
     return outcome;
 }
 
