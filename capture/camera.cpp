@@ -69,7 +69,7 @@ Camera::~Camera() = default;
 
 std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     streamUrl_ = StreamUrlFor(address);
-    name_ = media::MaskUrlPassword(address.isEmpty() ? streamUrl_ : address);
+    name_ = core::SafeText(core::MaskUrlPassword(address.isEmpty() ? streamUrl_ : address));
     settings_.cameraUrl = SettingsKey();
     std::optional<QString> storeError;
     settings::LoadHooks hooks;
