@@ -15,6 +15,7 @@
 #include "platform/core/characters.h"
 #include "platform/core/clock.h"
 #include "platform/core/number_text.h"
+#include "platform/core/outside_text.h"
 #include "platform/media/stream_address.h"
 #include "platform/registry/registry_log.h"
 #include "settings/settings_store.h"
@@ -68,7 +69,7 @@ Camera::~Camera() = default;
 
 std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     streamUrl_ = StreamUrlFor(address);
-    name_ = media::MaskUrlPassword(address.isEmpty() ? streamUrl_ : address);
+    name_ = core::SafeText(core::MaskUrlPassword(address.isEmpty() ? streamUrl_ : address));
     settings_.cameraUrl = SettingsKey();
     std::optional<QString> storeError;
     settings::LoadHooks hooks;
@@ -102,7 +103,7 @@ std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA
 }
 
 QString Camera::SettingsKey() const {
-    return media::MaskUrlPassword(streamUrl_);
+    return core::MaskUrlPassword(streamUrl_);
 }
 
 void Camera::StartStream() {

@@ -14,8 +14,8 @@
 namespace {
 
 // The application with the program's lines: each to standard error, one line
-// each (for the journal), and those of the program's categories to the
-// activity log once it is opened.
+// each (for the journal), and, once the activity log is open, those of the
+// program's categories to it first, which hands them on made safe.
 class ServiceApplication : public QGuiApplication {
 public:
     ServiceApplication(int& argc, char** argv)
@@ -23,12 +23,12 @@ public:
         setApplicationName(QStringLiteral("quillbeam-capture"));
         setApplicationVersion(QStringLiteral("1.0.0.1"));
         setQuitOnLastWindowClosed(false);
-        previousHandler_ = qInstallMessageHandler(&ServiceApplication::Forward);
+        previousHandler_ = qInstallMessageHandler(&ServiceApplication::WriteToStandardError);
     }
     ~ServiceApplication() override {
-        qInstallMessageHandler(previousHandler_);
-        // What is queued is written now.
+        // What is queued is written, and its handler gives way to this one.
         activityLog_.reset();
+        qInstallMessageHandler(previousHandler_);
     }
 
     // $XDG_STATE_HOME/quillbeam/quillbeam-capture.log: a file of its own, so
@@ -36,17 +36,15 @@ public:
     void OpenActivityLog() {
         activityLog_ = std::make_unique<qb::app::ActivityLog>(
             qb::core::StateFolder() + QStringLiteral("/quillbeam-capture.log"));
+        activityLog_->InstallMessageHandler();
     }
 
 private:
-    static void Forward(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        auto* app = static_cast<ServiceApplication*>(QCoreApplication::instance());
-        if (!app)
-            return;
-        if (app->activityLog_)
-            app->activityLog_->Take(type, context.category, message);
+    static void WriteToStandardError(QtMsgType type, const QMessageLogContext& context,
+                                     const QString& message) {
+        const auto* app = static_cast<ServiceApplication*>(QCoreApplication::instance());
         const QByteArray line =
-            qb::service::StandardErrorLine(type, context.category, message, app->journal_);
+            qb::service::StandardErrorLine(type, context.category, message, app && app->journal_);
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         if (type == QtFatalMsg)
             std::abort();
