@@ -1,5 +1,7 @@
 #include "app/activity_log.h"
 
+#include "platform/core/private_folder.h"
+
 #include <QDateTime>
 #include <QDir>
 
@@ -12,10 +14,7 @@ constexpr int kCategoryPrefixLength = sizeof(kCategoryPrefix) - 1;
 } // namespace
 
 QString DefaultActivityLogPath() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(base + QStringLiteral("/quillbeam/quillbeam.log"));
+    return core::StateFolder() + QStringLiteral("/quillbeam.log");
 }
 
 ActivityLog::ActivityLog(const QString& path, LogFileLimits limits)

@@ -1,5 +1,7 @@
 #include "app/log_file.h"
 
+#include "platform/core/private_folder.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -13,23 +15,6 @@
 namespace qb::app {
 namespace {
 
-// Makes each missing folder of the path private to the user.
-bool MakePrivateFolders(const QString& folder) {
-    const QString clean = QDir::cleanPath(folder);
-    qsizetype next = clean.startsWith(QLatin1Char('/')) ? 1 : 0;
-    while (next <= clean.size()) {
-        qsizetype end = clean.indexOf(QLatin1Char('/'), next);
-        if (end < 0)
-            end = clean.size();
-        const QByteArray part = QFile::encodeName(clean.left(end));
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        next = end + 1;
-    }
-    struct stat info {};
-    return ::stat(QFile::encodeName(clean).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 QByteArray Numbered(const QString& path, int number) {
     return QFile::encodeName(number == 0 ? path
                                          : path + QLatin1Char('.') + QString::number(number));
@@ -40,7 +25,7 @@ QByteArray Numbered(const QString& path, int number) {
 LogFile::LogFile(QString path, LogFileLimits limits) : path_(std::move(path)), limits_(limits) {}
 
 bool LogFile::Open() {
-    if (!MakePrivateFolders(QFileInfo(path_).path()))
+    if (!core::MakePrivateFolders(QFileInfo(path_).path()))
         return false;
     // Never through a link, never blocking on something that is not a file.
     UniqueFd fd(::open(Numbered(path_, 0).constData(),
