@@ -1,9 +1,9 @@
 #include "app/activity_log.h"
 
-#include "platform/core/private_folder.h"
-
 #include <QDateTime>
 #include <QDir>
+
+#include "platform/core/private_folder.h"
 
 namespace qb::app {
 namespace {

@@ -1,7 +1,5 @@
 #include "app/log_file.h"
 
-#include "platform/core/private_folder.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -11,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/core/private_folder.h"
 
 namespace qb::app {
 namespace {
