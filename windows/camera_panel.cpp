@@ -66,6 +66,7 @@ CameraPanel::CameraPanel(Prompter& prompter, std::shared_ptr<capture::Camera> ca
     OnClicked(IDC_FTPLASTSAVED, [this] { OnFtpLastSavedImage(); });
     OnClicked(IDC_BROWSE, [this] { OnBrowse(); });
     OnClicked(IDC_IMAGEADDITIONS, [this] { OnImageAdditions(); });
+    AddCameraOptionsEntry();
     connect(camera_.get(), &capture::Camera::settingsReadRequested, this, [this] {
         HandlerScope scope(*this); // reading the controls may show a box
         if (!IsWindowDestroyed())

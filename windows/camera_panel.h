@@ -33,6 +33,8 @@ public:
     void OnFtpLastSavedImage();
     void OnBrowse();
     void OnImageAdditions();
+    // "Camera Options..." in the system menu (camera_panel_options.cpp).
+    void OnCameraOptions();
 
     void OnOK() override;
     void OnCancel() override;
@@ -43,6 +45,7 @@ protected:
 
 private:
     void CloseAndStore();
+    void AddCameraOptionsEntry();
 
     std::shared_ptr<capture::Camera> camera_;
     QWidget* parentWindow_; // kept, but not the window's owner
