@@ -6,6 +6,7 @@
 #include "capture/camera.h"
 #include "windows/camera_options_dialog.h"
 #include "windows/camera_panel.h"
+#include "windows/settings_boxes.h"
 
 namespace qb::windows {
 
@@ -33,8 +34,10 @@ void CameraPanel::OnCameraOptions() {
         return;
     if (camera_->Settings().retention == dialog.Values())
         return;
-    camera_->Settings().retention = dialog.Values();
-    camera_->StoreSettings();
+    settings::CameraSettings record = camera_->Settings();
+    record.retention = dialog.Values();
+    camera_->TakeEdits(record);
+    TellSettingsNotStored(prompter(), camera_->StoreSettings());
 }
 
 } // namespace qb::windows

@@ -6,7 +6,6 @@
 
 #include "capture/stream_url.h"
 #include "platform/keyring/keyring.h"
-#include "platform/media/mjpeg_player.h"
 #include "platform/media/stream_address.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
@@ -54,7 +53,7 @@ TEST(KeyringCamera, ADigestCameraOpensWithItsKeptLoginAndFtpPasswordAndNoPrompt)
     pair.keyring = &keys;
     pair.Open(camera.address());
     ASSERT_TRUE(pair.WaitForFrames()) << "the kept login opened the stream";
-    EXPECT_FALSE(pair.view->MediaControl()->LoginPromptOpen());
+    EXPECT_FALSE(pair.LoginPromptOpen());
     EXPECT_EQ(pair.camera->Settings().ftp.password, "ftp-pä55");
     EXPECT_EQ(pair.panel->GetDlgItemText(windows::IDC_FTPPASSWORD), "ftp-pä55");
 
@@ -78,9 +77,8 @@ TEST(KeyringCamera, WithoutAKeyringTheCameraAsksAsBefore) {
     test::CameraPairFixture pair;
     pair.keyring = &keys;
     pair.Open(camera.address());
-    EXPECT_TRUE(
-        test::WaitUntil([&] { return pair.view->MediaControl()->LoginPromptOpen(); }, 10000))
+    EXPECT_TRUE(test::WaitUntil([&] { return pair.LoginPromptOpen(); }, 10000))
         << "the stream starts and the login is asked for";
     EXPECT_EQ(pair.camera->Settings().ftp.password, "");
-    pair.view->MediaControl()->CancelLogin();
+    pair.CancelLogin();
 }
