@@ -4,18 +4,6 @@
 #include "retention/retention_log.h"
 
 namespace qb::capture {
-namespace {
-
-QString Printable(QString text) {
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u'?';
-    }
-    return text;
-}
-
-} // namespace
-
 retention::RemoteDeleteOutcome RunRemoteDeletes(const retention::RemoteDeleteJob& job,
                                                 const SessionOpener& openSession,
                                                 const std::atomic<bool>* cancel) {
@@ -52,7 +40,8 @@ retention::RemoteDeleteOutcome RunRemoteDeletes(const retention::RemoteDeleteJob
         outcome.gone.push_back(name.id);
         qCInfo(retention::lcRetention).noquote()
             << QStringLiteral("deleted uploaded image %1 in %2 at %3")
-                   .arg(Printable(name.name), Printable(name.folder), Printable(job.target.server));
+                   .arg(retention::LogText(name.name), retention::LogText(name.folder),
+                        retention::LogText(job.target.server));
     }
     return outcome;
 }

@@ -23,14 +23,6 @@ int Unlink(const QString& path) {
     return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
 }
 
-QString Printable(QString text) {
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u'?';
-    }
-    return text;
-}
-
 } // namespace
 
 CameraRetention::CameraRetention(Ledger& ledger, const core::Clock& clock, QString cameraKey,
@@ -120,7 +112,7 @@ void CameraRetention::DeleteOverBudget(std::int64_t budgetBytes, bool keepAwaiti
 }
 
 std::int64_t CameraRetention::Remove(const SavedFile& file, Reason reason, bool& failed) {
-    const QString shown = Printable(file.path);
+    const QString shown = LogText(file.path);
     const auto stamp = StampOf(file.path);
     if (!stamp) {
         // Gone already, or something else (a link, a folder) stands there now.
@@ -202,7 +194,7 @@ void CameraRetention::OnRemoteDeletes(const RemoteDeleteOutcome& outcome) {
                               "tried again later, not logged again for this server")
                    .arg(logName_)
                    .arg(outcome.failed)
-                   .arg(Printable(outcome.server), outcome.failure);
+                   .arg(LogText(outcome.server), outcome.failure);
     }
 }
 
