@@ -63,7 +63,9 @@ bool QuillbeamApp::InitInstance() {
     mainWindow->OpenAtStart(addresses);
     mainWindow->DoModal();
     mainWindow.reset();
-    // The program ends without destructors: what is queued goes to the file now.
+    // The program ends without destructors: the passwords the panels stored
+    // reach the keyring, and what is queued goes to the log file now.
+    keyring_->Finish(std::chrono::seconds(5));
     activityLog_->Flush();
     return false;
 }

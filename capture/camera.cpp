@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 #include <unistd.h>
 
 #include "capture/capture_log.h"
@@ -24,8 +23,11 @@
 namespace qb::capture {
 namespace {
 
-// How long a stream waits for the keyring to tell the camera's kept login.
-constexpr std::chrono::milliseconds kLongestWaitForSecrets{3000};
+// FTP logins that need no password.
+bool AnonymousUser(const QString& user) {
+    return user.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
+           user.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0;
+}
 
 std::int32_t IntervalFrom(const QString& text) {
     return text.isEmpty() ? 0 : core::ParseLeadingLong(text.toStdString());
@@ -53,10 +55,11 @@ QString WhyNotWritten(const QString& path, const QString& writeError) {
 } // namespace
 
 Camera::Camera(const CameraServices& services, SessionOpener openSession)
-    : services_(services), secrets_(services.keyring, services.logins),
+    : services_(services), secrets_(services.secretStore, services.logins, services.secretRetry),
       uploader_(std::move(openSession), services.passiveServers, services.uploadThreads) {
     connect(&uploader_, &FtpUploader::uploadFinished, this, &Camera::OnUploadFinished);
     connect(&secrets_, &SecretKeeper::ftpPasswordFound, this, &Camera::TakeKeptFtpPassword);
+    connect(&secrets_, &SecretKeeper::notKept, this, &Camera::TellNotKept);
 }
 
 Camera::~Camera() = default;
@@ -67,6 +70,14 @@ std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA
     std::optional<QString> storeError;
     settings::LoadHooks hooks;
     hooks.showError = [&storeError](const QString& text) { storeError = text; };
+    // Settings stored when keys held the password as typed stay readable;
+    // they are stored under the masked key from the next save on.
+    if (streamUrl_ != settings_.cameraUrl &&
+        !settings::CameraKeyExists(services_.store, settings_.cameraUrl) &&
+        settings::CameraKeyExists(services_.store, streamUrl_)) {
+        keyInTheClear_ = streamUrl_;
+        settings_.cameraUrl = streamUrl_;
+    }
     settings::LoadSettings(services_.store, settings_, hooks);
     if (services_.unsaved) {
         if (const settings::CameraSettings* kept = services_.unsaved->Find(settings_.cameraUrl))
@@ -97,13 +108,42 @@ void Camera::StartStream() {
         return;
     }
     // The kept login goes into the program's logins first, so the camera is
-    // not asked without it; a keyring slow to answer delays it a little only.
-    auto start = [this] {
-        if (!closed_ && !source_->Started())
-            source_->Start();
-    };
-    connect(&secrets_, &SecretKeeper::known, this, start, Qt::SingleShotConnection);
-    QTimer::singleShot(kLongestWaitForSecrets, this, start);
+    // not asked without it. The store answers within its own bound, and fails
+    // then if it must.
+    source_->SetWaitingNotice(QStringLiteral("Waiting for the keyring"));
+    connect(
+        &secrets_, &SecretKeeper::known, this,
+        [this] {
+            source_->SetWaitingNotice({});
+            if (!closed_ && !source_->Started())
+                source_->Start();
+        },
+        Qt::SingleShotConnection);
+}
+
+void Camera::TellNotKept() {
+    qCInfo(lcCapture).noquote()
+        << LogName() + QStringLiteral(": no keyring runs: its camera login and FTP password are "
+                                      "not kept between runs");
+    status_.notice = QStringLiteral("Passwords are not kept: no keyring runs (GNOME Keyring or "
+                                    "KWallet; without a desktop, quillbeam-capture's secrets)");
+    Q_EMIT statusChanged();
+}
+
+FtpUploader::Start Camera::Upload(const UploadJob& job) {
+    const ftp::Target& login = job.target;
+    if (!secrets_.Keeps() && !login.server.isEmpty() && !job.remoteName.isEmpty() &&
+        !login.user.isEmpty() && login.password.isEmpty() && !AnonymousUser(login.user)) {
+        const QString why = QStringLiteral("the FTP password of %1 is not kept without a keyring: "
+                                           "type it in the panel")
+                                .arg(login.user);
+        if (!std::exchange(incompleteLoginLogged_, true))
+            qCWarning(lcCapture).noquote() << LogName() + QStringLiteral(": no upload: ") + why;
+        status_.upload = QStringLiteral("not uploaded %1: %2").arg(TimeOfDay(), why);
+        Q_EMIT statusChanged();
+        return FtpUploader::Start::NothingToSend;
+    }
+    return uploader_.FtpUpload(job);
 }
 
 void Camera::TakeKeptFtpPassword(const QString& password) {
@@ -117,6 +157,23 @@ void Camera::TakeEdits(const settings::CameraSettings& shown) {
     const settings::OverlaySettings overlay = settings_.overlay;
     settings_ = shown;
     settings_.overlay = overlay;
+    KeepTypedPasswords();
+}
+
+void Camera::KeepTypedPasswords() {
+    const media::StreamAddress camera = media::ParseStreamAddress(settings_.cameraUrl);
+    if (camera.hasLogin && !camera.password.isEmpty()) {
+        settings_.cameraUrl = camera.displayUrl;
+        secrets_.KeepTypedLogin(settings_.cameraUrl, media::Login{camera.user, camera.password});
+    }
+    const media::StreamAddress server = media::ParseStreamAddress(settings_.ftp.server);
+    if (server.hasLogin && !server.password.isEmpty()) {
+        settings_.ftp.server = server.displayUrl;
+        if (settings_.ftp.password.isEmpty())
+            settings_.ftp.password = server.password;
+        if (settings_.ftp.user.isEmpty())
+            settings_.ftp.user = server.user;
+    }
 }
 
 std::optional<SettingsNotStored> Camera::StoreSettings() {
@@ -127,8 +184,16 @@ std::optional<SettingsNotStored> Camera::StoreSettings() {
                    .arg(settings_.cameraUrl, failure->file, failure->why);
         const bool first = !services_.unsaved || services_.unsaved->Keep(settings_);
         notStored = SettingsNotStored{*failure, first};
-    } else if (services_.unsaved) {
-        services_.unsaved->Forget(settings_.cameraUrl);
+    } else {
+        if (services_.unsaved)
+            services_.unsaved->Forget(settings_.cameraUrl);
+        if (!keyInTheClear_.isEmpty() && keyInTheClear_ != settings_.cameraUrl &&
+            settings::DeleteCameraKey(services_.store, keyInTheClear_)) {
+            qCInfo(lcRegistry).noquote()
+                << QStringLiteral("settings of %1 moved to a key without the password")
+                       .arg(settings_.cameraUrl);
+            keyInTheClear_.clear();
+        }
     }
     secrets_.KeepFtpPassword(settings_.ftp.password);
     return notStored;
@@ -211,7 +276,7 @@ void Camera::OnStreamTick() {
             // One still running skips this upload (logged) without moving the
             // time, so the next save sends the newest image.
             const FtpUploader::Start start =
-                uploader_.FtpUpload(UploadJob{name.path, name.bareName, settings_.ftp});
+                Upload(UploadJob{name.path, name.bareName, settings_.ftp});
             if (start != FtpUploader::Start::Busy)
                 schedule_.lastFtpTime = now;
         }
@@ -251,6 +316,7 @@ Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
             << LogName() + QStringLiteral(": saved") << path
             << QStringLiteral("(%1 bytes) in %2 ms").arg(file.size()).arg(timer.elapsed());
         status_.save = QStringLiteral("saved %1 %2").arg(TimeOfDay(), file.fileName());
+        status_.notice.clear(); // told until the camera is seen working
         Q_EMIT statusChanged();
         return SaveResult::Saved;
     }
@@ -299,7 +365,7 @@ FtpUploader::Start Camera::UploadLastSavedImage() {
     if (closed_)
         return FtpUploader::Start::NothingToSend;
     const FtpUploader::Start start =
-        uploader_.FtpUpload(UploadJob{lastSavedPath_, lastSavedName_, settings_.ftp});
+        Upload(UploadJob{lastSavedPath_, lastSavedName_, settings_.ftp});
     if (start == FtpUploader::Start::Busy)
         Q_EMIT uploadStillRunning();
     return start;

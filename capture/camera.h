@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,7 +28,7 @@ namespace qb::settings {
 class UnsavedSettings;
 }
 namespace qb::keyring {
-class Keyring;
+class SecretStore;
 }
 namespace qb::media {
 class LoginCache;
@@ -42,9 +43,10 @@ class UploadThreads;
 struct CameraServices {
     const core::Clock& clock;
     registry::Store& store;
-    // The desktop keyring, where the camera's login and FTP password are kept
-    // (none: they are typed again after every start), and the program's logins.
-    keyring::Keyring* keyring = nullptr;
+    // Where the camera's login and FTP password are kept between runs, the
+    // desktop keyring (none: they are typed again after every start), and the
+    // program's logins.
+    keyring::SecretStore* secretStore = nullptr;
     media::LoginCache* logins = nullptr;
     // The program's record of FTP servers that need passive mode (none: each
     // upload starts active).
@@ -56,6 +58,9 @@ struct CameraServices {
     UploadThreads* uploadThreads = nullptr;
     // Receives the camera's stream; motion JPEG over HTTP unless told otherwise.
     media::ReceiverMaker makeReceiver = media::MakeMjpegReceiver;
+    // How long a secret store that failed (a locked keyring) is left before it
+    // is asked again.
+    std::chrono::milliseconds secretRetry{30'000};
 };
 
 // The camera's settings could not be stored.
@@ -83,8 +88,8 @@ public:
     const QString& StreamUrl() const { return streamUrl_; }
     // The key its settings are stored under, as it was opened.
     QString SettingsKey() const;
-    // Plays the stream once the kept login is known (or after a short wait),
-    // so no prompt asks for what is kept.
+    // Plays the stream once the secret store has answered (the kept login is
+    // then in the program's logins), so no prompt asks for what is kept.
     void StartStream();
     // Null until the camera is opened.
     media::FrameSource* Source() const { return source_.get(); }
@@ -156,6 +161,13 @@ Q_SIGNALS:
 
 private:
     void TakeKeptFtpPassword(const QString& password);
+    // Passwords typed where addresses go are kept as passwords: the record
+    // holds those addresses with the password masked.
+    void KeepTypedPasswords();
+    void TellNotKept();
+    // Starts the upload unless its login is known to be incomplete: a user
+    // whose password was not kept (said in the status and the log instead).
+    FtpUploader::Start Upload(const UploadJob& job);
     void ReadEditor();
     void OnUploadFinished(const UploadOutcome& outcome);
     // Logs, and tells in the status, why a save wrote nothing.
@@ -181,6 +193,10 @@ private:
     FrameComposer composer_; // keeps the save's codecs and buffers from frame to frame
     bool readingEditor_ = false;
     bool streamWanted_ = false;
+    bool incompleteLoginLogged_ = false;
+    // A key the camera's settings were stored under with its password in the
+    // clear; they move under the masked key at the next save.
+    QString keyInTheClear_;
     bool closed_ = false;
     std::unique_ptr<media::FrameSource> source_; // last: stopped first
 };

@@ -65,6 +65,13 @@ void FrameSource::Stop() {
     receiver_.reset();
 }
 
+void FrameSource::SetWaitingNotice(const QString& notice) {
+    if (notice == waitingNotice_)
+        return;
+    waitingNotice_ = notice;
+    Q_EMIT statusChanged();
+}
+
 std::shared_ptr<const Frame> FrameSource::NewestFrame() const {
     return receiver_ ? receiver_->NewestFrame() : nullptr;
 }
@@ -192,7 +199,7 @@ void FrameSource::OnLoginStored(const QString& hostPort) {
 
 QString NoticeText(const FrameSource& source, bool offerLogin) {
     if (!source.Started())
-        return {};
+        return source.WaitingNotice();
     const StreamStatus& status = source.Status();
     switch (status.phase) {
     case StreamStatus::Phase::Connecting:

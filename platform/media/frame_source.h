@@ -42,6 +42,10 @@ public:
     // Plays the URL, reconnecting for as long as the source exists or until Stop.
     void Start();
     void Stop();
+    // What the notice says while the source has not started (empty: nothing),
+    // such as what it waits for.
+    void SetWaitingNotice(const QString& notice);
+    const QString& WaitingNotice() const { return waitingNotice_; }
     bool Started() const { return receiver_ != nullptr; }
     // Counts the starts, so a view knows a frame of a new run from an old one.
     std::uint64_t Generation() const { return generation_; }
@@ -99,6 +103,7 @@ private:
     bool addressLoginFailed_ = false;
 
     StreamStatus status_;
+    QString waitingNotice_;
     std::uint64_t generation_ = 0;
     std::uint64_t handledAuthAttempt_ = 0;
     std::uint64_t loggedLoginAttempt_ = 0;

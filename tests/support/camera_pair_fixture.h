@@ -13,7 +13,7 @@
 #include "windows/live_view_window.h"
 
 namespace qb::keyring {
-class Keyring;
+class SecretStore;
 }
 namespace qb::capture {
 class UploadThreads;
@@ -52,7 +52,7 @@ public:
     core::ManualClock clock{1000};
     media::LoginCache logins;
     std::unique_ptr<registry::Store> store;
-    keyring::Keyring* keyring = nullptr;     // set before Open to keep logins there
+    keyring::SecretStore* keyring = nullptr;         // set before Open to keep logins there
     capture::UploadThreads* uploadThreads = nullptr; // set before Open: closing never waits
     std::shared_ptr<capture::Camera> camera; // kept here too, so tests can look at it after closing
     QPointer<windows::LiveViewWindow> view;
