@@ -12,26 +12,10 @@
 #include <unistd.h>
 
 #include "platform/core/outside_text.h"
+#include "platform/core/private_folder.h"
 
 namespace qb::app {
 namespace {
-
-// Makes each missing folder of the path private to the user.
-bool MakePrivateFolders(const QString& folder) {
-    const QString clean = QDir::cleanPath(folder);
-    qsizetype next = clean.startsWith(QLatin1Char('/')) ? 1 : 0;
-    while (next <= clean.size()) {
-        qsizetype end = clean.indexOf(QLatin1Char('/'), next);
-        if (end < 0)
-            end = clean.size();
-        const QByteArray part = QFile::encodeName(clean.left(end));
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        next = end + 1;
-    }
-    struct stat info {};
-    return ::stat(QFile::encodeName(clean).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 QByteArray Numbered(const QString& name, int number) {
     return QFile::encodeName(number == 0 ? name
@@ -59,7 +43,7 @@ bool LogFile::Refuse(const QString& why) {
 }
 
 bool LogFile::Open() {
-    if (!MakePrivateFolders(QFile::decodeName(folderPath_)))
+    if (!core::MakePrivateFolders(QFile::decodeName(folderPath_)))
         return Refuse(QStringLiteral("its folder cannot be made (%1)").arg(ErrorText(errno)));
     // Never through a link, never blocking on something that is not a file.
     UniqueFd folder(

@@ -1,6 +1,6 @@
 # The Debian package: `cpack -G DEB` in the build folder (scripts/package).
 # It holds what the install() rules name: quillbeam, quillbeam-testcam,
-# quillbeam-reg, the desktop entry and the icon.
+# quillbeam-reg, quillbeam-timelapse, the desktop entry and the icon.
 set(QB_PACKAGE_MAINTAINER "Quillbeam maintainers <maintainers@quillbeam.invalid>" CACHE STRING
     "Maintainer field of the Debian package")
 
@@ -18,8 +18,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "list of opened addresses between runs. Several cameras run at once."
     ""
     "The package also holds quillbeam-testcam, a simulated camera serving a"
-    "moving test picture, and quillbeam-reg, which exports and imports the"
-    "stored camera settings as text.")
+    "moving test picture, quillbeam-reg, which exports and imports the"
+    "stored camera settings as text, and quillbeam-timelapse, which makes"
+    "an H.264 film of JPEG stills.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
