@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include "platform/core/outside_text.h"
+#include "platform/core/private_folder.h"
 
 namespace qb::app {
 namespace {
@@ -27,10 +28,7 @@ QByteArray DroppedLinesLine(std::size_t count) {
 } // namespace
 
 QString DefaultActivityLogPath() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(base + QStringLiteral("/quillbeam/quillbeam.log"));
+    return core::StateFolder() + QStringLiteral("/quillbeam.log");
 }
 
 ActivityLog::ActivityLog(const QString& path, LogFileLimits limits)

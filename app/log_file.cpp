@@ -1,7 +1,5 @@
 #include "app/log_file.h"
 
-#include "platform/core/user_folders.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/core/outside_text.h"
+#include "platform/core/private_folder.h"
 
 namespace qb::app {
 namespace {

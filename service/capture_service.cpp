@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "platform/core/user_folders.h"
+#include "platform/core/private_folder.h"
 #include "platform/daemon/exit_status.h"
 #include "platform/registry/registry_path.h"
 #include "platform/registry/store.h"

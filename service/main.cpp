@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 
 #include "app/activity_log.h"
-#include "platform/core/user_folders.h"
+#include "platform/core/private_folder.h"
 #include "service/capture_service.h"
 #include "service/command_line.h"
 #include "service/log_lines.h"

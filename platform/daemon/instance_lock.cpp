@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/core/user_folders.h"
+#include "platform/core/private_folder.h"
 
 namespace qb::daemon {
 namespace {

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/private_folder.h"
 #include "platform/core/unique_fd.h"
-#include "platform/core/user_folders.h"
 
 namespace qb::keyring {
 namespace {
@@ -21,6 +21,11 @@ using Outcome = PrivateFileRead::Outcome;
 
 constexpr qint64 kMaxSecretsFileBytes = 1024 * 1024;
 constexpr qint64 kMaxCredentialBytes = 64 * 1024;
+
+// "0644": the permission bits as chmod takes them.
+QString ModeText(unsigned mode) {
+    return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0'));
+}
 
 QString ErrorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -93,7 +98,7 @@ PrivateFileRead ReadFile(const QString& path, const QString& what, qint64 limit,
                 Answer(Outcome::Refused,
                        QStringLiteral("%1 %2 has mode %3, which lets group or others at it; it is "
                                       "refused until only its owner may read it (chmod 600 %2)")
-                           .arg(what, path, core::ModeText(info.st_mode)));
+                           .arg(what, path, ModeText(info.st_mode)));
             refused.openToOthers = true;
             return refused;
         }

@@ -2,7 +2,7 @@
 
 #include <QStringDecoder>
 
-#include "platform/core/user_folders.h"
+#include "platform/core/private_folder.h"
 #include "platform/keyring/camera_secrets.h"
 
 namespace qb::keyring {

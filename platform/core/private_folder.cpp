@@ -1,4 +1,4 @@
-#include "platform/core/user_folders.h"
+#include "platform/core/private_folder.h"
 
 #include <cerrno>
 
@@ -7,24 +7,6 @@
 #include <sys/stat.h>
 
 namespace qb::core {
-namespace {
-
-QString XdgFolder(const char* variable, const QString& fallbackBelowHome) {
-    QString base = qEnvironmentVariable(variable);
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + fallbackBelowHome;
-    return QDir::cleanPath(base + QStringLiteral("/quillbeam"));
-}
-
-} // namespace
-
-QString ConfigFolder() {
-    return XdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.config"));
-}
-
-QString StateFolder() {
-    return XdgFolder("XDG_STATE_HOME", QStringLiteral("/.local/state"));
-}
 
 bool MakePrivateFolders(const QString& folder) {
     const QString clean = QDir::cleanPath(folder);
@@ -42,8 +24,18 @@ bool MakePrivateFolders(const QString& folder) {
     return ::stat(QFile::encodeName(clean).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-QString ModeText(unsigned mode) {
-    return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0'));
+QString StateFolder() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(base + QStringLiteral("/quillbeam"));
+}
+
+QString ConfigFolder() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(base + QStringLiteral("/quillbeam"));
 }
 
 } // namespace qb::core
