@@ -67,6 +67,7 @@ UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
     }
     if (const auto error = connected.connection->ChangeFolder(outcome.folder))
         return finish(UploadOutcome::Result::FolderFailed, error->message);
+    outcome.remotePath = connected.connection->RemotePath(job.remoteName);
     auto error = connected.connection->PutFile(job.localPath, job.remoteName);
     if (error && error->activeDataFailed) {
         if (passiveServers)

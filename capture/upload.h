@@ -32,6 +32,7 @@ struct UploadOutcome {
     QString remoteName;
     QString server;
     QString folder;
+    QString remotePath; // where the file went, as the server names it; empty before the put
     Result result = Result::Uploaded;
     QString message; // the client library's text with its detail; never the password
     qint64 milliseconds = 0;

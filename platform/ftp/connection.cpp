@@ -341,6 +341,15 @@ std::optional<Error> Connection::PutFile(const QString& localPath, const QString
     return error;
 }
 
+QString Connection::RemotePath(const QString& remoteName) const {
+    // The URL's own leading '/' goes; over SFTP "~/" stands for the home folder.
+    const QString folder = QUrl::fromPercentEncoding(folderPath_).mid(1);
+    const QString clean = QDir::cleanPath(folder);
+    if (clean.isEmpty() || clean == QLatin1String("."))
+        return Printable(remoteName);
+    return Printable(clean + u'/' + remoteName);
+}
+
 void Connection::UsePassive() {
     passive_ = true;
     if (protocol_ != Protocol::Sftp)

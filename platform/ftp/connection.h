@@ -61,6 +61,11 @@ public:
     // Data connections made by the client from now on (FTP and FTPS).
     void UsePassive();
 
+    // Where a put of the name lands, as the server names it: relative to the
+    // login folder ("cams/door.jpg"; over SFTP the home folder, "~/cams/door.jpg"),
+    // or absolute ("/srv/cams/door.jpg").
+    QString RemotePath(const QString& remoteName) const;
+
 private:
     Connection(CURL* handle, QByteArray origin, const Login& login, const Session& session);
     // One request on the connection; the error text when it failed.
