@@ -68,6 +68,8 @@ UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
     if (const auto error = connected.connection->ChangeFolder(outcome.folder))
         return finish(UploadOutcome::Result::FolderFailed, error->message);
     outcome.remotePath = connected.connection->RemotePath(job.remoteName);
+    if (passiveServers && passiveServers->RefusesRenames(address->host, address->port))
+        connected.connection->StoreDirectly();
     auto error = connected.connection->PutFile(job.localPath, job.remoteName);
     if (error && error->activeDataFailed) {
         if (passiveServers)
@@ -78,6 +80,14 @@ UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
             << "again in passive mode, which this server gets from now on";
         connected.connection->UsePassive();
         error = connected.connection->PutFile(job.localPath, job.remoteName);
+    }
+    if (const auto& refusal = connected.connection->RenameRefusal();
+        refusal &&
+        (!passiveServers || passiveServers->AddRefusingRenames(address->host, address->port))) {
+        qCInfo(lcCapture).noquote()
+            << "the server" << address->host << "refused to rename ." + job.remoteName
+            << "into place (" << *refusal << "); it was stored under its name directly, as"
+            << "every file to this server is from now on";
     }
     if (error)
         return finish(UploadOutcome::Result::SendFailed, error->message);

@@ -55,11 +55,19 @@ public:
     // Stores the local file, byte for byte, under the remote name in the
     // current folder: under a dot-name first, renamed into place once whole,
     // so a reader never sees part of it under its name. Where the server
-    // refuses the rename, the file is stored under its name directly.
+    // refuses the rename, the file is stored under its name directly and the
+    // dot-name removed. A put that fails removes what it left under the
+    // dot-name (nothing, part of the file or all of it), where the server lets it.
     std::optional<Error> PutFile(const QString& localPath, const QString& remoteName);
 
     // Data connections made by the client from now on (FTP and FTPS).
     void UsePassive();
+    // Puts from now on store under the remote name directly, with no dot-name
+    // and no rename: for a server known to refuse renames.
+    void StoreDirectly();
+    // The server's answer when it refused to rename a put into place; none
+    // when no put of this connection was refused.
+    const std::optional<QString>& RenameRefusal() const { return renameRefusal_; }
 
     // Where a put of the name lands, as the server names it: relative to the
     // login folder ("cams/door.jpg"; over SFTP the home folder, "~/cams/door.jpg"),
@@ -68,12 +76,20 @@ public:
 
 private:
     Connection(CURL* handle, QByteArray origin, const Login& login, const Session& session);
-    // One request on the connection; the error text when it failed.
+    // One request on the connection; the error text when it failed. It ends
+    // by the conversation's deadline, or the one given.
     std::optional<QString> Perform();
+    std::optional<QString> Perform(std::chrono::steady_clock::time_point deadline);
     // Sends the file to the URL, with the commands to run after it.
     std::optional<QString> Store(QFile& file, const QByteArray& url, curl_slist* after);
-    // Runs the commands in the current folder; failures are ignored.
-    void RunQuietly(curl_slist* commands);
+    // Runs the commands in the current folder by the deadline; failures are ignored.
+    void RunQuietly(curl_slist* commands, std::chrono::steady_clock::time_point deadline);
+    // The current folder as SFTP commands name it.
+    QString SftpCommandFolder() const;
+    // A file of the current folder by its path from the FTP server's root.
+    QString FtpPathFromRoot(const QString& name) const;
+    // Removes a file of the current folder if the server lets it; a failure is ignored.
+    void RemoveQuietly(const QString& name);
     std::optional<QString> TrustFailure(CURLcode code) const;
     Error Failure(Step step, const QString& message) const;
 
@@ -89,6 +105,8 @@ private:
     QString host_;
     int port_;
     bool passive_;
+    bool storeDirectly_ = false;
+    std::optional<QString> renameRefusal_;
     QString knownHostsFile_;
     QString password_;                               // only to keep it out of messages
     std::chrono::steady_clock::time_point deadline_; // of the whole conversation
