@@ -35,9 +35,13 @@ void LoadSettings(registry::Store& store, CameraSettings& settings, const LoadHo
 
 // Why a save of the settings did not reach the disk.
 struct SaveFailure {
-    QString file; // the settings file
-    QString why;  // in plain words
+    QString file;                                              // the settings file
+    QString why;                                               // in plain words
+    registry::Status status = registry::Status::ERROR_SUCCESS; // the store's answer
 };
+
+// The 33 values a save writes, in the order it writes them, each under its exact name.
+QList<registry::Value> StoredValues(const CameraSettings& settings);
 
 // Writes the 33 stored fields under the key named by settings.cameraUrl, all in
 // one transaction, each under its exact name: a value stored under another

@@ -19,8 +19,6 @@ namespace {
 // Layout 1 is the first one; a later layout migrates from the number it finds.
 constexpr int kSchemaVersion = 1;
 constexpr std::int64_t kRootId = 1;
-// Long enough for another program's whole save to finish.
-constexpr int kBusyTimeoutMs = 8000;
 
 constexpr const char* kCreateSchema[] = {
     "CREATE TABLE keys("
@@ -220,7 +218,8 @@ Status WriteTransaction::Commit() {
 
 // --- Opening ----------------------------------------------------------------
 
-Store::Store(const QString& path) : path_(path) {
+Store::Store(const QString& path, std::chrono::milliseconds lockWait)
+    : path_(path), lockWait_(lockWait) {
     const QFileInfo info(path);
     QDir folder = info.absoluteDir();
     if (!folder.exists()) {
@@ -266,6 +265,12 @@ Store::Store(const QString& path) : path_(path) {
     if (!readOnly_ && (!existed || !movedAside_.isEmpty()))
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     openStatus_ = Status::ERROR_SUCCESS;
+}
+
+void Store::SetLockWait(std::chrono::milliseconds wait) {
+    lockWait_ = wait;
+    if (db_)
+        sqlite3_busy_timeout(db_.get(), int(wait.count()));
 }
 
 Store::~Store() {
@@ -317,7 +322,7 @@ Store::OpenOutcome Store::TryOpen(sql::OpenMode mode) {
         const bool unreadable = (rc & 0xFF) == SQLITE_CANTOPEN && QFileInfo(path_).isFile();
         return IsDamage(rc) || unreadable ? OpenOutcome::Damaged : OpenOutcome::Failed;
     }
-    sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_.get(), int(lockWait_.count()));
 
     int version = 0;
     {
