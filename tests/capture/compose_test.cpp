@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -505,8 +506,13 @@ TEST_P(Compose, AWatermarkThatIsNotAFileIsLeftOutLoggedAndTheImageSaved) {
         test::LogCapture log;
         const OverlaySettings p =
             Watermark(path, 100, 100, 0, 0, Caption("Caption", 10, 10, text::RGB(255, 0, 0)));
-        std::future<ComposeResult> saved =
-            std::async(std::launch::async, [&] { return Save(Filled(320, 240, 0), p, Out()); });
+        std::future<ComposeResult> saved = std::async(std::launch::async, [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const ComposeResult result = Save(Filled(320, 240, 0), p, Out());
+            std::printf("the save took %lld ms\n", static_cast<long long>(timer.elapsed()));
+            return result;
+        });
         if (saved.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             // A writer that comes and goes lets a reader blocked on the FIFO go on.
             ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));

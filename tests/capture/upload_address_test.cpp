@@ -10,6 +10,7 @@
 
 #include "capture/ftp_uploader.h"
 #include "platform/dialogs/prompter.h"
+#include "tests/support/event_loop_watch.h"
 #include "tests/support/ftp_server_process.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/tcp_recorder.h"
@@ -250,8 +251,11 @@ TEST_F(UploadToAddress, AServerThatRefusedARenameGetsEveryLaterFileOnceUnderItsN
     options.deleteReply = "550 Deleting is not allowed here.";
     StartServer(options);
     test::LogCapture log;
+    const test::EventLoopWatch watch;
     for (const char* name : {"door-1.jpg", "door-2.jpg", "door-3.jpg", "door-1.jpg"})
         Upload(At("ftp"), "sub", QString::fromLatin1(name));
+    std::printf("user-interface thread held at most %lld ms\n",
+                static_cast<long long>(watch.LongestHoldMs()));
     EXPECT_THAT(prompter.messages, IsEmpty());
     EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/.door-1.jpg", content},
                                                            {"sub/door-1.jpg", content},
@@ -338,7 +342,10 @@ TEST_F(UploadOverTls, AFailedFtpsUploadLeavesNoDotFileBehind) {
     options.tlsCertificate = dir.filePath("server.pem");
     options.finalReply = "552 Quota of camera exceeded.";
     StartServer(options);
+    const test::EventLoopWatch watch;
     Upload(At("ftps"), "sub");
+    std::printf("user-interface thread held at most %lld ms\n",
+                static_cast<long long>(watch.LongestHoldMs()));
     ASSERT_THAT(prompter.messages, ElementsAre(Box(" Send Error")));
     EXPECT_THAT(prompter.messages[0].text.toStdString(), HasSubstr("552 Quota"));
     EXPECT_EQ(server.countInLog("<- STOR .frame.jpg"), 1);
