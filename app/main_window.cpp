@@ -181,8 +181,7 @@ void MainWindow::OnOpenCamUrl() {
         if (historyList->itemText(i) == entry)
             listed = true;
     if (pair) {
-        pair->OpenStream(address);
-        pair->OpenCamera(address);
+        pair->Open(address);
         pair->Show();
     }
     if (!listed) {

@@ -5,6 +5,7 @@
 #include "app/camera_windows.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "capture/upload_threads.h"
 #include "platform/core/clock.h"
 #include "platform/dialogs/qt_prompter.h"
 #include "platform/dialogs/resources.h"
@@ -53,15 +54,18 @@ bool QuillbeamApp::InitInstance() {
     store_ = std::make_unique<registry::Store>(registry::DefaultRegistryPath());
     unsaved_ = std::make_unique<settings::UnsavedSettings>();
     passiveServers_ = std::make_unique<ftp::PassiveServers>();
+    uploadThreads_ = std::make_unique<capture::UploadThreads>();
     cameras_ = std::make_unique<CameraWindows>(
-        capture::CameraServices{*prompter_, *clock_, *store_, keyring_.get(), logins_.get(),
-                                passiveServers_.get(), unsaved_.get()},
-        windows::WindowServices{*prompter_, logins_.get()});
+        capture::CameraServices{*clock_, *store_, keyring_.get(), logins_.get(),
+                                passiveServers_.get(), unsaved_.get(), uploadThreads_.get()},
+        windows::WindowServices{*prompter_});
     auto mainWindow = std::make_unique<MainWindow>(*prompter_, cameras_.get());
     mainWindow->OpenAtStart(addresses);
     mainWindow->DoModal();
     mainWindow.reset();
-    // The program ends without destructors: what is queued goes to the file now.
+    // The program ends without destructors: the passwords the panels stored
+    // reach the keyring, and what is queued goes to the log file now.
+    keyring_->Finish(std::chrono::seconds(5));
     activityLog_->Flush();
     return false;
 }

@@ -25,6 +25,9 @@ class UnsavedSettings;
 namespace qb::ftp {
 class PassiveServers;
 }
+namespace qb::capture {
+class UploadThreads;
+}
 
 namespace qb::app {
 
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<registry::Store> store_;
     std::unique_ptr<settings::UnsavedSettings> unsaved_;
     std::unique_ptr<ftp::PassiveServers> passiveServers_;
+    std::unique_ptr<capture::UploadThreads> uploadThreads_;
     std::unique_ptr<CameraPairFactory> cameras_;
 };
 

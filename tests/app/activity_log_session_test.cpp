@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/activity_log.h"
-#include "platform/media/mjpeg_player.h"
+#include "platform/mediaview/frame_view.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/ftp_server_process.h"
 #include "tests/support/testcam_process.h"
@@ -83,11 +83,10 @@ protected:
     // Opens the camera and logs in at its prompt, first wrongly.
     void OpenAndLogIn() {
         pair.Open(camera.address());
-        media::MjpegPlayer& player = *pair.view->MediaControl();
-        ASSERT_TRUE(test::WaitUntil([&] { return player.LoginPromptOpen(); }, 10000));
-        player.SubmitLogin(kCameraUser, kWrongCameraPassword);
-        ASSERT_TRUE(test::WaitUntil([&] { return player.LoginPromptOpen(); }, 10000));
-        player.SubmitLogin(kCameraUser, kCameraPassword);
+        ASSERT_TRUE(test::WaitUntil([&] { return pair.LoginPromptOpen(); }, 10000));
+        pair.AnswerLogin(kCameraUser, kWrongCameraPassword);
+        ASSERT_TRUE(test::WaitUntil([&] { return pair.LoginPromptOpen(); }, 10000));
+        pair.AnswerLogin(kCameraUser, kCameraPassword);
         ASSERT_TRUE(pair.WaitForFrames());
         QObject::connect(pair.camera.get(), &capture::Camera::uploadFinished,
                          [this] { ++uploadsFinished; });

@@ -1,14 +1,13 @@
-// The media control against cameras that misbehave on purpose
+// A camera's frame source against cameras that misbehave on purpose
 // (tests/support/hostile_camera.py).
 #include "platform/media/frame_limit.h"
-#include "platform/media/mjpeg_player.h"
+#include "platform/media/frame_source.h"
 #include "tests/platform/media/test_jpeg.h"
 #include "tests/support/hostile_camera_process.h"
 
 #include <mutex>
 
 #include <QTest>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -80,32 +79,29 @@ TEST(HostileCamera, APictureClaimingTooManyPixelsIsRefusedBeforeDecodingAndToldO
                                  TestFrame()))
             << camera.errorText().toStdString();
         MediaLog log;
-        MjpegPlayer control;
-        control.resize(320, 240);
-        control.show();
-        control.SetStreamUrl(camera.streamUrl());
-        control.StartStream();
+        FrameSource control(camera.streamUrl());
+        control.SetPictureSeen(true);
+        control.Start();
+        const auto shown = [&] { return NoticeText(control, false); };
 
         // Said over the picture while the lies go on, gone with the next good
         // frame, and said again at the next lie: but logged once.
         const QString shows = QString::fromLatin1(c.shows);
         for (int round = 0; round < 2; ++round) {
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return control.StatusText().contains(shows); }, kWaitMs))
-                << control.StatusText().toStdString();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return control.StatusText().isEmpty(); }, kWaitMs))
-                << control.StatusText().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown().contains(shows); }, kWaitMs))
+                << shown().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown().isEmpty(); }, kWaitMs))
+                << shown().toStdString();
         }
         EXPECT_EQ(MediaLog::countContaining(shows), 1);
 
         // Showing and saving only ever see the good frame.
-        EXPECT_GT(control.DisplayDecodes(), 0u);
-        QByteArray dib;
-        std::int32_t count = 0;
-        ASSERT_TRUE(control.GrabFrame(1, dib, count));
-        EXPECT_EQ(qFromLittleEndian<std::int32_t>(dib.constData() + 4), 320);
-        EXPECT_EQ(qFromLittleEndian<std::int32_t>(dib.constData() + 8), -240);
-        EXPECT_EQ(control.NewestJpeg(), TestFrame());
+        const auto frame = control.NewestFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->size, (PixelSize{320, 240}));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(frame->jpeg.data()),
+                             qsizetype(frame->jpeg.size())),
+                  TestFrame());
     }
 }
 
@@ -116,14 +112,13 @@ TEST(HostileCamera, AStreamThatStallsByteByByteIsDroppedAndReconnects) {
     ASSERT_TRUE(camera.start({"drip", "--drip", "0.2"}, TestFrame()))
         << camera.errorText().toStdString();
     MediaLog log;
-    MjpegPlayer control(nullptr, nullptr, ShortTimeOut(2000));
-    control.SetStreamUrl(camera.streamUrl());
-    control.StartStream();
+    FrameSource control(camera.streamUrl(), nullptr, MakeMjpegReceiver, ShortTimeOut(2000));
+    control.Start();
     bool noticed = false;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            noticed |= control.StatusText().contains(
-                QStringLiteral("The camera sent no whole picture for 2 s."));
+            noticed |= NoticeText(control, false)
+                           .contains(QStringLiteral("The camera sent no whole picture for 2 s."));
             return control.FramesReceived() >= 2;
         },
         kWaitMs))
@@ -156,14 +151,13 @@ TEST(HostileCamera, ARefusedRedirectSaysWhereToAndWhy) {
             ASSERT_TRUE(redirecting.start({"redirect", "--location", c.location}))
                 << redirecting.errorText().toStdString();
         }
-        MjpegPlayer control;
-        control.SetStreamUrl(c.location.isEmpty() ? loop.streamUrl() : redirecting.streamUrl());
-        control.StartStream();
+        FrameSource control(c.location.isEmpty() ? loop.streamUrl() : redirecting.streamUrl());
+        control.Start();
+        const auto shown = [&] { return NoticeText(control, false); };
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return control.StatusText().contains(QStringLiteral("Reconnecting in")); },
-            kWaitMs));
-        EXPECT_TRUE(control.StatusText().contains(c.shows)) << control.StatusText().toStdString();
-        EXPECT_FALSE(control.StatusText().contains(QStringLiteral("302")));
+            [&] { return shown().contains(QStringLiteral("Reconnecting in")); }, kWaitMs));
+        EXPECT_TRUE(shown().contains(c.shows)) << shown().toStdString();
+        EXPECT_FALSE(shown().contains(QStringLiteral("302")));
     }
 }
 

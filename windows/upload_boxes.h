@@ -1,0 +1,40 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+
+#include "capture/upload.h"
+
+namespace qb::capture {
+class Camera;
+}
+namespace qb::dialogs {
+class Dialog;
+class Prompter;
+} // namespace qb::dialogs
+
+namespace qb::windows {
+
+// The boxes that tell a camera's upload failures, over its live view, which
+// is kept alive while one is open. One box at a time: failures that come
+// while one is open are in the log only.
+class UploadBoxes {
+public:
+    UploadBoxes(dialogs::Prompter& prompter, dialogs::Dialog& owner, const capture::Camera& camera);
+
+    // The box for how the upload ended: none for one that worked or whose
+    // folder could not be entered.
+    void Tell(const capture::UploadOutcome& outcome);
+    // "FTP Last Saved Image" while the previous upload still runs.
+    void TellStillRunning();
+    bool BoxOpen() const { return boxOpen_; }
+
+private:
+    void Show(const QString& text, const QString& caption);
+
+    dialogs::Prompter& prompter_;
+    QPointer<dialogs::Dialog> owner_;
+    const capture::Camera& camera_;
+    bool boxOpen_ = false;
+};
+
+} // namespace qb::windows
