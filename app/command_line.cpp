@@ -1,9 +1,13 @@
 #include "app/command_line.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+
+#include "platform/core/outside_text.h"
 
 namespace qb::app {
 namespace {
@@ -54,6 +58,13 @@ void AnswerHelpOrVersion(int argc, char** argv) {
 QStringList AddressesFromCommandLine(const QCoreApplication& app) {
     QCommandLineParser parser;
     DescribeCommandLine(parser);
+    // The parser's complaint quotes what it was given: it goes out as one safe line.
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(core::SafeText(parser.errorText())));
+        std::exit(EXIT_FAILURE);
+    }
+    // --help and --version.
     parser.process(app);
     return parser.positionalArguments();
 }

@@ -20,20 +20,7 @@ namespace qb::app {
 
 QuillbeamApp::QuillbeamApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
-QuillbeamApp::~QuillbeamApp() {
-    if (activityLog_)
-        qInstallMessageHandler(previousHandler_);
-}
-
-void QuillbeamApp::ForwardMessage(QtMsgType type, const QMessageLogContext& context,
-                                  const QString& message) {
-    auto* app = qobject_cast<QuillbeamApp*>(QCoreApplication::instance());
-    if (!app)
-        return;
-    app->activityLog_->Take(type, context.category, message);
-    if (app->previousHandler_)
-        app->previousHandler_(type, context, message);
-}
+QuillbeamApp::~QuillbeamApp() = default;
 
 bool QuillbeamApp::InitInstance() {
     // The profile key the framework is given; the program keeps no settings of its own there.
@@ -44,7 +31,7 @@ bool QuillbeamApp::InitInstance() {
     setQuitOnLastWindowClosed(false);
     const QStringList addresses = AddressesFromCommandLine(*this);
     activityLog_ = std::make_unique<ActivityLog>(DefaultActivityLogPath());
-    previousHandler_ = qInstallMessageHandler(&QuillbeamApp::ForwardMessage);
+    activityLog_->InstallMessageHandler();
     qCInfo(lcApp).noquote() << "Quillbeam" << applicationVersion() << "started";
 
     prompter_ = std::make_unique<dialogs::QtPrompter>();
@@ -64,9 +51,10 @@ bool QuillbeamApp::InitInstance() {
     mainWindow->DoModal();
     mainWindow.reset();
     // The program ends without destructors: the passwords the panels stored
-    // reach the keyring, and what is queued goes to the log file now.
+    // reach the keyring, what is queued goes to the log file now, and what a
+    // thread still running logs later goes there at once.
     keyring_->Finish(std::chrono::seconds(5));
-    activityLog_->Flush();
+    activityLog_->Close();
     return false;
 }
 

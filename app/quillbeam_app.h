@@ -2,7 +2,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QtGlobal>
 
 namespace qb::core {
 class Clock;
@@ -47,12 +46,7 @@ public:
     bool InitInstance();
 
 private:
-    // The program's logging categories feed the activity log, then go where they went before.
-    static void ForwardMessage(QtMsgType type, const QMessageLogContext& context,
-                               const QString& message);
-
     std::unique_ptr<ActivityLog> activityLog_; // first: it outlives every thread that logs
-    QtMessageHandler previousHandler_ = nullptr;
     std::unique_ptr<dialogs::Prompter> prompter_;
     std::unique_ptr<core::Clock> clock_;
     std::unique_ptr<media::LoginCache> logins_;

@@ -15,6 +15,7 @@
 #include "platform/core/characters.h"
 #include "platform/core/clock.h"
 #include "platform/core/number_text.h"
+#include "platform/core/outside_text.h"
 #include "platform/media/stream_address.h"
 #include "platform/registry/registry_log.h"
 #include "settings/settings_store.h"
@@ -60,12 +61,15 @@ Camera::Camera(const CameraServices& services, SessionOpener openSession)
     connect(&uploader_, &FtpUploader::uploadFinished, this, &Camera::OnUploadFinished);
     connect(&secrets_, &SecretKeeper::ftpPasswordFound, this, &Camera::TakeKeptFtpPassword);
     connect(&secrets_, &SecretKeeper::notKept, this, &Camera::TellNotKept);
+    dayCheck_.setInterval(std::chrono::minutes(1));
+    connect(&dayCheck_, &QTimer::timeout, this, &Camera::SummariseTheDay);
 }
 
 Camera::~Camera() = default;
 
 std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     streamUrl_ = StreamUrlFor(address);
+    name_ = core::SafeText(core::MaskUrlPassword(address.isEmpty() ? streamUrl_ : address));
     settings_.cameraUrl = SettingsKey();
     std::optional<QString> storeError;
     settings::LoadHooks hooks;
@@ -90,13 +94,16 @@ std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA
     uploader_.SetLogName(LogName());
     source_ =
         std::make_unique<media::FrameSource>(streamUrl_, services_.logins, services_.makeReceiver);
+    source_->SetLogName(name_);
     connect(source_.get(), &media::FrameSource::frameArrived, this, &Camera::OnStreamTick);
+    day_.LineIfTheDayEnded(services_.clock.now(), settings_.saveFolder);
+    dayCheck_.start();
     secrets_.Read(settings_.cameraUrl, source_->Address().hostPort);
     return storeError;
 }
 
 QString Camera::SettingsKey() const {
-    return media::MaskUrlPassword(streamUrl_);
+    return core::MaskUrlPassword(streamUrl_);
 }
 
 void Camera::StartStream() {
@@ -246,6 +253,7 @@ OutputName Camera::MakeOutputFileName() {
 }
 
 void Camera::OnStreamTick() {
+    SummariseTheDay();
     if (!AutoSave() || closed_)
         return;
     std::int64_t now = services_.clock.now();
@@ -316,6 +324,7 @@ Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
             << LogName() + QStringLiteral(": saved") << path
             << QStringLiteral("(%1 bytes) in %2 ms").arg(file.size()).arg(timer.elapsed());
         status_.save = QStringLiteral("saved %1 %2").arg(TimeOfDay(), file.fileName());
+        day_.Saved(file.size());
         status_.notice.clear(); // told until the camera is seen working
         Q_EMIT statusChanged();
         return SaveResult::Saved;
@@ -327,11 +336,16 @@ Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
 void Camera::ReportNotSaved(const QString& path, const QString& why) {
     qCWarning(lcCapture).noquote()
         << LogName() + QStringLiteral(": not saved:") << path << "-" << why;
+    day_.SaveFailed();
     status_.save = QStringLiteral("not saved %1: %2").arg(TimeOfDay(), why);
     Q_EMIT statusChanged();
 }
 
 void Camera::OnUploadFinished(const UploadOutcome& outcome) {
+    if (outcome.ok())
+        day_.Uploaded();
+    else
+        day_.UploadFailed();
     status_.upload =
         outcome.ok()
             ? QStringLiteral("uploaded %1").arg(TimeOfDay())
@@ -346,7 +360,12 @@ QString Camera::TimeOfDay() const {
 }
 
 QString Camera::LogName() const {
-    return QStringLiteral("camera ") + settings_.cameraUrl;
+    return QStringLiteral("camera ") + name_;
+}
+
+void Camera::SummariseTheDay() {
+    if (const auto line = day_.LineIfTheDayEnded(services_.clock.now(), settings_.saveFolder))
+        qCInfo(lcCapture).noquote() << LogName() + QStringLiteral(": ") + *line;
 }
 
 void Camera::SaveCurrentImage() {
@@ -375,6 +394,7 @@ void Camera::Close() {
     if (closed_)
         return;
     closed_ = true;
+    dayCheck_.stop();
     secrets_.Stop();
     if (source_)
         source_->Stop();

@@ -6,10 +6,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "capture/activity_status.h"
 #include "capture/capture_schedule.h"
 #include "capture/compose.h"
+#include "capture/day_summary.h"
 #include "capture/ftp_uploader.h"
 #include "capture/output_name.h"
 #include "capture/secret_keeper.h"
@@ -88,6 +90,9 @@ public:
     const QString& StreamUrl() const { return streamUrl_; }
     // The key its settings are stored under, as it was opened.
     QString SettingsKey() const;
+    // How the log and status lines name it: the address it was opened with,
+    // any password masked.
+    const QString& Name() const { return name_; }
     // Plays the stream once the secret store has answered (the kept login is
     // then in the program's logins), so no prompt asks for what is kept.
     void StartStream();
@@ -174,14 +179,19 @@ private:
     void ReportNotSaved(const QString& path, const QString& why);
     // The camera's clock as local time of day, as the status shows it.
     QString TimeOfDay() const;
-    // The camera as its log lines name it: the stream URL, any password masked.
+    // "camera " and its name, as its log lines begin.
     QString LogName() const;
+    // Once a day, one line of what the camera did the day before.
+    void SummariseTheDay();
     // The overlay to compose with now: its caption cut at 300 characters, its
     // time conversions replaced by the time now.
     settings::OverlaySettings OverlayAtTheSave() const;
 
     CameraServices services_;
     QString streamUrl_;
+    QString name_;
+    DaySummary day_;
+    QTimer dayCheck_;
     settings::CameraSettings settings_;
     SettingsEditor* editor_ = nullptr;
     CaptureSchedule schedule_;

@@ -1,6 +1,6 @@
 #include "capture/stream_url.h"
 
-#include "platform/media/stream_address.h"
+#include "platform/core/outside_text.h"
 
 namespace qb::capture {
 
@@ -15,7 +15,7 @@ QString StreamUrlFor(const QString& address) {
 }
 
 QString SettingsKeyFor(const QString& address) {
-    return media::MaskUrlPassword(StreamUrlFor(address));
+    return core::MaskUrlPassword(StreamUrlFor(address));
 }
 
 } // namespace qb::capture

@@ -1,6 +1,7 @@
 # The Debian package: `cpack -G DEB` in the build folder (scripts/package).
 # It holds what the install() rules name: quillbeam, quillbeam-testcam,
-# quillbeam-reg, the desktop entry, the icon and the manual pages.
+# quillbeam-reg, quillbeam-timelapse, the desktop entry, the icon and the
+# manual pages.
 
 # Manual pages, compressed as Debian keeps them (docs/man holds their sources).
 set(QB_MAN_PAGES)
@@ -33,8 +34,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "list of opened addresses between runs. Several cameras run at once."
     ""
     "The package also holds quillbeam-testcam, a simulated camera serving a"
-    "moving test picture, and quillbeam-reg, which exports and imports the"
-    "stored camera settings as text.")
+    "moving test picture, quillbeam-reg, which exports and imports the"
+    "stored camera settings as text, and quillbeam-timelapse, which makes"
+    "an H.264 film of JPEG stills.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

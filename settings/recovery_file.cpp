@@ -5,11 +5,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/private_folder.h"
 #include "platform/core/unique_fd.h"
 #include "platform/registry/reg_text.h"
 #include "settings/settings_store.h"
@@ -34,24 +33,6 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// Makes each missing level private to the user.
-bool MakeFolder(const QString& folder, QString& error) {
-    if (QFileInfo(folder).isDir())
-        return true;
-    QString path;
-    for (const QString& part : QDir::cleanPath(folder).split(u'/')) {
-        path += part.isEmpty() ? QString() : part;
-        path += u'/';
-        if (part.isEmpty() || QFileInfo(path).isDir())
-            continue;
-        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
-            error = QStringLiteral("cannot make the folder %1: %2").arg(path, SystemText(errno));
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 QString RecoveryFileText(std::span<const CameraSettings> sets, QStringList* leftOut) {
@@ -72,8 +53,11 @@ RecoveryFile WriteRecoveryFile(const QString& folder, std::span<const CameraSett
                                const QDateTime& now) {
     RecoveryFile result;
     const QByteArray bytes = RecoveryFileText(sets, &result.leftOut).toUtf8();
-    if (!MakeFolder(folder, result.error))
+    if (!core::MakePrivateFolders(folder)) {
+        result.error =
+            QStringLiteral("cannot make the folder %1: %2").arg(folder, SystemText(errno));
         return result;
+    }
     const QString stem = QDir(folder).filePath(QStringLiteral("settings-not-saved-") +
                                                now.toString(QStringLiteral("yyyyMMdd-hhmmss")));
     for (int attempt = 1; attempt <= 100; ++attempt) {

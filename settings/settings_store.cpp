@@ -53,6 +53,8 @@ using S = CameraSettings;
 using O = OverlaySettings;
 constexpr auto kOverlay = &S::overlay;
 constexpr auto kFtp = &S::ftp;
+constexpr auto kRetention = &S::retention;
+using R = RetentionSettings;
 
 // In the order the values are written.
 const std::array<Field, 33> kFields = {{
@@ -91,8 +93,24 @@ const std::array<Field, 33> kFields = {{
     {"FCO", Kind::Color, &At<kOverlay, &O::captionColor>},
 }};
 
+// Retention and time-lapse. A camera that never set them keeps exactly the
+// values it had: each is written only when it differs from its default or is
+// already stored, so that setting it back to the default is kept too.
+const std::array<Field, 5> kRetentionFields = {{
+    {"KeepDays", Kind::Int, &At<kRetention, &R::keepDays>},
+    {"KeepMegabytes", Kind::Int, &At<kRetention, &R::keepMegabytes>},
+    {"KeepRemoteDays", Kind::Int, &At<kRetention, &R::keepRemoteDays>},
+    {"TimeLapse", Kind::Flag, &At<kRetention, &R::timeLapse>},
+    {"TimeLapseFps", Kind::Int, &At<kRetention, &R::timeLapseFps>},
+}};
+
 template <class T> T& Get(const Field& field, CameraSettings& settings) {
     return std::get<Ref<T>>(field.member)(settings);
+}
+
+// Whether a retention setting (a number or flag) holds its initial value.
+bool IsDefault(const Field& field, CameraSettings& settings, CameraSettings defaults) {
+    return Get<std::int32_t>(field, settings) == Get<std::int32_t>(field, defaults);
 }
 
 QByteArray DwordBytes(std::uint32_t value) {
@@ -145,10 +163,12 @@ Value ValueOf(const Field& field, CameraSettings& settings) {
 // Takes one stored value into the record if its name and type fit a field.
 void Apply(const Value& value, CameraSettings& settings, const LoadHooks& hooks) {
     const Field* field = nullptr;
-    for (const Field& candidate : kFields) {
-        if (value.name == QLatin1String(candidate.name)) {
-            field = &candidate;
-            break;
+    for (const auto* table : {kFields.data(), kRetentionFields.data()}) {
+        const std::size_t count =
+            table == kFields.data() ? kFields.size() : kRetentionFields.size();
+        for (std::size_t i = 0; i < count && !field; ++i) {
+            if (value.name == QLatin1String(table[i].name))
+                field = &table[i];
         }
     }
     if (!field)
@@ -242,10 +262,15 @@ void LoadSettings(Store& store, CameraSettings& settings, const LoadHooks& hooks
 
 QList<Value> StoredValues(const CameraSettings& settings) {
     CameraSettings record = settings; // the field table reaches fields for writing too
+    const CameraSettings defaults;
     QList<Value> values;
-    values.reserve(qsizetype(kFields.size()));
+    values.reserve(qsizetype(kFields.size() + kRetentionFields.size()));
     for (const Field& field : kFields)
         values.append(ValueOf(field, record));
+    for (const Field& field : kRetentionFields) {
+        if (!IsDefault(field, record, defaults))
+            values.append(ValueOf(field, record));
+    }
     return values;
 }
 
@@ -276,6 +301,20 @@ std::optional<SaveFailure> SaveSettings(Store& store, const CameraSettings& sett
          ++value)
         status = store.SetValue(camera, value->name, value->type, value->data,
                                 registry::NameSpelling::AsGiven);
+    // A retention setting put back to its default replaces the one stored.
+    CameraSettings record = settings;
+    const CameraSettings defaults;
+    for (auto field = kRetentionFields.begin();
+         status == Status::ERROR_SUCCESS && field != kRetentionFields.end(); ++field) {
+        Value stored;
+        if (IsDefault(*field, record, defaults) &&
+            store.QueryValue(camera, QString::fromLatin1(field->name), stored) ==
+                Status::ERROR_SUCCESS) {
+            const Value value = ValueOf(*field, record);
+            status = store.SetValue(camera, value.name, value.type, value.data,
+                                    registry::NameSpelling::AsGiven);
+        }
+    }
     if (status == Status::ERROR_SUCCESS)
         status = transaction.Commit();
     if (status != Status::ERROR_SUCCESS)

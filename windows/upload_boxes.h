@@ -7,9 +7,10 @@
 namespace qb::capture {
 class Camera;
 }
+#include "platform/dialogs/prompter.h"
+
 namespace qb::dialogs {
 class Dialog;
-class Prompter;
 } // namespace qb::dialogs
 
 namespace qb::windows {
@@ -22,19 +23,21 @@ public:
     UploadBoxes(dialogs::Prompter& prompter, dialogs::Dialog& owner, const capture::Camera& camera);
 
     // The box for how the upload ended: none for one that worked or whose
-    // folder could not be entered.
+    // folder could not be entered. An upload that worked ends a failure's box
+    // still open (the log keeps what it said).
     void Tell(const capture::UploadOutcome& outcome);
     // "FTP Last Saved Image" while the previous upload still runs.
     void TellStillRunning();
     bool BoxOpen() const { return boxOpen_; }
 
 private:
-    void Show(const QString& text, const QString& caption);
+    void Show(const QString& text, const QString& caption, const dialogs::BoxOptions& options);
 
     dialogs::Prompter& prompter_;
     QPointer<dialogs::Dialog> owner_;
     const capture::Camera& camera_;
     bool boxOpen_ = false;
+    dialogs::BoxCloser* failureBox_ = nullptr; // the open failure box's, while one is open
 };
 
 } // namespace qb::windows

@@ -60,6 +60,12 @@ public:
     // dot-name (nothing, part of the file or all of it), where the server lets it.
     std::optional<Error> PutFile(const QString& localPath, const QString& remoteName);
 
+    // Deletes the file of that name in the folder (as ChangeFolder takes it;
+    // never made). Nothing when the name is gone from the server afterwards:
+    // deleted, or not there to begin with. Its failures are not logged: the
+    // caller says once what failed on a server.
+    std::optional<Error> DeleteFile(const QString& folder, const QString& remoteName);
+
     // Data connections made by the client from now on (FTP and FTPS).
     void UsePassive();
     // Puts from now on store under the remote name directly, with no dot-name
@@ -82,16 +88,15 @@ private:
     std::optional<QString> Perform(std::chrono::steady_clock::time_point deadline);
     // Sends the file to the URL, with the commands to run after it.
     std::optional<QString> Store(QFile& file, const QByteArray& url, curl_slist* after);
-    // Runs the commands in the current folder by the deadline; failures are ignored.
-    void RunQuietly(curl_slist* commands, std::chrono::steady_clock::time_point deadline);
     // The current folder as SFTP commands name it.
     QString SftpCommandFolder() const;
-    // A file of the current folder by its path from the FTP server's root.
-    QString FtpPathFromRoot(const QString& name) const;
-    // Removes a file of the current folder if the server lets it; a failure is ignored.
+    // Removes a file of the current folder if the server lets it, within a
+    // short time of its own; a failure is ignored.
     void RemoveQuietly(const QString& name);
     std::optional<QString> TrustFailure(CURLcode code) const;
     Error Failure(Step step, const QString& message) const;
+    // Whether the server says there is no such file (after a refused delete).
+    bool Absent(const QByteArray& fileUrl);
 
     static std::size_t OnServerReply(char* data, std::size_t size, std::size_t count, void* self);
     static int OnSocket(void* self, curl_socket_t socket, curlsocktype purpose);

@@ -28,7 +28,7 @@ FrameSource::FrameSource(const QString& url, LoginCache* logins, ReceiverMaker m
     : ownLogins_(logins == nullptr ? std::make_unique<LoginCache>() : nullptr),
       logins_(logins == nullptr ? ownLogins_.get() : logins),
       makeReceiver_(std::move(makeReceiver)), state_(ParseControlState(state)), url_(url),
-      address_(ParseStreamAddress(url)) {
+      address_(ParseStreamAddress(url)), logName_(address_.displayUrl) {
     connect(logins_, &LoginCache::loginStored, this, &FrameSource::OnLoginStored);
 }
 
@@ -43,6 +43,7 @@ void FrameSource::Start() {
     handledAuthAttempt_ = 0;
     StreamConfig config;
     config.url = address_.fetchUrl.toStdString();
+    config.name = logName_;
     config.timeoutMs = state_.networkTimeoutMs();
     StreamCallbacks callbacks;
     callbacks.login = [this] { return CurrentLogin(); };
@@ -143,8 +144,8 @@ void FrameSource::OnStatusChanged() {
     if (status_.phase == StreamStatus::Phase::Playing &&
         status_.login.source != LoginSource::None && status_.attempt != loggedLoginAttempt_) {
         loggedLoginAttempt_ = status_.attempt;
-        qCInfo(lcMedia).noquote() << QStringLiteral("%1: logged in as %2")
-                                         .arg(address_.hostPort, status_.login.login.user);
+        qCInfo(lcMedia).noquote()
+            << QStringLiteral("%1: logged in as %2").arg(logName_, status_.login.login.user);
     }
     if (status_.phase == StreamStatus::Phase::Playing &&
         (status_.login.source == LoginSource::Prompt ||
@@ -165,7 +166,7 @@ void FrameSource::OnStatusChanged() {
 void FrameSource::HandleUnauthorized(const AttemptLogin& used) {
     if (used.source != LoginSource::None) {
         qCWarning(lcMedia).noquote() << QStringLiteral("%1: the camera refused the login of %2")
-                                            .arg(address_.hostPort, used.login.user);
+                                            .arg(logName_, used.login.user);
     }
     switch (used.source) {
     case LoginSource::Prompt:

@@ -38,6 +38,9 @@ public:
 
     const QString& Url() const { return url_; }
     const StreamAddress& Address() const { return address_; }
+    // How its log lines name the camera (its address without the password
+    // unless told otherwise); used from the next Start on.
+    void SetLogName(const QString& name) { logName_ = name; }
 
     // Plays the URL, reconnecting for as long as the source exists or until Stop.
     void Start();
@@ -97,6 +100,7 @@ private:
     ControlState state_;
     QString url_;
     StreamAddress address_;
+    QString logName_;
 
     mutable std::mutex loginMutex_; // guards the two below, read by the receiving thread
     std::optional<Login> pendingLogin_;

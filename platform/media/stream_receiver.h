@@ -41,6 +41,7 @@ struct Frame {
 
 struct StreamConfig {
     std::string url; // without user name and password
+    QString name;    // how log lines name the camera
     // Connecting, silence (no byte) and stall (no whole picture) each end an
     // attempt after this long.
     int timeoutMs = 15000;

@@ -7,9 +7,10 @@
 #include <curl/curl.h>
 #include <pthread.h>
 
+#include "platform/core/outside_text.h"
+#include "platform/core/characters.h"
 #include "platform/media/frame_limit.h"
 #include "platform/media/media_log.h"
-#include "platform/media/stream_address.h"
 
 namespace qb::media {
 
@@ -26,17 +27,15 @@ constexpr long kReceiveBuffer = 256 * 1024;
 constexpr int kPollMs = 250;
 constexpr long kMaxRedirects = 3;
 
-// Text from the network shown to the user: printable ASCII only, and short.
+// Text from the network shown to the user: safe, and short.
 QString Printable(std::string_view s) {
-    QString out;
-    for (char c : s.substr(0, 100))
-        out += (c >= 0x20 && c < 0x7F) ? QChar(c) : QChar(u'?');
-    return out;
+    return core::FirstCharacters(
+        core::SafeText(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()))), 100);
 }
 
 // Why the camera's redirect was not followed through, from the transfer's result.
 QString RedirectFailure(const std::string& location, CURLcode result, const char* errorText) {
-    const QString target = MaskUrlPassword(Printable(location));
+    const QString target = core::MaskUrlPassword(Printable(location));
     switch (result) {
     case CURLE_UNSUPPORTED_PROTOCOL:
         return QStringLiteral("The camera redirected to %1; refused: only http and https "
@@ -310,8 +309,7 @@ StreamWorker::Outcome StreamWorker::Attempt(const AttemptLogin& login) {
     } else if (outcome.frames == 0) {
         outcome.error = QStringLiteral("The camera sent no picture.");
     }
-    if (!login.login.password.isEmpty())
-        outcome.error.replace(login.login.password, QStringLiteral("***"));
+    outcome.error = core::SafeText(core::WithoutSecret(outcome.error, login.login.password));
     return outcome;
 }
 
@@ -370,8 +368,7 @@ void StreamWorker::RefuseFrame(PixelSize size, Transfer& transfer) {
             .arg(kMaxFramePixels / 1'000'000);
     if (!transfer.refusalLogged) {
         transfer.refusalLogged = true;
-        qCWarning(lcMedia).noquote()
-            << QString::fromStdString(config_.url) + QStringLiteral(": ") + notice;
+        qCWarning(lcMedia).noquote() << config_.name + QStringLiteral(": ") + notice;
     }
     StreamStatus refused = Status();
     refused.phase = StreamStatus::Phase::Playing;
@@ -386,9 +383,9 @@ void StreamWorker::LogPlaying() {
     // A camera back after a failure is news; frames after a snapshot's pause are not.
     if (Status().attempt > 1 && loggedError_.isEmpty())
         return;
-    qCInfo(lcMedia).noquote() << QString::fromStdString(config_.url) +
-                                     (loggedError_.isEmpty() ? QStringLiteral(": playing")
-                                                             : QStringLiteral(": reconnected"));
+    qCInfo(lcMedia).noquote() << config_.name + (loggedError_.isEmpty()
+                                                     ? QStringLiteral(": playing")
+                                                     : QStringLiteral(": reconnected"));
     loggedError_.clear();
 }
 
@@ -398,7 +395,7 @@ void StreamWorker::LogFailure(const QString& error, int retryInSeconds) {
         return;
     loggedError_ = error;
     qCWarning(lcMedia).noquote() << QStringLiteral("%1: %2 Reconnecting in %3 s.")
-                                        .arg(QString::fromStdString(config_.url), error)
+                                        .arg(config_.name, error)
                                         .arg(retryInSeconds);
 }
 

@@ -11,11 +11,4 @@ QString DefaultRegistryPath() {
     return QDir::cleanPath(base + QStringLiteral("/quillbeam/registry.sqlite"));
 }
 
-QString DefaultStateFolder() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(base + QStringLiteral("/quillbeam"));
-}
-
 } // namespace qb::registry

@@ -7,8 +7,4 @@ namespace qb::registry {
 // when the variable is unset, empty or not an absolute path.
 QString DefaultRegistryPath();
 
-// $XDG_STATE_HOME/quillbeam, or ~/.local/state/quillbeam likewise: where the
-// program keeps what is not settings (its log, settings it could not save).
-QString DefaultStateFolder();
-
 } // namespace qb::registry

@@ -270,3 +270,44 @@ TEST_F(SchedulerTest, AClosedCameraSavesNothing) {
 
 } // namespace
 } // namespace qb::capture
+
+namespace qb::capture {
+namespace {
+
+TEST_F(SchedulerTest, LogLinesNameTheCameraBrieflyAndEachDayEndsWithASummary) {
+    clock.set(QDateTime(QDate(2026, 12, 30), QTime(23, 59, 50)).toSecsSinceEpoch());
+    camera = std::make_unique<Camera>(services);
+    camera->Open(QStringLiteral("viewer:pw@door.example:8080"), text::LOGFONTA{});
+    camera->StartStream();
+    SetUpWith("1");
+    SetAutoSave(true);
+    test::LogCapture log;
+    camera->OnStreamTick();
+    clock.advance(2);
+    camera->OnStreamTick();
+    clock.advance(1);
+    frameAvailable = false; // one that fails
+    camera->SaveCurrentImage();
+    frameAvailable = true;
+    ASSERT_EQ(Saved().size(), 2u);
+    const QStringList saves = log.Matching("quillbeam.capture", ": saved ");
+    ASSERT_EQ(saves.size(), 2) << log.All().toStdString();
+    EXPECT_TRUE(saves[0].contains("camera viewer:***@door.example:8080: saved "))
+        << saves[0].toStdString();
+    EXPECT_TRUE(log.Matching("quillbeam.capture", "2026-12-30:").isEmpty()) << "not yet";
+
+    clock.set(QDateTime(QDate(2026, 12, 31), QTime(0, 0, 7)).toSecsSinceEpoch());
+    camera->OnStreamTick();
+    const QStringList summary = log.Matching("quillbeam.capture", "2026-12-30:");
+    ASSERT_EQ(summary.size(), 1) << log.All().toStdString();
+    EXPECT_TRUE(summary[0].contains("saved 2 images")) << summary[0].toStdString();
+    EXPECT_TRUE(summary[0].contains("1 not saved")) << summary[0].toStdString();
+    EXPECT_TRUE(summary[0].contains("uploaded 0, 0 failed")) << summary[0].toStdString();
+    EXPECT_TRUE(summary[0].contains("free in " + folder.path())) << summary[0].toStdString();
+    clock.advance(60);
+    camera->OnStreamTick();
+    EXPECT_EQ(log.Matching("quillbeam.capture", "2026-12-30:").size(), 1) << "once a day";
+}
+
+} // namespace
+} // namespace qb::capture

@@ -34,7 +34,7 @@ public:
         // at most this fast, explicit TLS with this PEM file (certificate and key).
         QString active;
         QString renameReply;
-        QString deleteReply;
+        QString deleteReply; // every DELE answered with this reply
         int readLimit = 0;
         QString tlsCertificate;
         // A thread for each connection, for long runs under load.

@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
 #include "capture/camera.h"
+#include "platform/dialogs/qt_prompter.h"
 #include "tests/platform/media/media_peers.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/log_capture.h"
@@ -96,4 +102,44 @@ TEST(UploadBoxes, AnUploadAskedForWhileOneRunsGetsTheDuplicateBox) {
     EXPECT_EQ(pair.prompter.messages[0].text, "Previus connection running");
     EXPECT_EQ(pair.prompter.messages[0].owner, pair.view.data());
     EXPECT_TRUE(pair.camera->UploadRunning()) << "the first goes on";
+}
+
+// The box of a failure that came from the background leaves the keyboard
+// where the user types, and goes by itself once an upload works again.
+TEST(UploadBoxes, AFailureBoxKeepsTheKeyboardAndAnUploadThatWorksEndsIt) {
+    test::CameraPairFixture pair;
+    pair.Open("127.0.0.1:1");
+    bool closedWhileOpen = false;
+    pair.prompter.whileMessageOpen = [&](const dialogs::ShownMessage& box) {
+        EXPECT_TRUE(box.options.keepFocus);
+        ASSERT_NE(box.options.closer, nullptr);
+        Q_EMIT pair.camera->uploadFinished(Outcome(Result::Uploaded, {}));
+        closedWhileOpen = box.options.closer->Closed();
+    };
+    Q_EMIT pair.camera->uploadFinished(Outcome(Result::LoginFailed, "530 Login incorrect."));
+    ASSERT_EQ(pair.prompter.messages.size(), 1);
+    EXPECT_TRUE(closedWhileOpen);
+}
+
+// The same through the real box: typing in the panel goes on while it is up.
+TEST(UploadBoxes, TypingInThePanelGoesOnWhileABackgroundBoxIsUp) {
+    dialogs::QtPrompter real;
+    dialogs::BoxCloser closer;
+    QWidget owner; // the live view, open before
+    owner.show();
+    QLineEdit field; // in the panel
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    ASSERT_TRUE(test::WaitUntil([&] { return field.hasFocus(); }, 2000));
+    QWidget* focusWhileOpen = nullptr;
+    QTimer::singleShot(200, [&] {
+        QTest::keyClicks(QApplication::focusWidget(), "typed");
+        focusWhileOpen = QApplication::focusWidget();
+        closer.Close();
+    });
+    real.messageBox(&owner, "530 Login incorrect.", "Error", dialogs::MessageIcon::Information,
+                    dialogs::MessageButtons::Ok, dialogs::BoxOptions{true, &closer});
+    EXPECT_EQ(focusWhileOpen, &field);
+    EXPECT_EQ(field.text(), "typed");
 }
