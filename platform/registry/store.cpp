@@ -1,6 +1,7 @@
 #include "platform/registry/store.h"
 
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <QDateTime>
@@ -338,11 +339,17 @@ Store::OpenOutcome Store::TryOpen(sql::OpenMode mode) {
 
     if (mode != sql::OpenMode::ReadWrite)
         return OpenOutcome::Ok;
-    {
-        // Readers never wait for a writer, and a writer waits its turn.
+    // Readers never wait for a writer, and a writer waits its turn. Changing
+    // a new file's journal takes it whole, and SQLite does not wait for that
+    // lock (another program opening it at the same moment holds it shortly):
+    // the change is tried again within the lock wait.
+    for (const auto until = std::chrono::steady_clock::now() + lockWait_;;) {
         sql::Statement wal(db_.get(), "PRAGMA journal_mode=WAL");
-        if (rc = wal.step(); rc != SQLITE_ROW)
+        if (rc = wal.step(); rc == SQLITE_ROW)
+            break;
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= until)
             return Outcome(rc);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (rc = sql::Execute(db_.get(), "PRAGMA foreign_keys=ON"); rc != SQLITE_OK)
         return Outcome(rc);
