@@ -67,9 +67,10 @@ UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
         refusal &&
         (!passiveServers || passiveServers->AddRefusingRenames(address->host, address->port))) {
         qCInfo(lcCapture).noquote()
-            << "the server" << address->host << "refused to rename ." + job.remoteName
-            << "into place (" << *refusal << "); it was stored under its name directly, as"
-            << "every file to this server is from now on";
+            << "the server" << core::SafeText(address->host) << "refused to rename"
+            << core::SafeText(u'.' + job.remoteName) << "into place (" << *refusal
+            << "); it was stored under its name directly, as every file to this server is from"
+            << "now on";
     }
     if (error)
         return finish(UploadOutcome::Result::SendFailed, error->message);
