@@ -27,6 +27,9 @@ class PassiveServers;
 namespace qb::capture {
 class UploadThreads;
 }
+namespace qb::retention {
+class Ledger;
+}
 
 namespace qb::app {
 
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<settings::UnsavedSettings> unsaved_;
     std::unique_ptr<ftp::PassiveServers> passiveServers_;
     std::unique_ptr<capture::UploadThreads> uploadThreads_;
+    std::unique_ptr<retention::Ledger> ledger_;
     std::unique_ptr<CameraPairFactory> cameras_;
 };
 

@@ -31,4 +31,11 @@ QString StateFolder() {
     return QDir::cleanPath(base + QStringLiteral("/quillbeam"));
 }
 
+QString ConfigFolder() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(base + QStringLiteral("/quillbeam"));
+}
+
 } // namespace qb::core
