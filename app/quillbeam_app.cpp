@@ -1,6 +1,6 @@
 #include "app/quillbeam_app.h"
 
-#include "app/activity_log.h"
+#include "platform/logging/activity_log.h"
 #include "app/app_log.h"
 #include "app/camera_windows.h"
 #include "app/command_line.h"
@@ -31,7 +31,7 @@ bool QuillbeamApp::InitInstance() {
     setWindowIcon(dialogs::LoadIconResource(dialogs::IDI_PROGRAM));
     setQuitOnLastWindowClosed(false);
     const QStringList addresses = AddressesFromCommandLine(*this);
-    activityLog_ = std::make_unique<ActivityLog>(DefaultActivityLogPath());
+    activityLog_ = std::make_unique<logging::ActivityLog>(logging::DefaultActivityLogPath());
     activityLog_->InstallMessageHandler();
     qCInfo(lcApp).noquote() << "Quillbeam" << applicationVersion() << "started";
 

@@ -31,9 +31,12 @@ namespace qb::retention {
 class Ledger;
 }
 
+namespace qb::logging {
+class ActivityLog;
+}
+
 namespace qb::app {
 
-class ActivityLog;
 class CameraPairFactory;
 class MainWindow;
 
@@ -49,7 +52,7 @@ public:
     bool InitInstance();
 
 private:
-    std::unique_ptr<ActivityLog> activityLog_; // first: it outlives every thread that logs
+    std::unique_ptr<logging::ActivityLog> activityLog_; // first: it outlives every thread that logs
     std::unique_ptr<dialogs::Prompter> prompter_;
     std::unique_ptr<core::Clock> clock_;
     std::unique_ptr<media::LoginCache> logins_;

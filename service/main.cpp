@@ -5,7 +5,7 @@
 
 #include <QGuiApplication>
 
-#include "app/activity_log.h"
+#include "platform/logging/activity_log.h"
 #include "platform/core/private_folder.h"
 #include "service/capture_service.h"
 #include "service/command_line.h"
@@ -34,7 +34,7 @@ public:
     // $XDG_STATE_HOME/quillbeam/quillbeam-capture.log: a file of its own, so
     // that the windowed program and the service never move each other's file.
     void OpenActivityLog() {
-        activityLog_ = std::make_unique<qb::app::ActivityLog>(
+        activityLog_ = std::make_unique<qb::logging::ActivityLog>(
             qb::core::StateFolder() + QStringLiteral("/quillbeam-capture.log"));
         activityLog_->InstallMessageHandler();
     }
@@ -52,7 +52,7 @@ private:
 
     const bool journal_;
     QtMessageHandler previousHandler_ = nullptr;
-    std::unique_ptr<qb::app::ActivityLog> activityLog_;
+    std::unique_ptr<qb::logging::ActivityLog> activityLog_;
 };
 
 } // namespace

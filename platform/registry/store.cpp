@@ -1,7 +1,9 @@
 #include "platform/registry/store.h"
 
-#include <cstring>
+#include <chrono>
 #include <thread>
+
+#include <cstring>
 #include <utility>
 
 #include <QDateTime>
@@ -339,23 +341,30 @@ Store::OpenOutcome Store::TryOpen(sql::OpenMode mode) {
 
     if (mode != sql::OpenMode::ReadWrite)
         return OpenOutcome::Ok;
-    // Readers never wait for a writer, and a writer waits its turn. Changing
-    // a new file's journal takes it whole, and SQLite does not wait for that
-    // lock (another program opening it at the same moment holds it shortly):
-    // the change is tried again within the lock wait.
-    for (const auto until = std::chrono::steady_clock::now() + lockWait_;;) {
-        sql::Statement wal(db_.get(), "PRAGMA journal_mode=WAL");
-        if (rc = wal.step(); rc == SQLITE_ROW)
-            break;
-        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= until)
-            return Outcome(rc);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // Readers never wait for a writer, and a writer waits its turn.
+    if (rc = SwitchToWal(); rc != SQLITE_OK)
+        return Outcome(rc);
     if (rc = sql::Execute(db_.get(), "PRAGMA foreign_keys=ON"); rc != SQLITE_OK)
         return Outcome(rc);
     if (version == 0)
         return CreateLayout();
     return OpenOutcome::Ok;
+}
+
+int Store::SwitchToWal() {
+    // Switching needs the file to itself, and SQLite answers busy at once
+    // rather than wait when another program has it open: a new file opened by
+    // two programs together. Once one has switched, the other need not.
+    const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+    for (;;) {
+        sql::Statement wal(db_.get(), "PRAGMA journal_mode=WAL");
+        const int rc = wal.step();
+        if (rc == SQLITE_ROW)
+            return SQLITE_OK;
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+            return rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 Store::OpenOutcome Store::CheckContents(int& version) {

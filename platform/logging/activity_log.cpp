@@ -1,4 +1,4 @@
-#include "app/activity_log.h"
+#include "platform/logging/activity_log.h"
 
 #include <utility>
 
@@ -8,7 +8,7 @@
 #include "platform/core/outside_text.h"
 #include "platform/core/private_folder.h"
 
-namespace qb::app {
+namespace qb::logging {
 namespace {
 
 constexpr char kCategoryPrefix[] = "quillbeam.";
@@ -149,4 +149,4 @@ void ActivityLog::Run() {
     }
 }
 
-} // namespace qb::app
+} // namespace qb::logging

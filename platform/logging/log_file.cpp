@@ -1,4 +1,4 @@
-#include "app/log_file.h"
+#include "platform/logging/log_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include "platform/core/outside_text.h"
 #include "platform/core/private_folder.h"
 
-namespace qb::app {
+namespace qb::logging {
 namespace {
 
 QByteArray Numbered(const QString& name, int number) {
@@ -46,7 +46,7 @@ bool LogFile::Open() {
     if (!core::MakePrivateFolders(QFile::decodeName(folderPath_)))
         return Refuse(QStringLiteral("its folder cannot be made (%1)").arg(ErrorText(errno)));
     // Never through a link, never blocking on something that is not a file.
-    UniqueFd folder(
+    core::UniqueFd folder(
         ::open(folderPath_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) {
         const int openError = errno;
@@ -55,7 +55,7 @@ bool LogFile::Open() {
             return Refuse(QStringLiteral("its folder is a symbolic link"));
         return Refuse(QStringLiteral("its folder cannot be opened (%1)").arg(ErrorText(openError)));
     }
-    UniqueFd fd(::openat(folder.get(), Numbered(name_, 0).constData(),
+    core::UniqueFd fd(::openat(folder.get(), Numbered(name_, 0).constData(),
                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
                          0600));
     const int openError = errno;
@@ -107,4 +107,4 @@ bool LogFile::Append(const QByteArray& line) {
     return true;
 }
 
-} // namespace qb::app
+} // namespace qb::logging
