@@ -130,6 +130,7 @@ int CaptureService::Start() {
         return daemon::kExitConfig;
     }
     ledger_ = std::make_unique<retention::Ledger>(retention::DefaultLedgerPath());
+    keeper_ = std::make_unique<settings::SettingsKeeper>(*store_, core::StateFolder());
     for (const ChosenCamera& camera : choice.cameras) {
         if (camera.Runs()) {
             StartCamera(camera);
@@ -236,7 +237,7 @@ void CaptureService::StartCamera(const ChosenCamera& chosen) {
     services.secretStore = &secrets_;
     services.logins = &logins_;
     services.passiveServers = &passiveServers_;
-    services.unsaved = &unsaved_;
+    services.keeper = keeper_.get();
     services.uploadThreads = &uploadThreads_;
     services.ledger = ledger_.get();
     auto camera = std::make_unique<capture::Camera>(services);

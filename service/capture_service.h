@@ -20,7 +20,7 @@
 #include "platform/keyring/keyring.h"
 #include "platform/media/login_cache.h"
 #include "service/camera_choice.h"
-#include "settings/unsaved_settings.h"
+#include "settings/settings_keeper.h"
 
 namespace qb::registry {
 class Store;
@@ -108,7 +108,7 @@ private:
     core::SystemClock clock_;
     media::LoginCache logins_;
     ftp::PassiveServers passiveServers_;
-    settings::UnsavedSettings unsaved_;
+    std::unique_ptr<settings::SettingsKeeper> keeper_;
     capture::UploadThreads uploadThreads_; // outlives the cameras
     std::unique_ptr<retention::Ledger> ledger_;
     std::map<QString, std::unique_ptr<capture::Camera>> cameras_; // by case-folded key
