@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "capture/kept_overlay.h"
 #include "platform/imaging/jpeg_encoder.h"
 #include "platform/media/jpeg_decoder.h"
 #include "settings/overlay_settings.h"
@@ -42,14 +43,17 @@ ComposeResult ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings&
 // encode; only the caption's and the watermark's rectangles become pixels to
 // draw on. Other frames go through pixels, as ComposeAndSaveDib does. The
 // codecs and the buffers are kept from one save to the next, so that frames of
-// a steady size allocate nothing in proportion to it. Fonts and the watermark
-// are loaded anew on every call. One per camera, user-interface thread.
+// a steady size allocate nothing in proportion to it, and so are the caption
+// and the watermark, made again only when their settings or the watermark's
+// file change (KeptOverlay). One per camera, user-interface thread.
 class FrameComposer {
 public:
     // The camera's JPEG, decorated, as a JPEG of quality 100 at `path`, written
     // atomically; BadFrame when it does not decode.
     ComposeResult ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
                                      const settings::OverlaySettings& params, const QString& path);
+    // How often the kept caption and watermark were made.
+    KeptOverlay::Made OverlayMade() const { return overlay_.HowOftenMade(); }
 
 private:
     media::JpegDecoder decoder_;
@@ -57,6 +61,7 @@ private:
     media::YcbcrPlanes planes_; // a 4:2:0 frame as decoded, drawn on in place
     QImage pixels_;             // any other frame, decoded to pixels
     QByteArray output_;         // the encoded file
+    KeptOverlay overlay_;       // at 96 dpi: a camera's JPEG gives no resolution
 };
 
 } // namespace qb::capture

@@ -1,7 +1,11 @@
 #include "platform/imaging/watermark.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
+
+#include <sys/stat.h>
+#include <time.h>
 
 namespace qb::imaging {
 namespace {
@@ -12,6 +16,36 @@ bool KeysSomething(const ColorKey& k) {
 
 bool InRange(int value, std::uint8_t low, std::uint8_t high) {
     return value >= low && value <= high;
+}
+
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+std::int64_t Nanoseconds(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * kNsPerSecond + t.tv_nsec;
+}
+
+// A file's times move in steps of the kernel's clock tick (a few
+// milliseconds), so a file written again within one step keeps its times: one
+// modified less than this long before it was read is read again next time.
+constexpr std::int64_t kSettleNs = 2 * kNsPerSecond;
+
+KeptWatermark::Stamp StampOf(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return {};
+    return {true,
+            static_cast<std::int64_t>(st.st_dev),
+            static_cast<std::int64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            Nanoseconds(st.st_mtim),
+            Nanoseconds(st.st_ctim)};
+}
+
+std::int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
 }
 
 } // namespace
@@ -45,6 +79,29 @@ QImage KeyedPicture(const QImage& picture, const std::optional<ColorKey>& key) {
         }
     }
     return keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+const QImage& KeptWatermark::Keyed(const QString& path, const std::optional<ColorKey>& key) {
+    const Stamp stamp = StampOf(path);
+    const bool fileChanged = !looked_ || path != path_ || stamp != stamp_ || !settled_;
+    if (fileChanged) {
+        path_ = path;
+        stamp_ = stamp;
+        looked_ = true;
+        picture_ = QImage();
+        settled_ = true;
+        if (stamp.regularFile) {
+            picture_ = LoadPicture(path);
+            ++reads_;
+            settled_ = stamp.modifiedNs < NowNs() - kSettleNs;
+        }
+    }
+    if (fileChanged || key != key_) {
+        keyed_ = KeyedPicture(picture_, key);
+        key_ = key;
+        ++keyings_;
+    }
+    return keyed_;
 }
 
 void DrawPicture(QPainter& painter, const QImage& picture, const QRectF& target) {
