@@ -18,6 +18,12 @@ void DrawKept(QImage& frame, const KeptOverlay& overlay) {
     overlay.Draw(painter);
 }
 
+ComposeResult Encoded(const QString& error) {
+    if (!error.isEmpty())
+        return {ComposeStatus::EncodeFailed, QStringLiteral("JPEG encoding: ") + error};
+    return {};
+}
+
 ComposeResult Write(const QString& path, const QByteArray& jpeg) {
     const imaging::WriteResult written = imaging::WriteFileAtomically(path, jpeg);
     if (!written.ok())
@@ -53,12 +59,33 @@ ComposeResult ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings&
 ComposeResult FrameComposer::ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
                                                 const settings::OverlaySettings& params,
                                                 const QString& path) {
+    const ComposeResult encoded =
+        requantizer_.Read(jpeg).isEmpty() ? Requantize(params) : DecodeAndEncode(jpeg, params);
+    if (!encoded.ok())
+        return encoded;
+    return Write(path, output_);
+}
+
+ComposeResult FrameComposer::Requantize(const settings::OverlaySettings& params) {
+    overlay_.Update(params, QSize(requantizer_.Width(), requantizer_.Height()));
+    const std::vector<imaging::PlanarLayer>& layers = overlay_.PlanarLayers();
+    for (const QPoint cell : overlay_.InkedCells()) {
+        const QPoint origin = cell * imaging::kYcbcr420CellSize;
+        requantizer_.Redraw(cell.x(), cell.y(), [&](const imaging::Ycbcr420& planes) {
+            for (const imaging::PlanarLayer& layer : layers)
+                imaging::BlendPlanarLayer(planes, origin, layer);
+        });
+    }
+    return Encoded(requantizer_.WriteInto(output_));
+}
+
+ComposeResult FrameComposer::DecodeAndEncode(std::span<const std::uint8_t> jpeg,
+                                             const settings::OverlaySettings& params) {
     const ComposeResult unreadable{ComposeStatus::BadFrame,
                                    QStringLiteral("the frame is not a picture that can be read")};
     const std::optional<media::PixelSize> size = decoder_.readHeader(jpeg.data(), jpeg.size());
     if (!size)
         return unreadable;
-    QString error;
     if (decoder_.isYcbcr420(jpeg.data(), jpeg.size())) {
         if (!decoder_.decodeYcbcr(jpeg.data(), jpeg.size(), *size, planes_,
                                   media::JpegDecoder::Quality::Exact))
@@ -67,26 +94,22 @@ ComposeResult FrameComposer::ComposeAndSaveJpeg(std::span<const std::uint8_t> jp
         overlay_.Update(params, QSize(size->width, size->height));
         for (const imaging::PlanarLayer& layer : overlay_.PlanarLayers())
             imaging::BlendPlanarLayer(picture, layer);
-        error = encoder_.EncodeInto(picture, kJpegQuality, output_);
-    } else {
-        const QSize frame(size->width, size->height);
-        if (pixels_.size() != frame) {
-            pixels_ = QImage(frame, QImage::Format_RGB32);
-            if (pixels_.isNull())
-                return {ComposeStatus::BadFrame, QStringLiteral("not enough memory for the frame")};
-            pixels_.setDotsPerMeterX(imaging::kFrameDotsPerMeter);
-            pixels_.setDotsPerMeterY(imaging::kFrameDotsPerMeter);
-        }
-        if (!decoder_.decodeBgrx(jpeg.data(), jpeg.size(), *size, pixels_.bits(),
-                                 static_cast<int>(pixels_.bytesPerLine())))
-            return unreadable;
-        overlay_.Update(params, frame);
-        DrawKept(pixels_, overlay_);
-        error = encoder_.EncodeInto(pixels_, kJpegQuality, output_);
+        return Encoded(encoder_.EncodeInto(picture, kJpegQuality, output_));
     }
-    if (!error.isEmpty())
-        return {ComposeStatus::EncodeFailed, QStringLiteral("JPEG encoding: ") + error};
-    return Write(path, output_);
+    const QSize frame(size->width, size->height);
+    if (pixels_.size() != frame) {
+        pixels_ = QImage(frame, QImage::Format_RGB32);
+        if (pixels_.isNull())
+            return {ComposeStatus::BadFrame, QStringLiteral("not enough memory for the frame")};
+        pixels_.setDotsPerMeterX(imaging::kFrameDotsPerMeter);
+        pixels_.setDotsPerMeterY(imaging::kFrameDotsPerMeter);
+    }
+    if (!decoder_.decodeBgrx(jpeg.data(), jpeg.size(), *size, pixels_.bits(),
+                             static_cast<int>(pixels_.bytesPerLine())))
+        return unreadable;
+    overlay_.Update(params, frame);
+    DrawKept(pixels_, overlay_);
+    return Encoded(encoder_.EncodeInto(pixels_, kJpegQuality, output_));
 }
 
 } // namespace qb::capture

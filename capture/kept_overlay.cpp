@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <utility>
+
 namespace qb::capture {
 
 KeptOverlay::KeptOverlay(int dotsPerMeterX, int dotsPerMeterY)
@@ -118,9 +121,20 @@ const std::vector<imaging::PlanarLayer>& KeptOverlay::PlanarLayers() {
                 frame, watermarkArea, [this](QPainter& painter) { DrawWatermark(painter); },
                 dotsPerMeter));
     }
+    inkedCells_.clear();
+    for (const imaging::PlanarLayer& layer : layers_)
+        inkedCells_.insert(inkedCells_.end(), layer.inkedCells.begin(), layer.inkedCells.end());
+    std::sort(inkedCells_.begin(), inkedCells_.end(),
+              [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+    inkedCells_.erase(std::unique(inkedCells_.begin(), inkedCells_.end()), inkedCells_.end());
     layerInputs_ = inputs_;
     ++layersDrawn_;
     return layers_;
+}
+
+const std::vector<QPoint>& KeptOverlay::InkedCells() {
+    PlanarLayers();
+    return inkedCells_;
 }
 
 KeptOverlay::Made KeptOverlay::HowOftenMade() const {

@@ -48,6 +48,8 @@ public:
     // the caption's and the watermark's rectangles, or one rectangle for both
     // where they overlap. Drawn again only when Update changed something.
     const std::vector<imaging::PlanarLayer>& PlanarLayers();
+    // The cells of the frame the layers ink, row by row, each once.
+    const std::vector<QPoint>& InkedCells();
 
     // How often each part was made so far.
     struct Made {
@@ -104,6 +106,7 @@ private:
     LayerInputs inputs_;
     std::optional<LayerInputs> layerInputs_; // what the layers were drawn for
     std::vector<imaging::PlanarLayer> layers_;
+    std::vector<QPoint> inkedCells_;
     int layersDrawn_ = 0;
 };
 

@@ -152,10 +152,14 @@ void BlendPlanarLayer(const Ycbcr420& part, QPoint partOrigin, const PlanarLayer
                         continue;
                     }
                     std::uint8_t& y = luma[r][here + i];
-                    const QRgb under = PixelOf(y, cb, cr);
-                    const QRgb p = qRgb(Over(qRed(top), qRed(under), alpha),
-                                        Over(qGreen(top), qGreen(under), alpha),
-                                        Over(qBlue(top), qBlue(under), alpha));
+                    // Opaque, it is what it covers (Over gives the top exactly).
+                    QRgb p = top;
+                    if (alpha != 255) {
+                        const QRgb under = PixelOf(y, cb, cr);
+                        p = qRgb(Over(qRed(top), qRed(under), alpha),
+                                 Over(qGreen(top), qGreen(under), alpha),
+                                 Over(qBlue(top), qBlue(under), alpha));
+                    }
                     y = Clamp(LumaOf(p));
                     sumCb += BlueDifferenceOf(p);
                     sumCr += RedDifferenceOf(p);
