@@ -123,11 +123,10 @@ struct JpegRequantizer::Codec {
         out.dest = &destination.manager;
         ready = true;
     }
+    // Also after a failed creation: libjpeg destroys only what it made.
     ~Codec() {
-        if (ready) {
-            jpeg_destroy_decompress(&in);
-            jpeg_destroy_compress(&out);
-        }
+        jpeg_destroy_decompress(&in);
+        jpeg_destroy_compress(&out);
     }
 
     // Called with a jump set: reads the rows' addresses and scales their
