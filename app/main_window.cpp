@@ -16,9 +16,9 @@
 #include "app/history_file.h"
 #include "app/main_window_template.h"
 #include "capture/stream_url.h"
+#include "platform/core/outside_text.h"
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/resources.h"
-#include "platform/media/stream_address.h"
 
 namespace qb::app {
 namespace {
@@ -181,8 +181,7 @@ void MainWindow::OnOpenCamUrl() {
         if (historyList->itemText(i) == entry)
             listed = true;
     if (pair) {
-        pair->OpenStream(address);
-        pair->OpenCamera(address);
+        pair->Open(address);
         pair->Show();
     }
     if (!listed) {
@@ -194,9 +193,9 @@ void MainWindow::OnOpenCamUrl() {
 QString HistoryEntryFor(const QString& address) {
     // Masked as the URL the address makes, so a typed scheme is not mistaken for a login.
     if (capture::HasWebScheme(address))
-        return media::MaskUrlPassword(address);
+        return core::MaskUrlPassword(address);
     const QString scheme = QStringLiteral("http://");
-    return media::MaskUrlPassword(scheme + address).mid(scheme.size());
+    return core::MaskUrlPassword(scheme + address).mid(scheme.size());
 }
 
 void MainWindow::OnHistorySelChange() {

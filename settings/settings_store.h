@@ -33,6 +33,11 @@ bool OpenCameraKey(registry::Store& store, const registry::Key& product, const Q
 // a key that cannot be opened applies nothing, silently.
 void LoadSettings(registry::Store& store, CameraSettings& settings, const LoadHooks& hooks);
 
+// Whether settings are stored under the camera key of this name.
+bool CameraKeyExists(registry::Store& store, const QString& name);
+// Removes the camera key of this name with everything below it; true when it is gone.
+bool DeleteCameraKey(registry::Store& store, const QString& name);
+
 // Why a save of the settings did not reach the disk.
 struct SaveFailure {
     QString file; // the settings file
@@ -41,8 +46,11 @@ struct SaveFailure {
 
 // Writes the 33 stored fields under the key named by settings.cameraUrl, all in
 // one transaction, each under its exact name: a value stored under another
-// spelling ("ofs") is replaced, keeping its place. The password and the box
-// flag are never written. A failed save writes nothing and says why.
+// spelling ("ofs") is replaced, keeping its place. The retention values
+// (KeepDays, KeepMegabytes, KeepRemoteDays, TimeLapse, TimeLapseFps) follow,
+// each only when it is not its default or is stored already, so a camera that
+// never set them keeps its 33 values alone. The password and the box flag are
+// never written. A failed save writes nothing and says why.
 std::optional<SaveFailure> SaveSettings(registry::Store& store, const CameraSettings& settings);
 
 } // namespace qb::settings
