@@ -153,11 +153,13 @@ void Camera::TellNotKept() {
 
 FtpUploader::Start Camera::Upload(const UploadJob& job) {
     const ftp::Target& login = job.target;
-    if (!secrets_.Keeps() && !login.server.isEmpty() && !job.remoteName.isEmpty() &&
+    const QString unknown = secrets_.WhyUnknown();
+    if (!unknown.isEmpty() && !login.server.isEmpty() && !job.remoteName.isEmpty() &&
         !login.user.isEmpty() && login.password.isEmpty() && !AnonymousUser(login.user)) {
-        const QString why = QStringLiteral("the FTP password of %1 is not kept without a keyring: "
-                                           "type it in the panel")
-                                .arg(login.user);
+        const QString why =
+            QStringLiteral("the FTP password of %1 %2: type it in the panel, or give it where "
+                           "passwords are kept")
+                .arg(login.user, unknown);
         if (!std::exchange(incompleteLoginLogged_, true))
             qCWarning(lcCapture).noquote() << LogName() + QStringLiteral(": no upload: ") + why;
         status_.upload = QStringLiteral("not uploaded %1: %2").arg(TimeOfDay(), why);
