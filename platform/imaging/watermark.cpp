@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/core/unique_fd.h"
@@ -74,6 +75,36 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, QString& failure)
     return bytes;
 }
 
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+std::int64_t Nanoseconds(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * kNsPerSecond + t.tv_nsec;
+}
+
+// A file's times move in steps of the kernel's clock tick (a few
+// milliseconds), so a file written again within one step keeps its times: one
+// modified less than this long before it was read is read again next time.
+constexpr std::int64_t kSettleNs = 2 * kNsPerSecond;
+
+KeptWatermark::Stamp StampOf(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return {};
+    return {true,
+            static_cast<std::int64_t>(st.st_dev),
+            static_cast<std::int64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            Nanoseconds(st.st_mtim),
+            Nanoseconds(st.st_ctim)};
+}
+
+std::int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
+}
+
 } // namespace
 
 PictureRead ReadPicture(const QString& path) {
@@ -137,6 +168,31 @@ QImage KeyedPicture(const QImage& picture, const std::optional<ColorKey>& key) {
         }
     }
     return keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+const QImage& KeptWatermark::Keyed(const QString& path, const std::optional<ColorKey>& key) {
+    const Stamp stamp = StampOf(path);
+    const bool fileChanged = !looked_ || path != path_ || stamp != stamp_ || !settled_;
+    if (fileChanged) {
+        path_ = path;
+        stamp_ = stamp;
+        looked_ = true;
+        picture_ = QImage();
+        settled_ = true;
+        if (stamp.regularFile) {
+            picture_ = LoadPicture(path);
+            ++reads_;
+            settled_ = stamp.modifiedNs < NowNs() - kSettleNs;
+        } else if (!path.isEmpty()) {
+            LoadPicture(path); // reads nothing but says, once, why there is no picture
+        }
+    }
+    if (fileChanged || key != key_) {
+        keyed_ = KeyedPicture(picture_, key);
+        key_ = key;
+        ++keyings_;
+    }
+    return keyed_;
 }
 
 void DrawPicture(QPainter& painter, const QImage& picture, const QRectF& target) {
