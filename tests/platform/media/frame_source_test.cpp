@@ -192,6 +192,7 @@ TEST(FrameSource, ASingleImageAddressCountsEachImageAsAFrame) {
     TestcamProcess cam;
     ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
     FrameSource source(cam.imageUrl());
+    source.SetPictureSeen(true);
     source.Start();
     EXPECT_TRUE(WaitFrames(source, 2));
     ASSERT_NE(source.NewestFrame(), nullptr);
