@@ -15,27 +15,9 @@
 #include "platform/media/login_cache.h"
 #include "platform/media/multipart_splitter.h"
 #include "platform/media/response_head.h"
+#include "platform/media/stream_status.h"
 
 namespace qb::media {
-
-enum class LoginSource { None, Address, Cache, Prompt };
-
-// The login a connection attempt uses and where it came from.
-struct AttemptLogin {
-    Login login;
-    LoginSource source = LoginSource::None;
-};
-
-struct StreamStatus {
-    enum class Phase { Connecting, Playing, Waiting };
-    Phase phase = Phase::Connecting;
-    std::uint64_t attempt = 0; // counts connection attempts
-    int httpStatus = 0;        // status of the failed attempt; 0 for none
-    QString error;             // what went wrong, free of passwords; empty while fine
-    QString notice;            // said over the picture while playing (frames refused)
-    int retryInSeconds = 0;    // while waiting
-    AttemptLogin login;        // what the (last) attempt logged in with
-};
 
 // One received picture: the JPEG as it came and its size from its headers.
 struct Frame {
@@ -56,12 +38,7 @@ struct StreamConfig {
 // keeps only the newest, and reconnects with back-off for as long as it lives.
 class StreamWorker {
 public:
-    // Called on the stream thread; they must be quick and thread-safe.
-    struct Callbacks {
-        std::function<AttemptLogin()> login; // asked before each attempt
-        std::function<void()> frameArrived;
-        std::function<void()> statusChanged;
-    };
+    using Callbacks = StreamCallbacks;
 
     StreamWorker(StreamConfig config, Callbacks callbacks);
     // Stops the transfer at once (also while connecting) and joins the thread.
