@@ -82,6 +82,8 @@ bool SplitAuthority(const QString& authority, QString& host, QString& port, bool
         hostEnd = colon;
     }
     host = authority.left(hostEnd);
+    if (!authority.startsWith(u'[') && host.contains(u':'))
+        return false; // an IPv6 address without its brackets
     hasPort = hostEnd < authority.size();
     port = hasPort ? authority.mid(hostEnd + 1) : QString();
     return true;
@@ -147,7 +149,7 @@ QString WhyAddressRefused(const QString& address) {
     if (!SplitAuthority(a.authority, host, port, hasPort) || host.isEmpty() ||
         host == QLatin1String("[]"))
         return QStringLiteral("The camera address names no camera: it needs a host name or "
-                              "IP address.");
+                              "IP address (an IPv6 address in brackets: [fe80::1]).");
     if (hasPort && !IsPort(port))
         return QStringLiteral("The port of the camera address must be a number from 1 to "
                               "65535.");

@@ -1,6 +1,6 @@
 // The camera address rules on any typed text: the stream URL is stable, the
 // key and the listed address show no password, the reason for a refusal
-// repeats nothing typed, and an address that is asked is one the clients take.
+// holds no login, and an address that is asked is one the clients take.
 #include <cstddef>
 #include <cstdint>
 
@@ -24,19 +24,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const media::StreamAddress address = media::ParseStreamAddress(url);
     const QString why = capture::WhyAddressRefused(typed);
-    if (address.password.size() > 3) {
-        const QString password = u':' + address.password + u'@';
-        Check(!capture::SettingsKeyFor(typed).contains(password), "the key holds the password");
-        Check(!capture::MaskedAddress(typed).contains(password), "the list holds the password");
-        Check(!why.contains(address.password), "the reason holds the password");
-    }
+    const auto masked = [](const QString& shown) {
+        const QString password = media::ParseStreamAddress(shown).password;
+        return password.isEmpty() || password == QLatin1String("***");
+    };
+    Check(masked(capture::SettingsKeyFor(typed)), "the key holds a password");
+    const QString listed = capture::MaskedAddress(typed);
+    Check(masked(capture::HasScheme(typed) ? listed : QStringLiteral("http://") + listed),
+          "the list holds a password");
+    Check(!why.contains(u'@'), "the reason holds a login");
     if (why.isEmpty()) {
         const QString scheme = url.left(url.indexOf(QLatin1String("://"))).toLower();
         Check(scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
                   scheme == QLatin1String("rtsp"),
               "an address of another scheme is asked");
         for (QChar c : url)
-            Check(c.unicode() > 0x20 && c.unicode() != 0x7F, "a blank or control character is sent");
+            Check(c.unicode() > 0x20 && c.unicode() != 0x7F,
+                  "a blank or control character is sent");
         const QString port = address.hostPort.mid(address.hostPort.lastIndexOf(u':') + 1);
         bool number = false;
         const int value = port.toInt(&number);

@@ -12,12 +12,12 @@ namespace qb::media {
 
 namespace {
 
-constexpr int kBlock = 16;
+constexpr int kBlock = 32;
 
 // Limited range (luma 16-235, chroma 16-240) to full range: x 255/219 and
 // x 255/224 in 8-bit fixed point, written as d + d * k / 256 so that every
 // step fits 16 bits. Blocks of a fixed length, so that the compiler
-// vectorises them.
+// vectorises them, once for AVX2 and once for any x86-64 (the loader picks).
 inline std::uint8_t StretchLumaSample(int y) {
     const int d = y - 16;
     return static_cast<std::uint8_t>(std::clamp(d + ((d * 42 + 128) >> 8), 0, 255));
@@ -28,7 +28,8 @@ inline std::uint8_t StretchChromaSample(int c) {
     return static_cast<std::uint8_t>(std::clamp(d + ((d * 35 + 128) >> 8) + 128, 0, 255));
 }
 
-void StretchLuma(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int count) {
+[[gnu::target_clones("avx2", "default")]] void
+StretchLuma(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int count) {
     int i = 0;
     for (; i + kBlock <= count; i += kBlock)
         for (int j = 0; j < kBlock; ++j)
@@ -37,7 +38,8 @@ void StretchLuma(const std::uint8_t* __restrict in, std::uint8_t* __restrict out
         out[i] = StretchLumaSample(in[i]);
 }
 
-void StretchChroma(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int count) {
+[[gnu::target_clones("avx2", "default")]] void
+StretchChroma(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int count) {
     int i = 0;
     for (; i + kBlock <= count; i += kBlock)
         for (int j = 0; j < kBlock; ++j)

@@ -91,6 +91,8 @@ TEST(StreamUrl, ABadAddressIsRefusedWithTheReason) {
         {"viewer:pw@:81", "names no camera"},
         {"[::1:8080", "names no camera"},
         {"[::1]x", "names no camera"},
+        {"::5", "in brackets"},
+        {"fe80::1:554", "in brackets"},
         {"cam/a b", "blank"},
         {"rtsp://cam/live\r\nX-Injected: 1", "line break"},
     };

@@ -61,11 +61,15 @@ def serve(args):
     sources = (" videotestsrc is-live=true pattern=smpte horizontal-speed=2 ! %s ! scene. "
                " videotestsrc is-live=true pattern=snow ! %s ! scene. " % (raw, raw))
     if args.codec == "h264":
+        # A keyframe every --gop pictures and nowhere else: the noise would
+        # look like a cut of scene at every picture.
         encode = ("x264enc tune=zerolatency speed-preset=veryfast bitrate=%d key-int-max=%d "
+                  "option-string=scenecut=0 "
                   "! video/x-h264,profile=%s ! rtph264pay name=pay0 pt=96 config-interval=1"
                   % (args.bitrate, args.gop, args.profile))
     else:
         encode = ("x265enc tune=zerolatency speed-preset=ultrafast bitrate=%d key-int-max=%d "
+                  "option-string=scenecut=0 "
                   "! rtph265pay name=pay0 pt=96 config-interval=1" % (args.bitrate, args.gop))
 
     server = GstRtspServer.RTSPServer()
