@@ -3,7 +3,7 @@
 // stream, all in one run.
 //
 //   bench_rtsp [--seconds 40] [--size 1280x720] [--fps 25] [--bitrate 3000]
-//              [--gop 50] [--save-every 10]
+//              [--gop 50] [--save-every 10] [--codec h264|h265]
 //
 // One GStreamer RTSP server (tests/support/rtsp_camera.py, one shared
 // encoder, so every client gets the same bytes) serves every client at once:
@@ -51,6 +51,7 @@ struct Options {
     int bitrate = 3000;
     int gop = 50;
     int saveEvery = 10;
+    QString codec = QStringLiteral("h264");
 };
 
 Options Parse(const QStringList& args) {
@@ -70,6 +71,8 @@ Options Parse(const QStringList& args) {
             o.gop = value.toInt();
         else if (name == QLatin1String("--save-every"))
             o.saveEvery = value.toInt();
+        else if (name == QLatin1String("--codec"))
+            o.codec = value;
     }
     return o;
 }
@@ -207,8 +210,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const Options o = Parse(app.arguments());
     qb::test::RtspCameraProcess camera;
-    if (!camera.start({"serve", "--shared", "--size", o.size, "--fps", QString::number(o.fps),
-                       "--bitrate", QString::number(o.bitrate), "--gop", QString::number(o.gop)})) {
+    if (!camera.start({"serve", "--shared", "--codec", o.codec, "--size", o.size, "--fps",
+                       QString::number(o.fps), "--bitrate", QString::number(o.bitrate), "--gop",
+                       QString::number(o.gop)})) {
         std::fprintf(stderr, "%s\n", qPrintable(camera.errorText()));
         return 1;
     }
@@ -287,9 +291,10 @@ int main(int argc, char** argv) {
                            "hidden, saving",
                            "ffmpeg -f null",
                            "ffmpeg -threads 1 -f null"};
-    std::printf("%s %d fps H.264, %d kbit/s, keyframe every %d pictures; %.1f s measured; "
+    std::printf("%s %d fps %s, %d kbit/s, keyframe every %d pictures; %.1f s measured; "
                 "%d saves (%d not current)\n",
-                qPrintable(o.size), o.fps, o.bitrate, o.gop, elapsed, saves, stale);
+                qPrintable(o.size), o.fps, qPrintable(o.codec), o.bitrate, o.gop, elapsed, saves,
+                stale);
     std::printf("| client | frames/s | pictures decoded | CPU s/s | against ffmpeg | against "
                 "ffmpeg -threads 1 |\n|---|---|---|---|---|---|\n");
     const double reference = (cpu1[4] - cpu0[4]) / elapsed;
