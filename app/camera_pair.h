@@ -12,8 +12,8 @@ namespace qb::app {
 class CameraPair {
 public:
     virtual ~CameraPair() = default;
-    virtual void OpenStream(const QString& address) = 0;
-    virtual void OpenCamera(const QString& address) = 0;
+    // Opens the camera of the address (its settings, its stream), then its windows.
+    virtual void Open(const QString& address) = 0;
     virtual void Show() = 0;
 };
 

@@ -5,24 +5,30 @@
 
 #include "app/window_placement.h"
 #include "capture/stream_url.h"
+#include "platform/text/logfont.h"
 #include "windows/camera_panel.h"
 #include "windows/live_view_window.h"
+#include "windows/settings_boxes.h"
 
 namespace qb::app {
 namespace {
 
 class Pair final : public CameraPair {
 public:
-    Pair(const CameraWindows& windows, windows::LiveViewWindow* view, windows::CameraPanel* panel,
-         QWidget* near)
-        : windows_(windows), view_(view), panel_(panel), near_(near) {}
-    void OpenStream(const QString& address) override {
-        if (view_)
-            view_->OpenStream(address);
-    }
-    void OpenCamera(const QString& address) override {
-        if (panel_)
-            panel_->OpenCamera(address);
+    Pair(const CameraWindows& windows, std::shared_ptr<capture::Camera> camera,
+         windows::LiveViewWindow* view, windows::CameraPanel* panel, QWidget* near)
+        : windows_(windows), camera_(std::move(camera)), view_(view), panel_(panel), near_(near) {}
+    void Open(const QString& address) override {
+        // A camera without a stored caption font gets the panel's own.
+        const text::LOGFONTA fallbackFont =
+            text::LogFontFromQFont(panel_ ? panel_->font() : QFont());
+        const std::optional<QString> storeError = camera_->Open(address, fallbackFont);
+        // The box's event loop lets the user close the windows meanwhile.
+        windows::TellSettingsNotRead(windows_.WindowServices().prompter, storeError);
+        if (view_ && !view_->IsWindowDestroyed())
+            view_->OpenStream();
+        if (panel_ && !panel_->IsWindowDestroyed())
+            panel_->OpenCamera();
     }
     void Show() override {
         if (view_ && panel_)
@@ -35,6 +41,7 @@ public:
 
 private:
     const CameraWindows& windows_;
+    std::shared_ptr<capture::Camera> camera_;
     // Guarded: a box shown while opening could let the user close them.
     QPointer<windows::LiveViewWindow> view_;
     QPointer<windows::CameraPanel> panel_;
@@ -85,15 +92,15 @@ std::unique_ptr<CameraPair> CameraWindows::Construct(QWidget* parent) {
     auto* view = new windows::LiveViewWindow(windowServices_, camera, parent);
     auto* panel = new windows::CameraPanel(windowServices_.prompter, camera, parent);
     ForgetClosed();
-    open_.push_back(OpenCamera{camera, view, panel});
-    return std::make_unique<Pair>(*this, view, panel, parent);
+    open_.push_back(OpenedCamera{camera, view, panel});
+    return std::make_unique<Pair>(*this, camera, view, panel, parent);
 }
 
 bool CameraWindows::ShowOpenCamera(const QString& address) {
     ForgetClosed();
     // Stored keys compare by their case folding.
     const QString key = capture::SettingsKeyFor(address).toCaseFolded();
-    for (const OpenCamera& open : open_) {
+    for (const OpenedCamera& open : open_) {
         const auto camera = open.camera.lock();
         if (!camera || camera->IsClosed() || camera->SettingsKey().toCaseFolded() != key)
             continue;
@@ -109,7 +116,7 @@ bool CameraWindows::ShowOpenCamera(const QString& address) {
 void CameraWindows::Place(windows::LiveViewWindow& view, windows::CameraPanel& panel,
                           const QWidget* near) const {
     QList<QPoint> taken;
-    for (const OpenCamera& open : open_)
+    for (const OpenedCamera& open : open_)
         if (IsOpen(open.view) && open.view != &view)
             taken.append(open.view->pos());
     const QMargins margins = FrameMargins(near);
@@ -123,13 +130,14 @@ void CameraWindows::Place(windows::LiveViewWindow& view, windows::CameraPanel& p
 void CameraWindows::StoreOpenCameras() {
     // A panel's box may close cameras meanwhile: work on a copy.
     const auto open = open_;
-    for (const OpenCamera& known : open)
+    for (const OpenedCamera& known : open)
         if (const auto camera = known.camera.lock())
-            camera->ReadAndStoreSettings();
+            windows::TellSettingsNotStored(windowServices_.prompter,
+                                           camera->ReadAndStoreSettings());
 }
 
 void CameraWindows::ForgetClosed() {
-    std::erase_if(open_, [](const OpenCamera& open) {
+    std::erase_if(open_, [](const OpenedCamera& open) {
         const auto camera = open.camera.lock();
         return !camera || camera->IsClosed();
     });

@@ -26,6 +26,7 @@ class CameraWindows final : public CameraPairFactory {
 public:
     CameraWindows(const capture::CameraServices& camera, const windows::WindowServices& windows,
                   AvailableArea area = ScreenAreaNear);
+    const windows::WindowServices& WindowServices() const { return windowServices_; }
     std::unique_ptr<CameraPair> Construct(QWidget* parent) override;
     bool ShowOpenCamera(const QString& address) override;
     void StoreOpenCameras() override;
@@ -36,7 +37,7 @@ public:
 
 private:
     // The windows own the camera and themselves; these only look.
-    struct OpenCamera {
+    struct OpenedCamera {
         std::weak_ptr<capture::Camera> camera;
         QPointer<windows::LiveViewWindow> view;
         QPointer<windows::CameraPanel> panel;
@@ -46,7 +47,7 @@ private:
     capture::CameraServices cameraServices_;
     windows::WindowServices windowServices_;
     AvailableArea area_;
-    std::vector<OpenCamera> open_;
+    std::vector<OpenedCamera> open_;
 };
 
 } // namespace qb::app

@@ -1,7 +1,12 @@
 #include "app/command_line.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+
+#include "platform/core/outside_text.h"
 
 namespace qb::app {
 
@@ -17,6 +22,13 @@ QStringList AddressesFromCommandLine(const QCoreApplication& app) {
         QStringLiteral("A camera to open at start, as typed into the main window "
                        "(host[:port][/path])."),
         QStringLiteral("[ADDRESS...]"));
+    // The parser's complaint quotes what it was given: it goes out as one safe line.
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(core::SafeText(parser.errorText())));
+        std::exit(EXIT_FAILURE);
+    }
+    // --help and --version.
     parser.process(app);
     return parser.positionalArguments();
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/core/outside_text.h"
 
 namespace qb::app {
 namespace {
@@ -30,26 +33,63 @@ bool MakePrivateFolders(const QString& folder) {
     return ::stat(QFile::encodeName(clean).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-QByteArray Numbered(const QString& path, int number) {
-    return QFile::encodeName(number == 0 ? path
-                                         : path + QLatin1Char('.') + QString::number(number));
+QByteArray Numbered(const QString& name, int number) {
+    return QFile::encodeName(number == 0 ? name
+                                         : name + QLatin1Char('.') + QString::number(number));
+}
+
+QString ErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
 
-LogFile::LogFile(QString path, LogFileLimits limits) : path_(std::move(path)), limits_(limits) {}
+LogFile::LogFile(QString path, LogFileLimits limits)
+    : path_(std::move(path)), folderPath_(QFile::encodeName(QFileInfo(path_).path())),
+      name_(QFileInfo(path_).fileName()), limits_(limits) {}
+
+bool LogFile::Refuse(const QString& why) {
+    if (!toldWhyNot_) {
+        toldWhyNot_ = true;
+        // Not through the log: this is the log.
+        std::fprintf(stderr, "quillbeam: the activity log %s cannot be written: %s\n",
+                     qPrintable(core::SafeText(path_)), qPrintable(why));
+    }
+    return false;
+}
 
 bool LogFile::Open() {
-    if (!MakePrivateFolders(QFileInfo(path_).path()))
-        return false;
+    if (!MakePrivateFolders(QFile::decodeName(folderPath_)))
+        return Refuse(QStringLiteral("its folder cannot be made (%1)").arg(ErrorText(errno)));
     // Never through a link, never blocking on something that is not a file.
-    UniqueFd fd(::open(Numbered(path_, 0).constData(),
-                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    UniqueFd folder(
+        ::open(folderPath_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) {
+        const int openError = errno;
+        struct stat there {};
+        if (::lstat(folderPath_.constData(), &there) == 0 && S_ISLNK(there.st_mode))
+            return Refuse(QStringLiteral("its folder is a symbolic link"));
+        return Refuse(QStringLiteral("its folder cannot be opened (%1)").arg(ErrorText(openError)));
+    }
+    UniqueFd fd(::openat(folder.get(), Numbered(name_, 0).constData(),
+                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                         0600));
+    const int openError = errno;
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        struct stat there {};
+        if (::fstatat(folder.get(), Numbered(name_, 0).constData(), &there, AT_SYMLINK_NOFOLLOW) ==
+            0) {
+            if (S_ISLNK(there.st_mode))
+                return Refuse(QStringLiteral("it is a symbolic link"));
+            if (!S_ISREG(there.st_mode))
+                return Refuse(QStringLiteral("it is not a regular file"));
+        }
+        return Refuse(ErrorText(openError));
+    }
     if ((info.st_mode & 077) != 0)
         ::fchmod(fd.get(), 0600); // a file left readable by others becomes private
+    folder_ = std::move(folder);
     file_ = std::move(fd);
     size_ = info.st_size;
     return true;
@@ -58,9 +98,10 @@ bool LogFile::Open() {
 void LogFile::Rotate() {
     file_.reset();
     for (int number = limits_.olderFiles; number > 0; --number)
-        std::rename(Numbered(path_, number - 1).constData(), Numbered(path_, number).constData());
+        ::renameat(folder_.get(), Numbered(name_, number - 1).constData(), folder_.get(),
+                   Numbered(name_, number).constData());
     if (limits_.olderFiles <= 0)
-        ::unlink(Numbered(path_, 0).constData());
+        ::unlinkat(folder_.get(), Numbered(name_, 0).constData(), 0);
 }
 
 bool LogFile::Append(const QByteArray& line) {

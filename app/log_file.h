@@ -15,8 +15,10 @@ struct LogFileLimits {
 
 // Appends whole lines to a private file (0600, its folder made 0700), moving it
 // to <path>.1 and older ones one number up when the next line would overflow
-// it. A line that cannot be written is dropped; the file is opened again for
-// the next line.
+// it. Neither the file nor its folder is taken through a link, and only a
+// regular file is written. A line that cannot be written is dropped; the file
+// is opened again for the next line. The first time it cannot be opened, one
+// line on standard error says why.
 class LogFile {
 public:
     LogFile(QString path, LogFileLimits limits);
@@ -27,12 +29,18 @@ public:
 
 private:
     bool Open();
+    // Why the file cannot be opened, told once; false.
+    bool Refuse(const QString& why);
     void Rotate();
 
     QString path_;
+    QByteArray folderPath_;
+    QString name_;
     LogFileLimits limits_;
+    UniqueFd folder_; // the renames of a rotation happen in this folder, wherever it is moved
     UniqueFd file_;
     qint64 size_ = 0;
+    bool toldWhyNot_ = false;
 };
 
 } // namespace qb::app

@@ -16,6 +16,7 @@
 #include "app/history_file.h"
 #include "app/main_window_template.h"
 #include "capture/stream_url.h"
+#include "platform/core/outside_text.h"
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/resources.h"
 
@@ -180,8 +181,7 @@ void MainWindow::OnOpenCamUrl() {
         if (historyList->itemText(i) == entry)
             listed = true;
     if (pair) {
-        pair->OpenStream(address);
-        pair->OpenCamera(address);
+        pair->Open(address);
         pair->Show();
     }
     if (!listed) {

@@ -5,6 +5,7 @@
 #include "app/camera_windows.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "capture/upload_threads.h"
 #include "platform/core/clock.h"
 #include "platform/dialogs/qt_prompter.h"
 #include "platform/dialogs/resources.h"
@@ -19,20 +20,7 @@ namespace qb::app {
 
 QuillbeamApp::QuillbeamApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
-QuillbeamApp::~QuillbeamApp() {
-    if (activityLog_)
-        qInstallMessageHandler(previousHandler_);
-}
-
-void QuillbeamApp::ForwardMessage(QtMsgType type, const QMessageLogContext& context,
-                                  const QString& message) {
-    auto* app = qobject_cast<QuillbeamApp*>(QCoreApplication::instance());
-    if (!app)
-        return;
-    app->activityLog_->Take(type, context.category, message);
-    if (app->previousHandler_)
-        app->previousHandler_(type, context, message);
-}
+QuillbeamApp::~QuillbeamApp() = default;
 
 bool QuillbeamApp::InitInstance() {
     // The profile key the framework is given; the program keeps no settings of its own there.
@@ -43,7 +31,7 @@ bool QuillbeamApp::InitInstance() {
     setQuitOnLastWindowClosed(false);
     const QStringList addresses = AddressesFromCommandLine(*this);
     activityLog_ = std::make_unique<ActivityLog>(DefaultActivityLogPath());
-    previousHandler_ = qInstallMessageHandler(&QuillbeamApp::ForwardMessage);
+    activityLog_->InstallMessageHandler();
     qCInfo(lcApp).noquote() << "Quillbeam" << applicationVersion() << "started";
 
     prompter_ = std::make_unique<dialogs::QtPrompter>();
@@ -53,16 +41,20 @@ bool QuillbeamApp::InitInstance() {
     store_ = std::make_unique<registry::Store>(registry::DefaultRegistryPath());
     unsaved_ = std::make_unique<settings::UnsavedSettings>();
     passiveServers_ = std::make_unique<ftp::PassiveServers>();
+    uploadThreads_ = std::make_unique<capture::UploadThreads>();
     cameras_ = std::make_unique<CameraWindows>(
-        capture::CameraServices{*prompter_, *clock_, *store_, keyring_.get(), logins_.get(),
-                                passiveServers_.get(), unsaved_.get()},
-        windows::WindowServices{*prompter_, logins_.get()});
+        capture::CameraServices{*clock_, *store_, keyring_.get(), logins_.get(),
+                                passiveServers_.get(), unsaved_.get(), uploadThreads_.get()},
+        windows::WindowServices{*prompter_});
     auto mainWindow = std::make_unique<MainWindow>(*prompter_, cameras_.get());
     mainWindow->OpenAtStart(addresses);
     mainWindow->DoModal();
     mainWindow.reset();
-    // The program ends without destructors: what is queued goes to the file now.
-    activityLog_->Flush();
+    // The program ends without destructors: the passwords the panels stored
+    // reach the keyring, what is queued goes to the log file now, and what a
+    // thread still running logs later goes there at once.
+    keyring_->Finish(std::chrono::seconds(5));
+    activityLog_->Close();
     return false;
 }
 

@@ -2,7 +2,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QtGlobal>
 
 namespace qb::core {
 class Clock;
@@ -25,6 +24,9 @@ class UnsavedSettings;
 namespace qb::ftp {
 class PassiveServers;
 }
+namespace qb::capture {
+class UploadThreads;
+}
 
 namespace qb::app {
 
@@ -44,12 +46,7 @@ public:
     bool InitInstance();
 
 private:
-    // The program's logging categories feed the activity log, then go where they went before.
-    static void ForwardMessage(QtMsgType type, const QMessageLogContext& context,
-                               const QString& message);
-
     std::unique_ptr<ActivityLog> activityLog_; // first: it outlives every thread that logs
-    QtMessageHandler previousHandler_ = nullptr;
     std::unique_ptr<dialogs::Prompter> prompter_;
     std::unique_ptr<core::Clock> clock_;
     std::unique_ptr<media::LoginCache> logins_;
@@ -57,6 +54,7 @@ private:
     std::unique_ptr<registry::Store> store_;
     std::unique_ptr<settings::UnsavedSettings> unsaved_;
     std::unique_ptr<ftp::PassiveServers> passiveServers_;
+    std::unique_ptr<capture::UploadThreads> uploadThreads_;
     std::unique_ptr<CameraPairFactory> cameras_;
 };
 

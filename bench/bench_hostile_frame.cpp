@@ -7,10 +7,10 @@
 // on the offscreen platform: one plays the simulated camera (640 x 480), the
 // other a hostile camera (tests/support/hostile_camera.py) that sends one good
 // 8 x 8 frame and then only frames of the same 600-odd bytes whose header
-// claims --claims pixels, both at --fps. Once a second the hostile control is
-// asked for its frame, as a save does (GrabFrame). Printed: peak resident
-// memory over the run, repaints per second of the friendly control, the
-// longest GrabFrame and what it gave, what the hostile control says.
+// claims --claims pixels, both at --fps. Once a second the hostile camera's
+// newest frame is taken and decoded at full size, as a save does. Printed:
+// peak resident memory over the run, repaints per second of the friendly view,
+// the longest such grab and what it gave, what the hostile view says.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -19,15 +19,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
-#include <QtEndian>
 
 #include "bench/bench_support.h"
-#include "platform/media/mjpeg_player.h"
+#include "platform/media/frame_source.h"
+#include "platform/mediaview/frame_view.h"
 #include "tests/platform/media/test_jpeg.h"
 #include "tests/support/hostile_camera_process.h"
 #include "tests/support/testcam_process.h"
 
-using qb::media::MjpegPlayer;
+using qb::media::FrameSource;
+using qb::mediaview::FrameView;
 
 namespace {
 
@@ -59,18 +60,20 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    MjpegPlayer friendly;
-    MjpegPlayer hostile;
-    for (MjpegPlayer* control : {&friendly, &hostile}) {
-        control->resize(906, 536);
-        control->show();
+    FrameSource friendlySource(friendlyCamera.streamUrl());
+    FrameSource hostileSource(hostileCamera.streamUrl());
+    FrameView friendly;
+    FrameView hostile;
+    friendly.SetSource(&friendlySource);
+    hostile.SetSource(&hostileSource);
+    for (FrameView* view : {&friendly, &hostile}) {
+        view->resize(906, 536);
+        view->show();
     }
     const long long peakBefore = qb::bench::PeakResidentKiB();
-    friendly.SetStreamUrl(friendlyCamera.streamUrl());
-    friendly.StartStream();
-    hostile.SetStreamUrl(hostileCamera.streamUrl());
-    hostile.StartStream();
-    if (!QTest::qWaitFor([&] { return friendly.FramesReceived() > 0; }, 10000)) {
+    friendlySource.Start();
+    hostileSource.Start();
+    if (!QTest::qWaitFor([&] { return friendlySource.FramesReceived() > 0; }, 10000)) {
         std::fprintf(stderr, "the friendly camera sent no frame\n");
         return 1;
     }
@@ -81,24 +84,30 @@ int main(int argc, char** argv) {
     double longestGrabMs = 0;
     std::string grabbed = "nothing";
     QString said;
+    qb::media::JpegDecoder decoder;
     while (run.elapsed() < qint64(seconds) * 1000) {
         QTest::qWait(1000);
         QElapsedTimer grab;
         grab.start();
-        QByteArray dib;
-        std::int32_t count = 0;
-        const bool ok = hostile.GrabFrame(1, dib, count);
+        const auto newest = hostileSource.NewestFrame();
+        bool ok = false;
+        if (newest) {
+            std::vector<std::uint8_t> pixels(std::size_t(newest->size.width) * newest->size.height *
+                                             4);
+            ok = decoder.decodeBgrx(newest->jpeg.data(), newest->jpeg.size(), newest->size,
+                                    pixels.data(), newest->size.width * 4);
+        }
         longestGrabMs = std::max(longestGrabMs, double(grab.nsecsElapsed()) / 1e6);
         if (ok)
-            grabbed = std::to_string(qFromLittleEndian<std::int32_t>(dib.constData() + 4)) + " x " +
-                      std::to_string(-qFromLittleEndian<std::int32_t>(dib.constData() + 8)) + ", " +
-                      std::to_string(count) + " bytes";
+            grabbed = std::to_string(newest->size.width) + " x " +
+                      std::to_string(newest->size.height) + ", " +
+                      std::to_string(newest->jpeg.size()) + " bytes";
         if (!hostile.StatusText().isEmpty())
             said = hostile.StatusText();
     }
     const double elapsed = double(run.elapsed()) / 1000;
     std::printf("| claims | seconds | peak RSS growth MiB | friendly repaints/s | longest grab ms "
-                "| grab gave | hostile control said |\n|---|---|---|---|---|---|---|\n");
+                "| grab gave | hostile view said |\n|---|---|---|---|---|---|---|\n");
     std::printf("| %s | %.0f | %.1f | %.1f | %.1f | %s | %s |\n", qPrintable(claims), elapsed,
                 double(qb::bench::PeakResidentKiB() - peakBefore) / 1024,
                 double(friendly.DisplayDecodes() - decodesAtStart) / elapsed, longestGrabMs,

@@ -27,13 +27,34 @@
 
 #include "bench/bare_decode.h"
 #include "bench/process_cpu.h"
-#include "platform/media/mjpeg_player.h"
+#include "platform/media/frame_source.h"
+#include "platform/mediaview/frame_view.h"
 #include "tests/support/testcam_process.h"
 
 using qb::bench::BareDecodeSeconds;
 using qb::bench::CpuSeconds;
 using qb::bench::ThreadCpuTimes;
-using qb::media::MjpegPlayer;
+using qb::media::FrameSource;
+using qb::mediaview::FrameView;
+
+namespace {
+
+// One camera's source and the view that shows it, as in a live view.
+struct Control {
+    explicit Control(const QString& url) : source(url) { view.SetSource(&source); }
+    std::uint64_t FramesReceived() const { return source.FramesReceived(); }
+    std::uint64_t DisplayDecodes() const { return view.DisplayDecodes(); }
+    QByteArray NewestJpeg() const {
+        const auto frame = source.NewestFrame();
+        return frame ? QByteArray(reinterpret_cast<const char*>(frame->jpeg.data()),
+                                  qsizetype(frame->jpeg.size()))
+                     : QByteArray();
+    }
+    FrameSource source;
+    FrameView view;
+};
+
+} // namespace
 
 namespace {
 
@@ -102,20 +123,20 @@ Result Measure(const QString& url, int streams, Mode mode, int seconds) {
     Result r;
     r.streams = streams;
     const double residentBefore = ResidentMiB();
-    std::vector<std::unique_ptr<MjpegPlayer>> controls;
+    std::vector<std::unique_ptr<Control>> controls;
     PaintCounter painted;
     for (int i = 0; i < streams; ++i) {
-        auto control = std::make_unique<MjpegPlayer>();
-        control->resize(kWidgetWidth, kWidgetHeight);
-        control->SetSmoothScaling(mode == Mode::Smooth);
-        control->installEventFilter(&painted);
+        auto control = std::make_unique<Control>(url);
+        FrameView& view = control->view;
+        view.resize(kWidgetWidth, kWidgetHeight);
+        view.SetSmoothScaling(mode == Mode::Smooth);
+        view.installEventFilter(&painted);
         if (visible) {
-            control->show();
-            QObject::connect(control.get(), &MjpegPlayer::StreamTick, control.get(),
-                             [c = control.get()] { c->repaint(); });
+            view.show();
+            QObject::connect(&control->source, &FrameSource::frameArrived, &view,
+                             [v = &view] { v->repaint(); });
         }
-        control->SetStreamUrl(url);
-        control->StartStream();
+        control->source.Start();
         controls.push_back(std::move(control));
     }
     RunEventLoop(kWarmupMs);

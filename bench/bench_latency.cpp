@@ -25,7 +25,7 @@
 #include "bench/bench_overlay.h"
 #include "bench/bench_support.h"
 #include "platform/imaging/atomic_file.h"
-#include "platform/media/mjpeg_player.h"
+#include "platform/media/frame_source.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
 
@@ -149,12 +149,12 @@ void BM_TickToFile(benchmark::State& state) {
     }
 
     TickStart start(pair.clock);
-    qb::media::MjpegPlayer* control = pair.view->MediaControl();
+    qb::media::FrameSource* control = pair.camera->Source();
     control->installEventFilter(&start);
     Clock::time_point end;
     int ticks = 0;
     QObject context;
-    QObject::connect(control, &qb::media::MjpegPlayer::StreamTick, &context, [&] {
+    QObject::connect(control, &qb::media::FrameSource::frameArrived, &context, [&] {
         end = Clock::now();
         ++ticks;
     });

@@ -37,14 +37,15 @@
 #include "bench/bare_decode.h"
 #include "bench/bench_support.h"
 #include "bench/process_cpu.h"
-#include "platform/media/mjpeg_player.h"
+#include "platform/media/frame_source.h"
+#include "platform/mediaview/frame_view.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
 
 namespace {
 
 using qb::bench::CpuSeconds;
-using qb::media::MjpegPlayer;
+using qb::media::FrameSource;
 
 constexpr int kWarmupMs = 2000;
 constexpr int kSettleMs = 1000;
@@ -121,7 +122,7 @@ public:
             pair.view->move((i % columns) * view.width(), (i / columns) * view.height());
             const int panelTop = ((streams + columns - 1) / columns) * view.height();
             pair.panel->move(screen.width() - pair.panel->width() - 8 * i, panelTop + 8 * i);
-            QObject::connect(pair.view->MediaControl(), &MjpegPlayer::StreamTick,
+            QObject::connect(pair.camera->Source(), &FrameSource::frameArrived,
                              [this] { ++ticks_; });
         }
     }
@@ -162,7 +163,7 @@ public:
         auto totals = [this](std::uint64_t& frames, std::uint64_t& decodes) {
             frames = decodes = 0;
             for (auto& pair : pairs_) {
-                frames += pair->view->MediaControl()->FramesReceived();
+                frames += pair->camera->Source()->FramesReceived();
                 decodes += pair->view->MediaControl()->DisplayDecodes();
             }
         };
@@ -172,7 +173,9 @@ public:
         QObject::connect(&sampler, &QTimer::timeout, [&] {
             const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             if (samples.size() < kSampleFrames)
-                samples.push_back(pairs_.front()->view->MediaControl()->NewestJpeg());
+                if (const auto frame = pairs_.front()->camera->Source()->NewestFrame())
+                    samples.push_back(QByteArray(reinterpret_cast<const char*>(frame->jpeg.data()),
+                                                 qsizetype(frame->jpeg.size())));
             samplerCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
         });
         sampler.start(seconds * 1000 / static_cast<int>(kSampleFrames));

@@ -224,11 +224,10 @@ int main(int argc, char** argv) {
     std::atomic<RtspWorker*> shownWorker{nullptr};
     ViewScaling view(shownWorker);
     const auto start = [&](DecodeMode mode, StreamCallbacks callbacks, int& tid) {
-        RtspConfig config;
+        StreamConfig config;
         config.url = url.toStdString();
-        config.mode = mode;
         const auto before = ThreadCpuTimes();
-        auto worker = std::make_unique<RtspWorker>(std::move(config), std::move(callbacks));
+        auto worker = std::make_unique<RtspWorker>(std::move(config), std::move(callbacks), mode);
         tid = NewThread(before, "qb-rtsp");
         return worker;
     };

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
                 seconds);
     for (test::CameraPairFixture* pair : {&uploading, &saving})
         std::printf("camera: auto save %d, last save at %lld, last file %s\n",
-                    int(pair->camera->InEffect().autoSave),
+                    int(pair->camera->AutoSave()),
                     static_cast<long long>(pair->camera->Schedule().lastSaveTime),
                     qPrintable(pair->camera->LastSavedPath()));
     return 0;

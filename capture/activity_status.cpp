@@ -1,11 +1,15 @@
 #include "capture/activity_status.h"
 
+#include <QStringList>
+
 namespace qb::capture {
 
 QString ActivityStatus::Line() const {
-    if (save.isEmpty() || upload.isEmpty())
-        return save + upload;
-    return save + QStringLiteral("   |   ") + upload;
+    QStringList parts;
+    for (const QString* part : {&notice, &save, &upload})
+        if (!part->isEmpty())
+            parts << *part;
+    return parts.join(QStringLiteral("   |   "));
 }
 
 } // namespace qb::capture

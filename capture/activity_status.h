@@ -7,10 +7,11 @@ namespace qb::capture {
 // upload, each with its local time ("saved 14:02:05 door.jpg", "upload failed
 // 14:02:07: cannot log in - 530 Login incorrect."). Never on a saved image.
 struct ActivityStatus {
+    QString notice; // what the user should know first (passwords that are not kept)
     QString save;
     QString upload;
 
-    // Both on one line; empty before the camera did anything.
+    // All on one line, the notice first; empty before the camera did anything.
     QString Line() const;
     bool operator==(const ActivityStatus&) const = default;
 };

@@ -4,19 +4,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <unistd.h>
 
 #include "capture/capture_log.h"
 #include "capture/compose.h"
+#include "capture/settings_editor.h"
 #include "capture/stream_url.h"
 #include "capture/time_conversions.h"
 #include "platform/core/characters.h"
 #include "platform/core/clock.h"
 #include "platform/core/number_text.h"
-#include "platform/dialogs/dialog.h"
-#include "platform/dialogs/prompter.h"
-#include "platform/keyring/keyring.h"
-#include "platform/media/login_cache.h"
+#include "platform/core/outside_text.h"
 #include "platform/media/stream_address.h"
 #include "platform/registry/registry_log.h"
 #include "settings/settings_store.h"
@@ -24,6 +23,12 @@
 
 namespace qb::capture {
 namespace {
+
+// FTP logins that need no password.
+bool AnonymousUser(const QString& user) {
+    return user.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
+           user.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0;
+}
 
 std::int32_t IntervalFrom(const QString& text) {
     return text.isEmpty() ? 0 : core::ParseLeadingLong(text.toStdString());
@@ -51,24 +56,32 @@ QString WhyNotWritten(const QString& path, const QString& writeError) {
 } // namespace
 
 Camera::Camera(const CameraServices& services, SessionOpener openSession)
-    : services_(services),
-      uploader_(services.prompter, nullptr, std::move(openSession), services.passiveServers),
-      secretsKnown_(services.keyring == nullptr) {
+    : services_(services), secrets_(services.secretStore, services.logins, services.secretRetry),
+      uploader_(std::move(openSession), services.passiveServers, services.uploadThreads) {
     connect(&uploader_, &FtpUploader::uploadFinished, this, &Camera::OnUploadFinished);
-    if (services_.keyring && services_.logins)
-        connect(services_.logins, &media::LoginCache::loginStored, this, &Camera::KeepLogin);
+    connect(&secrets_, &SecretKeeper::ftpPasswordFound, this, &Camera::TakeKeptFtpPassword);
+    connect(&secrets_, &SecretKeeper::notKept, this, &Camera::TellNotKept);
+    dayCheck_.setInterval(std::chrono::minutes(1));
+    connect(&dayCheck_, &QTimer::timeout, this, &Camera::SummariseTheDay);
 }
 
 Camera::~Camera() = default;
 
-void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
+std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     streamUrl_ = StreamUrlFor(address);
+    name_ = core::MaskUrlPassword(address.isEmpty() ? streamUrl_ : address);
     settings_.cameraUrl = SettingsKey();
+    std::optional<QString> storeError;
     settings::LoadHooks hooks;
-    hooks.showError = [this](const QString& text) {
-        services_.prompter.messageBox(nullptr, text, QStringLiteral("Error!"),
-                                      dialogs::MessageIcon::None, dialogs::MessageButtons::Ok);
-    };
+    hooks.showError = [&storeError](const QString& text) { storeError = text; };
+    // Settings stored when keys held the password as typed stay readable;
+    // they are stored under the masked key from the next save on.
+    if (streamUrl_ != settings_.cameraUrl &&
+        !settings::CameraKeyExists(services_.store, settings_.cameraUrl) &&
+        settings::CameraKeyExists(services_.store, streamUrl_)) {
+        keyInTheClear_ = streamUrl_;
+        settings_.cameraUrl = streamUrl_;
+    }
     settings::LoadSettings(services_.store, settings_, hooks);
     if (services_.unsaved) {
         if (const settings::CameraSettings* kept = services_.unsaved->Find(settings_.cameraUrl))
@@ -79,105 +92,146 @@ void Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
         settings_.overlay.captionFont = fallbackFont;
     settings_.cameraUrl = SettingsKey();
     uploader_.SetLogName(LogName());
-    hostPort_ = media::ParseStreamAddress(streamUrl_).hostPort;
-    ReadSecrets();
-
-    // What the panel shows of the stored settings is in effect from the start.
-    inEffect_.autoSave = settings_.autoSave != 0;
-    inEffect_.autoFtp = settings_.autoFtp != 0;
-    inEffect_.viewAfterSave = settings_.viewAfterSave != 0;
-    ApplyOverlay(settings_.overlay);
+    source_ =
+        std::make_unique<media::FrameSource>(streamUrl_, services_.logins, services_.makeReceiver);
+    source_->SetLogName(name_);
+    connect(source_.get(), &media::FrameSource::frameArrived, this, &Camera::OnStreamTick);
+    day_.LineIfTheDayEnded(services_.clock.now(), settings_.saveFolder);
+    dayCheck_.start();
+    secrets_.Read(settings_.cameraUrl, source_->Address().hostPort);
+    return storeError;
 }
 
 QString Camera::SettingsKey() const {
-    return media::MaskUrlPassword(streamUrl_);
+    return core::MaskUrlPassword(streamUrl_);
 }
 
-void Camera::StoreSettings() {
+void Camera::StartStream() {
+    if (!source_ || closed_ || streamWanted_)
+        return;
+    streamWanted_ = true;
+    if (secrets_.Known()) {
+        source_->Start();
+        return;
+    }
+    // The kept login goes into the program's logins first, so the camera is
+    // not asked without it. The store answers within its own bound, and fails
+    // then if it must.
+    source_->SetWaitingNotice(QStringLiteral("Waiting for the keyring"));
+    connect(
+        &secrets_, &SecretKeeper::known, this,
+        [this] {
+            source_->SetWaitingNotice({});
+            if (!closed_ && !source_->Started())
+                source_->Start();
+        },
+        Qt::SingleShotConnection);
+}
+
+void Camera::TellNotKept() {
+    qCInfo(lcCapture).noquote()
+        << LogName() + QStringLiteral(": no keyring runs: its camera login and FTP password are "
+                                      "not kept between runs");
+    status_.notice = QStringLiteral("Passwords are not kept: no keyring runs (GNOME Keyring or "
+                                    "KWallet; without a desktop, quillbeam-capture's secrets)");
+    Q_EMIT statusChanged();
+}
+
+FtpUploader::Start Camera::Upload(const UploadJob& job) {
+    const ftp::Target& login = job.target;
+    if (!secrets_.Keeps() && !login.server.isEmpty() && !job.remoteName.isEmpty() &&
+        !login.user.isEmpty() && login.password.isEmpty() && !AnonymousUser(login.user)) {
+        const QString why = QStringLiteral("the FTP password of %1 is not kept without a keyring: "
+                                           "type it in the panel")
+                                .arg(login.user);
+        if (!std::exchange(incompleteLoginLogged_, true))
+            qCWarning(lcCapture).noquote() << LogName() + QStringLiteral(": no upload: ") + why;
+        status_.upload = QStringLiteral("not uploaded %1: %2").arg(TimeOfDay(), why);
+        Q_EMIT statusChanged();
+        return FtpUploader::Start::NothingToSend;
+    }
+    return uploader_.FtpUpload(job);
+}
+
+void Camera::TakeKeptFtpPassword(const QString& password) {
+    if (!settings_.ftp.password.isEmpty())
+        return;
+    settings_.ftp.password = password;
+    Q_EMIT ftpPasswordFound(password);
+}
+
+void Camera::TakeEdits(const settings::CameraSettings& shown) {
+    const settings::OverlaySettings overlay = settings_.overlay;
+    settings_ = shown;
+    settings_.overlay = overlay;
+    KeepTypedPasswords();
+}
+
+void Camera::KeepTypedPasswords() {
+    const media::StreamAddress camera = media::ParseStreamAddress(settings_.cameraUrl);
+    if (camera.hasLogin && !camera.password.isEmpty()) {
+        settings_.cameraUrl = camera.displayUrl;
+        secrets_.KeepTypedLogin(settings_.cameraUrl, media::Login{camera.user, camera.password});
+    }
+    const media::StreamAddress server = media::ParseStreamAddress(settings_.ftp.server);
+    if (server.hasLogin && !server.password.isEmpty()) {
+        settings_.ftp.server = server.displayUrl;
+        if (settings_.ftp.password.isEmpty())
+            settings_.ftp.password = server.password;
+        if (settings_.ftp.user.isEmpty())
+            settings_.ftp.user = server.user;
+    }
+}
+
+std::optional<SettingsNotStored> Camera::StoreSettings() {
+    std::optional<SettingsNotStored> notStored;
     if (const auto failure = settings::SaveSettings(services_.store, settings_)) {
         qCWarning(lcRegistry).noquote()
             << QStringLiteral("settings of %1 not saved in %2: %3")
                    .arg(settings_.cameraUrl, failure->file, failure->why);
         const bool first = !services_.unsaved || services_.unsaved->Keep(settings_);
-        if (first)
-            services_.prompter.messageBox(
-                nullptr,
-                QStringLiteral("The settings could not be saved in %1: %2.\nThey are kept "
-                               "until the program ends.")
-                    .arg(failure->file, failure->why),
-                QStringLiteral("Error!"), dialogs::MessageIcon::None, dialogs::MessageButtons::Ok);
-    } else if (services_.unsaved) {
-        services_.unsaved->Forget(settings_.cameraUrl);
-    }
-    KeepFtpPassword();
-}
-
-void Camera::ReadSecrets() {
-    if (!services_.keyring)
-        return;
-    secretsKnown_ = false;
-    QPointer<Camera> self(this);
-    services_.keyring->Read(settings_.cameraUrl, [self](const keyring::ReadResult& result) {
-        if (self)
-            self->TakeSecrets(result.secrets);
-    });
-}
-
-void Camera::TakeSecrets(const keyring::CameraSecrets& secrets) {
-    if (secrets.login) {
-        keptLogin_ = keyring::EncodeLogin(*secrets.login);
-        // A login typed meanwhile, or one of another camera of the host, stays.
-        if (services_.logins && !services_.logins->find(hostPort_))
-            services_.logins->store(hostPort_,
-                                    media::Login{secrets.login->user, secrets.login->password});
-    }
-    if (secrets.ftpPassword) {
-        keptFtpPassword_ = *secrets.ftpPassword;
-        if (settings_.ftp.password.isEmpty()) {
-            settings_.ftp.password = *secrets.ftpPassword;
-            Q_EMIT ftpPasswordFound(*secrets.ftpPassword);
+        notStored = SettingsNotStored{*failure, first};
+    } else {
+        if (services_.unsaved)
+            services_.unsaved->Forget(settings_.cameraUrl);
+        if (!keyInTheClear_.isEmpty() && keyInTheClear_ != settings_.cameraUrl &&
+            settings::DeleteCameraKey(services_.store, keyInTheClear_)) {
+            qCInfo(lcRegistry).noquote()
+                << QStringLiteral("settings of %1 moved to a key without the password")
+                       .arg(settings_.cameraUrl);
+            keyInTheClear_.clear();
         }
     }
-    secretsKnown_ = true;
-    Q_EMIT secretsKnown();
+    secrets_.KeepFtpPassword(settings_.ftp.password);
+    return notStored;
 }
 
-void Camera::KeepLogin(const QString& hostPort) {
-    if (hostPort != hostPort_ || closed_ || !secretsKnown_)
-        return;
-    const std::optional<media::Login> login = services_.logins->find(hostPort);
-    if (!login)
-        return;
-    const QString encoded = keyring::EncodeLogin(keyring::Login{login->user, login->password});
-    if (encoded == keptLogin_)
-        return;
-    keptLogin_ = encoded;
-    services_.keyring->Write(
-        settings_.cameraUrl,
-        keyring::CameraSecrets{keyring::Login{login->user, login->password}, std::nullopt});
-}
-
-void Camera::KeepFtpPassword() {
-    const QString& password = settings_.ftp.password;
-    if (!services_.keyring || password.isEmpty() || password == keptFtpPassword_)
-        return;
-    keptFtpPassword_ = password;
-    services_.keyring->Write(settings_.cameraUrl, keyring::CameraSecrets{std::nullopt, password});
-}
-
-void Camera::ReadAndStoreSettings() {
+std::optional<SettingsNotStored> Camera::ReadAndStoreSettings() {
     if (closed_)
+        return std::nullopt;
+    ReadEditor();
+    if (closed_) // its message let the editor close, which stored already
+        return std::nullopt;
+    return StoreSettings();
+}
+
+void Camera::ReadEditor() {
+    // A read that shows a message lets further frame events in; they name
+    // their files from the record as it stands rather than read again.
+    if (!editor_ || readingEditor_)
         return;
-    Q_EMIT settingsReadRequested();
-    if (!closed_) // its box let the panel close, which stored already
-        StoreSettings();
+    readingEditor_ = true;
+    QPointer<Camera> self(this);
+    const settings::CameraSettings shown = editor_->ShownSettings(settings_);
+    if (!self)
+        return;
+    readingEditor_ = false;
+    if (!closed_)
+        TakeEdits(shown);
 }
 
 void Camera::ApplyOverlay(const settings::OverlaySettings& overlay) {
     settings_.overlay = overlay;
-    inEffect_.overlay = overlay;
-    inEffect_.overlay.captionText =
-        core::FirstCharacters(overlay.captionText, settings::kMaxCaptionChars);
 }
 
 std::int32_t Camera::SaveInterval() const {
@@ -189,13 +243,7 @@ std::int32_t Camera::FtpInterval() const {
 }
 
 OutputName Camera::MakeOutputFileName() {
-    // A read that shows a box lets further frame events in; they name their
-    // files from the record as it stands rather than read again.
-    if (!readingSettings_) {
-        readingSettings_ = true;
-        Q_EMIT settingsReadRequested();
-        readingSettings_ = false;
-    }
+    ReadEditor();
     const std::optional<OutputName> name = MakeOutputName(settings_, services_.clock);
     if (!name)
         return OutputName{lastSavedPath_, QString()};
@@ -205,41 +253,53 @@ OutputName Camera::MakeOutputFileName() {
 }
 
 void Camera::OnStreamTick() {
-    if (!inEffect_.autoSave || closed_)
+    SummariseTheDay();
+    if (!AutoSave() || closed_)
         return;
     std::int64_t now = services_.clock.now();
-    if (!schedule_.SaveDue(now, SaveInterval()))
+    // The interval as it was before the editor is read: a newly typed one
+    // takes effect from the next event on.
+    const std::int32_t interval = SaveInterval();
+    if (!schedule_.SaveDue(now, interval))
         return;
 
+    QPointer<Camera> self(this);
     const OutputName name = MakeOutputFileName();
-    // A box of the panel may have been open: the camera may be closed, or an
-    // event handled meanwhile may have saved already.
+    if (!self)
+        return;
+    // A message of the editor may have been open: the camera may be closed, or
+    // an event handled meanwhile may have saved already.
     now = services_.clock.now();
-    if (name.path.isEmpty() || closed_ || !schedule_.SaveDue(now, SaveInterval()))
+    if (name.path.isEmpty() || closed_ || !schedule_.SaveDue(now, interval))
         return;
     const SaveResult saved = ComposeAndSave(name.path);
     if (saved == SaveResult::NoFrame)
-        return; // a failed grab moves no timestamp: the next event tries again
+        return; // no picture moves no timestamp: the next event tries again
 
     // Only a file just written is sent: after a failed save the folder may hold
     // an older file under the same name.
-    if (saved == SaveResult::Saved && inEffect_.autoFtp && !closed_) {
+    if (saved == SaveResult::Saved && AutoFtp()) {
         now = services_.clock.now();
         if (schedule_.UploadDue(now, FtpInterval())) {
             // One still running skips this upload (logged) without moving the
             // time, so the next save sends the newest image.
-            const bool wasBusy = uploader_.busy();
-            uploader_.FtpUpload(UploadJob{name.path, name.bareName, settings_.ftp},
-                                FtpUploader::WhenBusy::Skip);
-            if (!wasBusy)
+            const FtpUploader::Start start =
+                Upload(UploadJob{name.path, name.bareName, settings_.ftp});
+            if (start != FtpUploader::Start::Busy)
                 schedule_.lastFtpTime = now;
         }
     }
     schedule_.lastSaveTime = now;
 }
 
+settings::OverlaySettings Camera::OverlayInEffect() const {
+    settings::OverlaySettings overlay = settings_.overlay;
+    overlay.captionText = core::FirstCharacters(overlay.captionText, settings::kMaxCaptionChars);
+    return overlay;
+}
+
 settings::OverlaySettings Camera::OverlayAtTheSave() const {
-    settings::OverlaySettings overlay = inEffect_.overlay;
+    settings::OverlaySettings overlay = OverlayInEffect();
     overlay.captionText = ExpandTimeConversions(overlay.captionText, services_.clock.now());
     return overlay;
 }
@@ -248,8 +308,8 @@ Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
     QElapsedTimer timer;
     timer.start();
     // Decoding the frame as the camera sent it is the grab: a frame that does
-    // not decode is a failed grab.
-    const std::shared_ptr<const media::Frame> frame = grabFrame_ ? grabFrame_() : nullptr;
+    // not decode is no picture.
+    const std::shared_ptr<const media::Frame> frame = source_ ? source_->NewestFrame() : nullptr;
     if (!frame) {
         ReportNotSaved(path, path.isEmpty()
                                  ? WhyNotWritten(path, {})
@@ -264,6 +324,8 @@ Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
             << LogName() + QStringLiteral(": saved") << path
             << QStringLiteral("(%1 bytes) in %2 ms").arg(file.size()).arg(timer.elapsed());
         status_.save = QStringLiteral("saved %1 %2").arg(TimeOfDay(), file.fileName());
+        day_.Saved(file.size());
+        status_.notice.clear(); // told until the camera is seen working
         Q_EMIT statusChanged();
         return SaveResult::Saved;
     }
@@ -274,11 +336,16 @@ Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
 void Camera::ReportNotSaved(const QString& path, const QString& why) {
     qCWarning(lcCapture).noquote()
         << LogName() + QStringLiteral(": not saved:") << path << "-" << why;
+    day_.SaveFailed();
     status_.save = QStringLiteral("not saved %1: %2").arg(TimeOfDay(), why);
     Q_EMIT statusChanged();
 }
 
 void Camera::OnUploadFinished(const UploadOutcome& outcome) {
+    if (outcome.ok())
+        day_.Uploaded();
+    else
+        day_.UploadFailed();
     status_.upload =
         outcome.ok()
             ? QStringLiteral("uploaded %1").arg(TimeOfDay())
@@ -293,35 +360,44 @@ QString Camera::TimeOfDay() const {
 }
 
 QString Camera::LogName() const {
-    return QStringLiteral("camera ") + settings_.cameraUrl;
+    return QStringLiteral("camera ") + name_;
+}
+
+void Camera::SummariseTheDay() {
+    if (const auto line = day_.LineIfTheDayEnded(services_.clock.now(), settings_.saveFolder))
+        qCInfo(lcCapture).noquote() << LogName() + QStringLiteral(": ") + *line;
 }
 
 void Camera::SaveCurrentImage() {
+    QPointer<Camera> self(this);
     MakeOutputFileName();
-    if (closed_)
+    if (!self || closed_)
         return;
-    // A grab the control reports as failed ends the handling: nothing to show.
+    // No picture ends the handling: nothing to show.
     if (ComposeAndSave(lastSavedPath_) == SaveResult::NoFrame)
         return;
-    if (inEffect_.viewAfterSave && !closed_)
+    if (ViewAfterSave() && !closed_)
         Q_EMIT savedImageToShow(lastSavedPath_);
 }
 
-void Camera::UploadLastSavedImage() {
+FtpUploader::Start Camera::UploadLastSavedImage() {
     if (closed_)
-        return;
-    uploader_.FtpUpload(UploadJob{lastSavedPath_, lastSavedName_, settings_.ftp},
-                        FtpUploader::WhenBusy::ShowDuplicateBox);
-}
-
-void Camera::SetBoxOwner(dialogs::Dialog* window) {
-    uploader_.SetOwner(window);
+        return FtpUploader::Start::NothingToSend;
+    const FtpUploader::Start start =
+        Upload(UploadJob{lastSavedPath_, lastSavedName_, settings_.ftp});
+    if (start == FtpUploader::Start::Busy)
+        Q_EMIT uploadStillRunning();
+    return start;
 }
 
 void Camera::Close() {
     if (closed_)
         return;
     closed_ = true;
+    dayCheck_.stop();
+    secrets_.Stop();
+    if (source_)
+        source_->Stop();
     Q_EMIT closeRequested();
 }
 

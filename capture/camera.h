@@ -1,29 +1,28 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 
-#include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include "capture/activity_status.h"
 #include "capture/capture_schedule.h"
 #include "capture/compose.h"
+#include "capture/day_summary.h"
 #include "capture/ftp_uploader.h"
 #include "capture/output_name.h"
-#include "platform/media/stream_worker.h"
+#include "capture/secret_keeper.h"
+#include "platform/media/frame_source.h"
 #include "settings/camera_settings.h"
 #include "settings/overlay_settings.h"
+#include "settings/settings_store.h"
 
 namespace qb::core {
 class Clock;
 }
-namespace qb::dialogs {
-class Dialog;
-class Prompter;
-} // namespace qb::dialogs
 namespace qb::registry {
 class Store;
 }
@@ -31,162 +30,185 @@ namespace qb::settings {
 class UnsavedSettings;
 }
 namespace qb::keyring {
-class Keyring;
-struct CameraSecrets;
-} // namespace qb::keyring
+class SecretStore;
+}
 namespace qb::media {
 class LoginCache;
 }
 
 namespace qb::capture {
 
+class SettingsEditor;
+class UploadThreads;
+
 // What a camera needs from the program: passed in, never looked up.
 struct CameraServices {
-    dialogs::Prompter& prompter;
     const core::Clock& clock;
     registry::Store& store;
-    // The desktop keyring, where the camera's login and FTP password are kept
-    // (none: they are typed again after every start), and the program's logins.
-    keyring::Keyring* keyring = nullptr;
+    // Where the camera's login and FTP password are kept between runs, the
+    // desktop keyring (none: they are typed again after every start), and the
+    // program's logins.
+    keyring::SecretStore* secretStore = nullptr;
     media::LoginCache* logins = nullptr;
     // The program's record of FTP servers that need passive mode (none: each
     // upload starts active).
     ftp::PassiveServers* passiveServers = nullptr;
-    // Settings whose save failed, kept for the run (none: each failure is boxed).
+    // Settings whose save failed, kept for the run (none: each failure is told).
     settings::UnsavedSettings* unsaved = nullptr;
+    // Upload threads of closed cameras (none: closing waits for its upload to
+    // stop).
+    UploadThreads* uploadThreads = nullptr;
+    // Receives the camera's stream; motion JPEG over HTTP unless told otherwise.
+    media::ReceiverMaker makeReceiver = media::MakeMjpegReceiver;
+    // How long a secret store that failed (a locked keyring) is left before it
+    // is asked again.
+    std::chrono::milliseconds secretRetry{30'000};
 };
 
-// One opened camera: its settings record, what of it capture uses, its capture
-// schedule, the names of its files and its uploads. Its live view and action
-// panel are views of it; it outlives both while either holds it.
+// The camera's settings could not be stored.
+struct SettingsNotStored {
+    settings::SaveFailure failure;
+    bool firstOfTheRun = false; // only the first is told to the user
+};
+
+// One opened camera: its settings, its stream, its capture schedule, the names
+// of its files and its uploads. It runs with no window at all; its live view
+// and action panel, when it has them, are views of it, and it outlives both
+// while either holds it.
 class Camera : public QObject {
     Q_OBJECT
 public:
-    // The newest frame of the camera as it came (a JPEG); null when there is none.
-    using FrameGrabber = std::function<std::shared_ptr<const media::Frame>()>;
-
-    // What capture uses. It follows the record when the camera opens, when a
-    // check box is clicked and when the watermark and text dialog is confirmed;
-    // text typed into the panel meanwhile is neither in the record nor in effect
-    // until the panel reads it. Frames are composed with at most 300 characters
-    // of the caption, which the record keeps whole.
-    struct EffectiveSettings {
-        bool autoSave = false;
-        bool autoFtp = false;
-        bool viewAfterSave = false;
-        settings::OverlaySettings overlay; // its caption cut at 300 characters
-    };
-
     explicit Camera(const CameraServices& services, SessionOpener openSession = {});
     ~Camera() override;
 
-    // Takes the camera's stored settings into the record and into effect; the
-    // key is named after the stream URL, with any password in it masked. A
-    // stored caption font without an upper-case face name becomes fallbackFont.
-    // Settings of this run that could not be saved win over the stored ones.
-    void Open(const QString& address, const text::LOGFONTA& fallbackFont);
+    // Takes the camera's stored settings; the key is named after the stream
+    // URL, with any password in it masked. A stored caption font without an
+    // upper-case face name becomes fallbackFont. Settings of this run that could
+    // not be saved win over the stored ones. Answers why the store could not be
+    // read, if it could not.
+    std::optional<QString> Open(const QString& address, const text::LOGFONTA& fallbackFont);
     const QString& StreamUrl() const { return streamUrl_; }
     // The key its settings are stored under, as it was opened.
     QString SettingsKey() const;
-    // The kept login and FTP password are in place (or there are none): the
-    // live view starts its stream then, so no prompt asks for what is kept.
-    bool SecretsKnown() const { return secretsKnown_; }
+    // How the log and status lines name it: the address it was opened with,
+    // any password masked.
+    const QString& Name() const { return name_; }
+    // Plays the stream once the secret store has answered (the kept login is
+    // then in the program's logins), so no prompt asks for what is kept.
+    void StartStream();
+    // Null until the camera is opened.
+    media::FrameSource* Source() const { return source_.get(); }
 
-    settings::CameraSettings& Settings() { return settings_; }
     const settings::CameraSettings& Settings() const { return settings_; }
-    // A failed save is logged and kept for the run; the first of the run is
-    // also told in a box that says where and why.
-    void StoreSettings();
-    // What the panel's own closing does, without closing: read its controls, store.
-    void ReadAndStoreSettings();
+    // What the editor shows takes the place of the record's fields, all but the
+    // overlay, which changes only through ApplyOverlay.
+    void TakeEdits(const settings::CameraSettings& shown);
+    // Asked for what it shows whenever a scheduled save names its file; none:
+    // the record as it stands. The editor clears itself before it goes.
+    void SetEditor(SettingsEditor* editor) { editor_ = editor; }
+    // A failed save is logged and kept for the run; the answer says so.
+    std::optional<SettingsNotStored> StoreSettings();
+    // What the panel's own closing does, without closing: read what it shows, store.
+    std::optional<SettingsNotStored> ReadAndStoreSettings();
 
-    const EffectiveSettings& InEffect() const { return inEffect_; }
-    void SetAutoSave(bool on) { inEffect_.autoSave = on; }
-    void SetAutoFtp(bool on) { inEffect_.autoFtp = on; }
-    void SetViewAfterSave(bool on) { inEffect_.viewAfterSave = on; }
-    // The record keeps the overlay whole; frames are composed with it from now on.
+    // The three switches, as the record holds them.
+    bool AutoSave() const { return settings_.autoSave != 0; }
+    bool AutoFtp() const { return settings_.autoFtp != 0; }
+    bool ViewAfterSave() const { return settings_.viewAfterSave != 0; }
+    // The record keeps the overlay whole; frames are composed with it from now
+    // on, with at most 300 characters of its caption.
     void ApplyOverlay(const settings::OverlaySettings& overlay);
+    settings::OverlaySettings OverlayInEffect() const;
 
     // Seconds between scheduled saves and uploads, from the record as last read.
     std::int32_t SaveInterval() const;
     std::int32_t FtpInterval() const;
-    // Asks the panel to read its controls, then names the next image file. With
-    // no folder, no new name: the last path again and an empty bare name.
+    // Reads what the editor shows, then names the next image file. With no
+    // folder, no new name: the last path again and an empty bare name.
     OutputName MakeOutputFileName();
     const QString& LastSavedPath() const { return lastSavedPath_; }
     const QString& LastSavedName() const { return lastSavedName_; }
     const CaptureSchedule& Schedule() const { return schedule_; }
 
     // The capture scheduler: runs for each frame event of the camera's stream,
-    // also while a box of the camera is open. Uploads run off this thread.
+    // also while a message of its editor is open. Uploads run off this thread.
     void OnStreamTick();
     enum class SaveResult {
-        NoFrame, // the grab failed: nothing written, the caller's handling ends
+        NoFrame, // no picture to save: nothing written, the caller's handling ends
         Failed,  // the file could not be written (logged with why)
         Saved,
     };
-    // Grabs, decorates and writes the current frame.
+    // Decorates and writes the newest frame.
     SaveResult ComposeAndSave(const QString& path);
     // "Save Current Image" and "FTP Last Saved Image".
     void SaveCurrentImage();
-    void UploadLastSavedImage();
-    bool UploadRunning() const { return uploader_.busy(); }
+    FtpUploader::Start UploadLastSavedImage();
+    bool UploadRunning() const { return uploader_.Busy(); }
     // The last save and upload, for the live view to show over the picture.
     const ActivityStatus& Status() const { return status_; }
 
-    void SetFrameGrabber(FrameGrabber grab) { grabFrame_ = std::move(grab); }
-    // The window that owns the upload boxes; kept alive while one is open.
-    void SetBoxOwner(dialogs::Dialog* window);
-
     // Closing either window closes the camera: once, and both windows with it.
+    // A closed camera plays, saves and uploads nothing more.
     void Close();
     bool IsClosed() const { return closed_; }
 
 Q_SIGNALS:
-    // The panel reads its controls into the record (it may show a box).
-    void settingsReadRequested();
-    // A saved image for the viewer, when "View After Saving" is in effect.
+    // A saved image for the viewer, when "View After Saving" is on.
     void savedImageToShow(const QString& path);
     void closeRequested();
     void uploadFinished(const qb::capture::UploadOutcome& outcome);
+    // "FTP Last Saved Image" found this camera's previous upload still running.
+    void uploadStillRunning();
     // Status() changed: a save or an upload ended, or a save failed.
     void statusChanged();
-    void secretsKnown();
-    // The FTP password came from the keyring: the panel shows it.
+    // The FTP password came from the keyring: the editor shows it.
     void ftpPasswordFound(const QString& password);
 
 private:
-    void ReadSecrets();
-    void TakeSecrets(const keyring::CameraSecrets& secrets);
-    void KeepLogin(const QString& hostPort);
-    void KeepFtpPassword();
+    void TakeKeptFtpPassword(const QString& password);
+    // Passwords typed where addresses go are kept as passwords: the record
+    // holds those addresses with the password masked.
+    void KeepTypedPasswords();
+    void TellNotKept();
+    // Starts the upload unless its login is known to be incomplete: a user
+    // whose password was not kept (said in the status and the log instead).
+    FtpUploader::Start Upload(const UploadJob& job);
+    void ReadEditor();
     void OnUploadFinished(const UploadOutcome& outcome);
     // Logs, and tells in the status, why a save wrote nothing.
     void ReportNotSaved(const QString& path, const QString& why);
     // The camera's clock as local time of day, as the status shows it.
     QString TimeOfDay() const;
-    // The camera as its log lines name it: the stream URL, any password masked.
+    // "camera " and its name, as its log lines begin.
     QString LogName() const;
-    // What is in effect, its caption's time conversions replaced by the time now.
+    // Once a day, one line of what the camera did the day before.
+    void SummariseTheDay();
+    // The overlay to compose with now: its caption cut at 300 characters, its
+    // time conversions replaced by the time now.
     settings::OverlaySettings OverlayAtTheSave() const;
 
     CameraServices services_;
     QString streamUrl_;
+    QString name_;
+    DaySummary day_;
+    QTimer dayCheck_;
     settings::CameraSettings settings_;
-    EffectiveSettings inEffect_;
+    SettingsEditor* editor_ = nullptr;
     CaptureSchedule schedule_;
     QString lastSavedPath_;
     QString lastSavedName_;
     ActivityStatus status_;
+    SecretKeeper secrets_;
     FtpUploader uploader_;
-    FrameGrabber grabFrame_;
     FrameComposer composer_; // keeps the save's codecs and buffers from frame to frame
-    bool readingSettings_ = false;
-    bool secretsKnown_;
-    QString hostPort_;  // the stream's "host:port", as logins are cached
-    QString keptLogin_; // what the keyring holds, so it is written only when changed
-    QString keptFtpPassword_;
+    bool readingEditor_ = false;
+    bool streamWanted_ = false;
+    bool incompleteLoginLogged_ = false;
+    // A key the camera's settings were stored under with its password in the
+    // clear; they move under the masked key at the next save.
+    QString keyInTheClear_;
     bool closed_ = false;
+    std::unique_ptr<media::FrameSource> source_; // last: stopped first
 };
 
 } // namespace qb::capture

@@ -1,10 +1,7 @@
 #include "capture/ftp_uploader.h"
 
-#include <optional>
-
 #include "capture/capture_log.h"
-#include "platform/dialogs/dialog.h"
-#include "platform/dialogs/prompter.h"
+#include "capture/upload_threads.h"
 
 namespace qb::capture {
 
@@ -30,10 +27,9 @@ QString UploadFailureText(const UploadOutcome& outcome) {
     return outcome.message.isEmpty() ? text : text + QStringLiteral(" - ") + outcome.message;
 }
 
-FtpUploader::FtpUploader(dialogs::Prompter& prompter, QWidget* owner, SessionOpener openSession,
-                         ftp::PassiveServers* passiveServers)
-    : prompter_(prompter), owner_(owner), openSession_(std::move(openSession)),
-      passiveServers_(passiveServers) {
+FtpUploader::FtpUploader(SessionOpener openSession, ftp::PassiveServers* passiveServers,
+                         UploadThreads* leftovers)
+    : openSession_(std::move(openSession)), passiveServers_(passiveServers), leftovers_(leftovers) {
     qRegisterMetaType<UploadOutcome>();
     if (!openSession_) {
         openSession_ = [](const QString& agentName, const std::atomic<bool>* cancel) {
@@ -43,43 +39,64 @@ FtpUploader::FtpUploader(dialogs::Prompter& prompter, QWidget* owner, SessionOpe
 }
 
 FtpUploader::~FtpUploader() {
-    cancel_ = true;
-    if (thread_.joinable())
+    LetGo();
+}
+
+void FtpUploader::LetGo() {
+    if (run_) {
+        {
+            std::lock_guard lock(run_->mutex);
+            run_->ownerGone = true;
+        }
+        run_->cancel = true;
+    }
+    if (!thread_.joinable())
+        return;
+    if (leftovers_)
+        leftovers_->Adopt(std::move(thread_), run_->ended);
+    else
         thread_.join();
 }
 
-bool FtpUploader::FtpUpload(const UploadJob& job, WhenBusy whenBusy) {
+FtpUploader::Start FtpUploader::FtpUpload(const UploadJob& job) {
     if (job.remoteName.isEmpty() || job.target.server.isEmpty()) {
         qCInfo(lcCapture).noquote()
             << logName_ + QStringLiteral(": no upload:")
             << (job.remoteName.isEmpty() ? "no image has been saved yet" : "no FTP server is set");
-        return false;
+        return Start::NothingToSend;
     }
     if (running_) {
         qCInfo(lcCapture).noquote()
             << logName_ + QStringLiteral(": upload of") << job.remoteName
             << "skipped: the previous upload of this camera is still running";
-        if (whenBusy == WhenBusy::ShowDuplicateBox)
-            ShowBox(QStringLiteral("Previus connection running"), QStringLiteral(" Duplicate"));
-        return false;
+        return Start::Busy;
     }
     if (thread_.joinable())
         thread_.join(); // the previous upload's thread, already at its end
     running_ = true;
-    thread_ = std::thread([this, job] {
-        const UploadOutcome outcome = RunUpload(job, openSession_, &cancel_, passiveServers_);
-        // Delivered on the user-interface thread; dropped if this object is gone.
-        QMetaObject::invokeMethod(
-            this, [this, outcome] { OnFinished(outcome); }, Qt::QueuedConnection);
-    });
-    return true;
+    run_ = std::make_shared<Run>();
+    // The thread reads only its own copies: the job, the session maker and what
+    // it shares with this uploader.
+    thread_ = std::thread(
+        [this, run = run_, job, openSession = openSession_, passiveServers = passiveServers_] {
+            const UploadOutcome outcome = RunUpload(job, openSession, &run->cancel, passiveServers);
+            {
+                std::lock_guard lock(run->mutex);
+                if (!run->ownerGone) {
+                    // Delivered on the user-interface thread; dropped once this object is gone.
+                    QMetaObject::invokeMethod(
+                        this, [this, outcome] { OnFinished(outcome); }, Qt::QueuedConnection);
+                }
+            }
+            *run->ended = true;
+        });
+    return Start::Started;
 }
 
 void FtpUploader::OnFinished(const UploadOutcome& outcome) {
     running_ = false;
     if (thread_.joinable())
         thread_.join();
-    using Result = UploadOutcome::Result;
     if (outcome.ok()) {
         qCInfo(lcCapture).noquote()
             << logName_ + QStringLiteral(": uploaded") << outcome.remoteName << "to"
@@ -90,39 +107,6 @@ void FtpUploader::OnFinished(const UploadOutcome& outcome) {
             << outcome.server << "failed:" << UploadFailureText(outcome);
     }
     Q_EMIT uploadFinished(outcome);
-
-    QString caption;
-    switch (outcome.result) {
-    case Result::NoSession:
-        caption = QStringLiteral("InternetOpen");
-        break;
-    case Result::LoginFailed:
-        caption = QStringLiteral("Error");
-        break;
-    case Result::SendFailed:
-        caption = QStringLiteral(" Send Error");
-        break;
-    case Result::Uploaded:
-    case Result::FolderFailed: // no box for a folder that cannot be entered
-        return;
-    }
-    if (boxOpen_) {
-        qCInfo(lcCapture).noquote()
-            << logName_ + QStringLiteral(": no box for this failure: the upload box is still open");
-        return;
-    }
-    boxOpen_ = true;
-    ShowBox(outcome.message, caption);
-    boxOpen_ = false;
-}
-
-void FtpUploader::ShowBox(const QString& text, const QString& caption) {
-    // The box's event loop lets the user close the owner meanwhile.
-    std::optional<dialogs::Dialog::HandlerScope> keepOwner;
-    if (auto* dialog = qobject_cast<dialogs::Dialog*>(owner_.data()))
-        keepOwner.emplace(*dialog);
-    prompter_.messageBox(owner_, text, caption, dialogs::MessageIcon::Information,
-                         dialogs::MessageButtons::Ok);
 }
 
 } // namespace qb::capture

@@ -1,6 +1,6 @@
 #include "capture/stream_url.h"
 
-#include "platform/media/stream_address.h"
+#include "platform/core/outside_text.h"
 
 namespace qb::capture {
 
@@ -8,9 +8,8 @@ namespace {
 
 const QString kWebScheme = QStringLiteral("http://");
 
-// Where the parts of a typed address lie. The login part runs to the last '@'
-// before any query, as MaskUrlPassword reads it, so what is masked is what is
-// taken for the login.
+// Where the parts of a typed address lie. The login is where
+// core::FindAddressLogin finds it, so what is masked is what is taken for it.
 struct TypedAddress {
     QString scheme;    // lower case, without "://"; empty for a bare address
     QString authority; // host[:port], after any login
@@ -19,13 +18,14 @@ struct TypedAddress {
 
 qsizetype SchemeLength(const QString& address) {
     // RFC 3986: a letter, then letters, digits, '+', '-' and '.'.
-    if (address.isEmpty() || !address[0].isLetter() || address[0].unicode() > 0x7F)
+    const auto letter = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
+    if (address.isEmpty() || !letter(address[0].unicode()))
         return -1;
     for (qsizetype i = 1; i < address.size(); ++i) {
         const char16_t c = address[i].unicode();
-        const bool schemeChar = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                                (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
-        if (schemeChar)
+        if (letter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.')
             continue;
         return address.mid(i).startsWith(QLatin1String("://")) ? i : -1;
     }
@@ -35,27 +35,21 @@ qsizetype SchemeLength(const QString& address) {
 TypedAddress Parse(const QString& address) {
     TypedAddress a;
     const qsizetype schemeLength = SchemeLength(address);
-    const qsizetype start = schemeLength < 0 ? 0 : schemeLength + 3;
     if (schemeLength >= 0)
         a.scheme = address.left(schemeLength).toLower();
-    qsizetype queryStart = address.size();
-    for (qsizetype i = start; i < address.size(); ++i) {
-        if (address[i] == u'?' || address[i] == u'#') {
-            queryStart = i;
-            break;
-        }
-    }
-    const qsizetype at = queryStart > start ? address.lastIndexOf(u'@', queryStart - 1) : -1;
-    const qsizetype hostStart = at >= start ? at + 1 : start;
-    qsizetype hostEnd = address.size();
-    for (qsizetype i = hostStart; i < address.size(); ++i) {
-        if (address[i] == u'/' || address[i] == u'?' || address[i] == u'#') {
+    // A bare address is read as the URL it makes.
+    const QString url = schemeLength >= 0 ? address : kWebScheme + address;
+    const core::AddressLogin login = core::FindAddressLogin(url);
+    const qsizetype hostStart = login.at >= 0 ? login.at + 1 : login.start;
+    qsizetype hostEnd = url.size();
+    for (qsizetype i = hostStart; i < url.size(); ++i) {
+        if (url[i] == u'/' || url[i] == u'?' || url[i] == u'#') {
             hostEnd = i;
             break;
         }
     }
-    a.authority = address.mid(hostStart, hostEnd - hostStart);
-    a.path = address.mid(hostEnd);
+    a.authority = url.mid(hostStart, hostEnd - hostStart);
+    a.path = url.mid(hostEnd);
     return a;
 }
 
@@ -116,14 +110,14 @@ QString StreamUrlFor(const QString& address) {
 }
 
 QString SettingsKeyFor(const QString& address) {
-    return media::MaskUrlPassword(StreamUrlFor(address));
+    return core::MaskUrlPassword(StreamUrlFor(address));
 }
 
 QString MaskedAddress(const QString& address) {
     // Masked as a URL, so that a typed scheme is not mistaken for a login.
     if (HasScheme(address))
-        return media::MaskUrlPassword(address);
-    return media::MaskUrlPassword(kWebScheme + address).mid(kWebScheme.size());
+        return core::MaskUrlPassword(address);
+    return core::MaskUrlPassword(kWebScheme + address).mid(kWebScheme.size());
 }
 
 QString WhyAddressRefused(const QString& address) {

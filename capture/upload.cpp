@@ -3,31 +3,10 @@
 #include <QElapsedTimer>
 
 #include "capture/capture_log.h"
+#include "platform/core/outside_text.h"
 #include "platform/ftp/connection.h"
 
 namespace qb::capture {
-namespace {
-
-// The server text as it may be logged: a login typed into the address
-// (refused, but perhaps with the password) masked, and no line break, which
-// would start a log line of its own.
-QString ShownServer(QString server) {
-    const qsizetype authority = server.indexOf(QLatin1String("://"));
-    if (authority >= 0) {
-        const qsizetype end = server.indexOf(u'/', authority + 3);
-        const qsizetype at = server.lastIndexOf(u'@', end < 0 ? -1 : end);
-        if (at > authority)
-            server.replace(authority + 3, at - authority - 3, QStringLiteral("***"));
-    }
-    for (QChar& c : server) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u'?';
-    }
-    return server;
-}
-
-} // namespace
-
 UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
                         const std::atomic<bool>* cancel, ftp::PassiveServers* passiveServers) {
     QElapsedTimer timer;
@@ -35,7 +14,10 @@ UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
     UploadOutcome outcome;
     outcome.localPath = job.localPath;
     outcome.remoteName = job.remoteName;
-    outcome.server = ShownServer(job.target.server);
+    // A login typed into the address (refused, but perhaps with the password) is
+    // masked, and a line break would start a log line of its own.
+    outcome.server = core::SafeText(
+        core::WithoutSecret(core::MaskUrlPassword(job.target.server), job.target.password));
     const std::optional<ftp::Address> address = ftp::ParseAddress(job.target.server);
     // The typed path wins over the address's folder.
     outcome.folder = !job.target.folder.isEmpty()            ? job.target.folder

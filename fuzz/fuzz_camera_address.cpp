@@ -8,6 +8,7 @@
 
 #include "capture/stream_url.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/core/outside_text.h"
 #include "platform/media/stream_address.h"
 
 using namespace qb;
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString url = capture::StreamUrlFor(typed);
     Check(capture::StreamUrlFor(url) == url, "the stream URL is not its own stream URL");
     Check(capture::HasScheme(url), "the stream URL has no scheme");
-    Check(capture::SettingsKeyFor(typed) == media::MaskUrlPassword(url),
+    Check(capture::SettingsKeyFor(typed) == core::MaskUrlPassword(url),
           "the key is not the masked stream URL");
 
     const media::StreamAddress address = media::ParseStreamAddress(url);

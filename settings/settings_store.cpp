@@ -268,4 +268,21 @@ std::optional<SaveFailure> SaveSettings(Store& store, const CameraSettings& sett
     return std::nullopt;
 }
 
+bool CameraKeyExists(Store& store, const QString& name) {
+    Key product;
+    Key camera;
+    return store.OpenKey(registry::HKEY_CURRENT_USER, kProductKeyPath.toString(), product) ==
+               Status::ERROR_SUCCESS &&
+           store.OpenKey(product, name, camera) == Status::ERROR_SUCCESS;
+}
+
+bool DeleteCameraKey(Store& store, const QString& name) {
+    Key product;
+    if (store.OpenKey(registry::HKEY_CURRENT_USER, kProductKeyPath.toString(), product) !=
+        Status::ERROR_SUCCESS)
+        return true;
+    const Status status = store.DeleteKey(product, name);
+    return status == Status::ERROR_SUCCESS || status == Status::ERROR_FILE_NOT_FOUND;
+}
+
 } // namespace qb::settings

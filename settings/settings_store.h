@@ -33,6 +33,11 @@ bool OpenCameraKey(registry::Store& store, const registry::Key& product, const Q
 // a key that cannot be opened applies nothing, silently.
 void LoadSettings(registry::Store& store, CameraSettings& settings, const LoadHooks& hooks);
 
+// Whether settings are stored under the camera key of this name.
+bool CameraKeyExists(registry::Store& store, const QString& name);
+// Removes the camera key of this name with everything below it; true when it is gone.
+bool DeleteCameraKey(registry::Store& store, const QString& name);
+
 // Why a save of the settings did not reach the disk.
 struct SaveFailure {
     QString file; // the settings file

@@ -3,7 +3,7 @@
 #include "capture/camera.h"
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/prompter.h"
-#include "platform/media/stream_address.h"
+#include "windows/settings_boxes.h"
 
 namespace qb::windows {
 
@@ -66,24 +66,21 @@ CameraPanel::CameraPanel(Prompter& prompter, std::shared_ptr<capture::Camera> ca
     OnClicked(IDC_FTPLASTSAVED, [this] { OnFtpLastSavedImage(); });
     OnClicked(IDC_BROWSE, [this] { OnBrowse(); });
     OnClicked(IDC_IMAGEADDITIONS, [this] { OnImageAdditions(); });
-    connect(camera_.get(), &capture::Camera::settingsReadRequested, this, [this] {
-        HandlerScope scope(*this); // reading the controls may show a box
-        if (!IsWindowDestroyed())
-            UpdateData(true);
-    });
+    camera_->SetEditor(this);
     connect(camera_.get(), &capture::Camera::closeRequested, this, [this] { OnCancel(); });
     // Only that edit: whatever else is typed meanwhile stays as typed.
     connect(camera_.get(), &capture::Camera::ftpPasswordFound, this,
             [this](const QString& password) { SetDlgItemText(IDC_FTPPASSWORD, password); });
-    UpdateData(false);
+    ShowSettings();
 }
 
 CameraPanel::~CameraPanel() {
+    camera_->SetEditor(nullptr);
     camera_->Close();
 }
 
 void CameraPanel::DoDataExchange(DataExchange& dx) {
-    settings::CameraSettings& record = camera_->Settings();
+    settings::CameraSettings& record = edited_;
     dx.Text(IDC_CAMERAURL, record.cameraUrl, settings::kCameraUrlMaxLength);
     dx.Check(IDC_SAVEAUTO, record.autoSave);
     dx.Check(IDC_VIEWAFTERSAVING, record.viewAfterSave);
@@ -99,30 +96,52 @@ void CameraPanel::DoDataExchange(DataExchange& dx) {
     dx.Text(IDC_FTPFOLDER, record.ftp.folder);
 }
 
-void CameraPanel::OpenCamera(const QString& address) {
-    HandlerScope scope(*this); // the load's error box lets the user close this window
-    // A camera without a stored caption font gets the panel's own.
-    camera_->Open(address, LogFontFromQFont(font()));
+void CameraPanel::OpenCamera() {
+    ShowSettings();
+}
+
+settings::CameraSettings CameraPanel::ShownSettings(const settings::CameraSettings& current) {
+    HandlerScope scope(*this); // reading the controls may show a box
+    if (IsWindowDestroyed() || reading_)
+        return current;
+    reading_ = true;
+    edited_ = current;
+    UpdateData(true);
+    reading_ = false;
+    return edited_;
+}
+
+bool CameraPanel::ReadControls() {
+    // A box of a read lets events in: a read begun meanwhile takes what stands.
+    if (reading_)
+        return false;
+    reading_ = true;
+    edited_ = camera_->Settings();
+    const bool ok = UpdateData(true);
+    reading_ = false;
+    camera_->TakeEdits(edited_);
+    return ok;
+}
+
+void CameraPanel::ShowSettings() {
+    edited_ = camera_->Settings();
     UpdateData(false);
 }
 
 void CameraPanel::OnSaveAuto() {
-    UpdateData(true);
-    camera_->SetAutoSave(camera_->Settings().autoSave != 0);
+    ReadControls();
 }
 
 void CameraPanel::OnViewAfterSaving() {
-    UpdateData(true);
-    camera_->SetViewAfterSave(camera_->Settings().viewAfterSave != 0);
+    ReadControls();
 }
 
 void CameraPanel::OnFtpAuto() {
-    UpdateData(true);
-    camera_->SetAutoFtp(camera_->Settings().autoFtp != 0);
+    ReadControls();
 }
 
 void CameraPanel::OnAppendTime() {
-    UpdateData(true);
+    ReadControls();
 }
 
 void CameraPanel::OnSaveCurrentImage() {
@@ -132,7 +151,7 @@ void CameraPanel::OnSaveCurrentImage() {
 void CameraPanel::OnFtpLastSavedImage() {
     // The server and login on screen, not those of the last read; a field that
     // fails the read has shown its message and nothing is sent.
-    if (!UpdateData(true))
+    if (!ReadControls())
         return;
     camera_->UploadLastSavedImage();
 }
@@ -150,8 +169,10 @@ void CameraPanel::OnBrowse() {
     const qsizetype slash = chosen->lastIndexOf(QLatin1Char('/'));
     if (slash == 0)
         return;
-    camera_->Settings().saveFolder = slash > 0 ? chosen->left(slash) : *chosen;
-    UpdateData(false);
+    settings::CameraSettings record = camera_->Settings();
+    record.saveFolder = slash > 0 ? chosen->left(slash) : *chosen;
+    camera_->TakeEdits(record);
+    ShowSettings();
 }
 
 void CameraPanel::OnOK() {
@@ -166,10 +187,10 @@ void CameraPanel::CloseAndStore() {
     if (IsWindowDestroyed())
         return;
     HandlerScope scope(*this);
-    UpdateData(true); // a failed read still stores what was taken in
+    ReadControls(); // a failed read still stores what was taken in
     if (IsWindowDestroyed())
         return; // closed meanwhile, from the box's event loop
-    camera_->StoreSettings();
+    TellSettingsNotStored(prompter(), camera_->StoreSettings());
     DestroyWindow();
 }
 

@@ -1,16 +1,10 @@
 #include "windows/live_view_window.h"
 
-#include <utility>
-
-#include <QTimer>
-
 #include "capture/camera.h"
-#include "capture/stream_url.h"
+#include "platform/core/outside_text.h"
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/resources.h"
-#include "platform/media/control_state.h"
-#include "platform/media/mjpeg_player.h"
-#include "platform/media/stream_address.h"
+#include "platform/mediaview/frame_view.h"
 #include "windows/image_viewer_window.h"
 
 namespace qb::windows {
@@ -18,8 +12,6 @@ namespace qb::windows {
 using namespace dialogs;
 
 namespace {
-
-constexpr std::chrono::milliseconds kLongestWaitForSecrets{3000};
 
 DialogTemplate CamViewTemplate() {
     DialogTemplate t;
@@ -44,12 +36,8 @@ LiveViewWindow::LiveViewWindow(const WindowServices& services,
     : Dialog(CamViewTemplate(), services.prompter, nullptr), services_(services),
       camera_(std::move(camera)), parentWindow_(parent),
       streamText_(QStringLiteral(QB_EXAMPLE_CAMERA_ADDRESS)),
-      viewIcon_(LoadIconResource(IDR_MAINFRAME)) {
+      viewIcon_(LoadIconResource(IDR_MAINFRAME)), uploadBoxes_(services.prompter, *this, *camera_) {
     Create();
-    camera_->SetBoxOwner(this);
-    camera_->SetFrameGrabber([player = QPointer<media::MjpegPlayer>(mediaControl_)] {
-        return player ? player->NewestFrame() : nullptr;
-    });
     connect(camera_.get(), &capture::Camera::savedImageToShow, this,
             [this](const QString& path) { ShowSavedImage(path); });
     connect(camera_.get(), &capture::Camera::closeRequested, this, [this] { OnCancel(); });
@@ -59,6 +47,10 @@ LiveViewWindow::LiveViewWindow(const WindowServices& services,
             mediaControl_->SetFooterText(camera_->Status().Line());
     });
     mediaControl_->SetFooterText(camera_->Status().Line());
+    connect(camera_.get(), &capture::Camera::uploadFinished, this,
+            [this](const capture::UploadOutcome& outcome) { uploadBoxes_.Tell(outcome); });
+    connect(camera_.get(), &capture::Camera::uploadStillRunning, this,
+            [this] { uploadBoxes_.TellStillRunning(); });
 }
 
 LiveViewWindow::~LiveViewWindow() {
@@ -70,14 +62,12 @@ LiveViewWindow::~LiveViewWindow() {
 QWidget* LiveViewWindow::CreateCustomControl(const ControlTemplate& control, QWidget* parent) {
     if (control.id != IDC_MEDIACONTROL)
         return Dialog::CreateCustomControl(control, parent);
-    return new media::MjpegPlayer(parent, services_.logins, media::DefaultControlState());
+    return new mediaview::FrameView(parent);
 }
 
 bool LiveViewWindow::OnInitDialog() {
-    mediaControl_ = Item<media::MjpegPlayer>(IDC_MEDIACONTROL);
+    mediaControl_ = Item<mediaview::FrameView>(IDC_MEDIACONTROL);
     Dialog::OnInitDialog();
-    connect(mediaControl_, &media::MjpegPlayer::StreamTick, this,
-            Guarded([this] { camera_->OnStreamTick(); }));
     setWindowIcon(viewIcon_);
     return true;
 }
@@ -86,24 +76,12 @@ void LiveViewWindow::DoDataExchange(DataExchange& dx) {
     dx.Text(IDC_STREAMTEXT, streamText_);
 }
 
-void LiveViewWindow::OpenStream(const QString& address) {
-    streamUrl_ = capture::StreamUrlFor(address);
-    mediaControl_->SetStreamUrl(streamUrl_);
+void LiveViewWindow::OpenStream() {
+    mediaControl_->SetSource(camera_->Source());
     // Shown with any password masked; the edit's text is never used.
-    streamText_ = media::MaskUrlPassword(streamUrl_);
+    streamText_ = core::MaskUrlPassword(camera_->StreamUrl());
     UpdateData(false);
-    if (camera_->SecretsKnown()) {
-        mediaControl_->StartStream();
-        return;
-    }
-    // The kept login goes into the program's logins first, so the camera is
-    // not asked without it; a keyring slow to answer delays it a little only.
-    auto start = [this, started = std::make_shared<bool>(false)] {
-        if (!std::exchange(*started, true) && !IsWindowDestroyed())
-            mediaControl_->StartStream();
-    };
-    connect(camera_.get(), &capture::Camera::secretsKnown, this, start, Qt::SingleShotConnection);
-    QTimer::singleShot(kLongestWaitForSecrets, this, start);
+    camera_->StartStream();
 }
 
 void LiveViewWindow::OnCancel() {

@@ -7,23 +7,24 @@
 
 #include "platform/dialogs/dialog.h"
 #include "windows/live_view_ids.h"
+#include "windows/upload_boxes.h"
 #include "windows/window_services.h"
 
 namespace qb::capture {
 class Camera;
 }
-namespace qb::media {
-class MjpegPlayer;
+namespace qb::mediaview {
+class FrameView;
 }
 
 namespace qb::windows {
 
 class ImageViewerWindow;
 
-// A camera's live view: plays the stream, shows its URL, and hands every frame
-// event to its camera, which decides whether to save (and upload). It owns
-// itself: Cancel destroys the window and the object is deleted once no handler
-// runs; closing it closes the camera and so the camera's action panel.
+// A camera's live view: shows the camera's stream and its URL, and tells the
+// camera's upload failures in boxes. It owns itself: Cancel destroys the
+// window and the object is deleted once no handler runs; closing it closes the
+// camera and so the camera's action panel.
 class LiveViewWindow : public dialogs::Dialog {
     Q_OBJECT
 public:
@@ -31,13 +32,13 @@ public:
                    QWidget* parent);
     ~LiveViewWindow() override;
 
-    void OpenStream(const QString& address);
+    // Shows the opened camera's stream and starts it.
+    void OpenStream();
     // Shows the file in the camera's viewer, opened on first use.
     void ShowSavedImage(const QString& path);
 
-    const QString& StreamUrl() const { return streamUrl_; }
     const capture::Camera& GetCamera() const { return *camera_; }
-    media::MjpegPlayer* MediaControl() const { return mediaControl_; }
+    mediaview::FrameView* MediaControl() const { return mediaControl_; }
     ImageViewerWindow* ImageViewer() const;
 
     void OnCancel() override;
@@ -54,10 +55,10 @@ private:
     WindowServices services_;
     std::shared_ptr<capture::Camera> camera_;
     QWidget* parentWindow_; // kept, but not the window's owner
-    QString streamUrl_;
     QString streamText_;
     QIcon viewIcon_;
-    media::MjpegPlayer* mediaControl_ = nullptr;
+    mediaview::FrameView* mediaControl_ = nullptr;
+    UploadBoxes uploadBoxes_;
     QPointer<ImageViewerWindow> imageViewer_;
 };
 

@@ -3,9 +3,9 @@
 namespace qb::dialogs {
 
 MessageResult ScriptedPrompter::messageBox(QWidget* owner, const QString& text,
-                                           const QString& caption, MessageIcon icon,
-                                           MessageButtons) {
-    ShownMessage shown{text, caption, icon, owner};
+                                           const QString& caption, MessageIcon icon, MessageButtons,
+                                           const BoxOptions& options) {
+    ShownMessage shown{text, caption, icon, owner, options};
     messages.append(shown);
     if (whileMessageOpen)
         whileMessageOpen(shown);

@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,33 @@ struct FileChooserOptions {
     bool promptOverwrite = false;
 };
 
+// Lets something other than the user end an open box: the box of a failure
+// that no longer holds, say.
+class BoxCloser : public QObject {
+    Q_OBJECT
+public:
+    void Close() {
+        closed_ = true;
+        Q_EMIT closeRequested();
+    }
+    bool Closed() const { return closed_; }
+
+Q_SIGNALS:
+    void closeRequested();
+
+private:
+    bool closed_ = false;
+};
+
+// How a box is shown.
+struct BoxOptions {
+    // For a box raised by something in the background: it leaves the
+    // keyboard where it is, so typing into a field goes on.
+    bool keepFocus = false;
+    // Ends the box when told (none: only the user ends it).
+    BoxCloser* closer = nullptr;
+};
+
 struct FontChoice {
     text::LOGFONTA font;
     text::COLORREF color = 0;
@@ -45,7 +73,8 @@ public:
     // A modal box with an OK button. The real one runs a nested event loop, so
     // other windows' events are handled while it is open.
     virtual MessageResult messageBox(QWidget* owner, const QString& text, const QString& caption,
-                                     MessageIcon icon, MessageButtons buttons) = 0;
+                                     MessageIcon icon, MessageButtons buttons,
+                                     const BoxOptions& options = {}) = 0;
     // The open-kind file chooser; nullopt when cancelled.
     virtual std::optional<QString> chooseOpenFile(QWidget* owner,
                                                   const FileChooserOptions& options) = 0;
@@ -63,6 +92,7 @@ struct ShownMessage {
     QString caption;
     MessageIcon icon;
     QWidget* owner;
+    BoxOptions options;
 };
 
 // Test double: records every box, answers choosers from queues (an empty queue
@@ -71,7 +101,8 @@ struct ShownMessage {
 class ScriptedPrompter final : public Prompter {
 public:
     MessageResult messageBox(QWidget* owner, const QString& text, const QString& caption,
-                             MessageIcon icon, MessageButtons buttons) override;
+                             MessageIcon icon, MessageButtons buttons,
+                             const BoxOptions& options) override;
     std::optional<QString> chooseOpenFile(QWidget* owner,
                                           const FileChooserOptions& options) override;
     std::optional<text::COLORREF> chooseColor(QWidget* owner) override;

@@ -1,6 +1,8 @@
 #include "platform/dialogs/qt_prompter.h"
 
+#include <QApplication>
 #include <QColorDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -24,6 +26,24 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+// Some platforms activate every window shown: while the user types in a
+// field, a box that should leave the keyboard alone hands it straight back.
+class KeyboardKeeper final : public QObject {
+public:
+    explicit KeyboardKeeper(QWidget* typingIn) : typingIn_(typingIn) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && typingIn_ && typingIn_->isVisible()) {
+            typingIn_->activateWindow();
+            typingIn_->setFocus(Qt::OtherFocusReason);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> typingIn_;
+};
 
 template <class D> void MakeModalTo(D& dialog, QWidget* owner) {
     dialog.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
@@ -79,8 +99,25 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& text,
 }
 
 MessageResult QtPrompter::messageBox(QWidget* owner, const QString& text, const QString& caption,
-                                     MessageIcon icon, MessageButtons) {
-    MakeMessageBox(owner, text, caption, icon)->exec();
+                                     MessageIcon icon, MessageButtons, const BoxOptions& options) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(owner, text, caption, icon);
+    if (options.closer)
+        QObject::connect(options.closer, &BoxCloser::closeRequested, box.get(),
+                         [dialog = box.get()] { dialog->done(0); });
+    if (!options.keepFocus) {
+        box->exec();
+        return MessageResult::Ok;
+    }
+    // A modal box takes the keyboard wherever the user types; this one waits
+    // the same way, in a loop of its own, but is shown without being activated.
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    KeyboardKeeper keeper(QApplication::focusWidget());
+    box->installEventFilter(&keeper);
+    QEventLoop loop;
+    QObject::connect(box.get(), &QDialog::finished, &loop, &QEventLoop::quit);
+    box->show();
+    loop.exec();
     return MessageResult::Ok;
 }
 

@@ -14,7 +14,8 @@ namespace qb::dialogs {
 class QtPrompter final : public Prompter {
 public:
     MessageResult messageBox(QWidget* owner, const QString& text, const QString& caption,
-                             MessageIcon icon, MessageButtons buttons) override;
+                             MessageIcon icon, MessageButtons buttons,
+                             const BoxOptions& options) override;
     std::optional<QString> chooseOpenFile(QWidget* owner,
                                           const FileChooserOptions& options) override;
     std::optional<text::COLORREF> chooseColor(QWidget* owner) override;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include "platform/core/outside_text.h"
 #include "platform/ftp/ftp_log.h"
 #include "platform/ftp/ip_address.h"
 #include "platform/ftp/trust_text.h"
@@ -16,6 +17,11 @@ namespace {
 
 QString LibraryText(CURLcode code) {
     return QString::fromUtf8(curl_easy_strerror(code));
+}
+
+// A message as a box or a log line may show it: the password masked, one line.
+QString ShownMessage(const QString& message, const QString& password) {
+    return core::SafeText(core::WithoutSecret(message, password));
 }
 
 // FTP commands end at a line break: such a character in any text that
@@ -37,15 +43,12 @@ int ReplyCode(std::string_view line) {
     return code >= 100 ? code : 0;
 }
 
-// A line from the server as it may be shown: no line end, no control bytes, not too long.
-std::string PrintableLine(std::string_view raw) {
+// A line from the server without its line end, and not too long.
+std::string ReplyLine(std::string_view raw) {
     constexpr std::size_t kMaxShown = 200;
     while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r'))
         raw.remove_suffix(1);
-    std::string line;
-    for (char c : raw.substr(0, kMaxShown))
-        line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    return line;
+    return std::string(raw.substr(0, kMaxShown));
 }
 
 // The detail libcurl wrote for this step. This libcurl writes a complaint of
@@ -72,30 +75,16 @@ const char* StepText(Step step) {
     return "step";
 }
 
-// One line per failed step (a typed name may hold a line break); the message
-// is already free of the password.
+// One line per failed step, made of texts already shown safely.
 void LogFailure(Protocol protocol, const Error& error, const QString& server) {
-    QString line = QStringLiteral("%1 %2 at %3 failed: %4")
-                       .arg(QLatin1String(ProtocolName(protocol)),
-                            QLatin1String(StepText(error.step)), server, error.message);
-    for (QChar& c : line) {
-        if (c.unicode() < 0x20)
-            c = u'?';
-    }
-    qCWarning(lcFtp).noquote() << line;
+    qCWarning(lcFtp).noquote() << QStringLiteral("%1 %2 at %3 failed: %4")
+                                      .arg(QLatin1String(ProtocolName(protocol)),
+                                           QLatin1String(StepText(error.step)), server,
+                                           error.message);
 }
 
 std::size_t Discard(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
-}
-
-// Text from the user or the server as one log line may hold it.
-QString Printable(QString text) {
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20)
-            c = u'?';
-    }
-    return text;
 }
 
 struct SlistDeleter {
@@ -178,8 +167,8 @@ Connection::~Connection() {
 
 Connected Connection::Open(const Session& session, const Login& login) {
     const auto fail = [&](const QString& message) {
-        const Error error{Step::Connect, WithoutSecret(message, login.password)};
-        LogFailure(login.protocol, error, WithoutSecret(login.server, login.password));
+        const Error error{Step::Connect, ShownMessage(message, login.password)};
+        LogFailure(login.protocol, error, ShownMessage(login.server, login.password));
         return Connected{nullptr, error};
     };
     const std::optional<QByteArray> host = UrlHost(login.server);
@@ -276,7 +265,7 @@ std::optional<Error> Connection::ChangeFolder(const QString& folder) {
         curl_easy_setopt(handle_, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
         curl_easy_setopt(handle_, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
         if (!failure) {
-            qCInfo(lcFtp).noquote() << "FTP folder" << Printable(folder) << "at"
+            qCInfo(lcFtp).noquote() << "FTP folder" << core::SafeText(folder) << "at"
                                     << QString::fromUtf8(origin_) << "did not exist and was made";
         }
     }
@@ -323,9 +312,9 @@ std::optional<Error> Connection::PutFile(const QString& localPath, const QString
     auto failure = Store(file, folderUrl + UrlSegment(dotName), renameCommands.get());
     if (failure && lastCode_ == CURLE_QUOTE_ERROR) {
         qCInfo(lcFtp).noquote() << "the server at" << QString::fromUtf8(origin_)
-                                << "refused to rename" << Printable(dotName) << "into place ("
-                                << *failure << "): storing" << Printable(remoteName)
-                                << "under its name directly";
+                                << "refused to rename" << core::SafeText(dotName) << "into place ("
+                                << ShownMessage(*failure, password_) << "): storing"
+                                << core::SafeText(remoteName) << "under its name directly";
         failure = Store(file, folderUrl + UrlSegment(remoteName), nullptr);
         RunQuietly(protocol_ == Protocol::Sftp
                        ? Commands({"*rm " + QuotedPath(folderText + dotName)}).get()
@@ -411,14 +400,14 @@ std::optional<QString> Connection::Perform() {
 }
 
 Error Connection::Failure(Step step, const QString& message) const {
-    const Error error{step, WithoutSecret(message, password_)};
+    const Error error{step, ShownMessage(message, password_)};
     LogFailure(protocol_, error, QString::fromUtf8(origin_));
     return error;
 }
 
 std::size_t Connection::OnServerReply(char* data, std::size_t size, std::size_t count, void* self) {
     const std::size_t length = size * count;
-    const std::string line = PrintableLine(std::string_view(data, length));
+    const std::string line = ReplyLine(std::string_view(data, length));
     // Other header lines (a file's size or date) are the library's own.
     if (ReplyCode(line) > 0)
         static_cast<Connection*>(self)->lastReply_ = line;

@@ -2,11 +2,13 @@
 
 #include "platform/keyring/keyring_log.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <algorithm>
 #include <qt6keychain/keychain.h>
@@ -59,10 +61,20 @@ Keyring::~Keyring() {
         job->setParent(nullptr);
 }
 
+std::function<void(const ReadResult&)>
+Keyring::Counted(std::function<void(const ReadResult&)> done) {
+    ++unanswered_;
+    return [this, done = std::move(done)](const ReadResult& result) {
+        --unanswered_;
+        if (done)
+            done(result);
+    };
+}
+
 void Keyring::Read(const QString& cameraKey, ReadCallback done) {
     auto gather = std::make_shared<Gather>();
     gather->waiting = 2;
-    gather->done = std::move(done);
+    gather->done = Counted(std::move(done));
     ReadEntry(LoginEntryKey(cameraKey), [gather, cameraKey](const Answer& answer) {
         if (answer.found) {
             gather->result.secrets.login = DecodeLogin(answer.text);
@@ -82,8 +94,10 @@ void Keyring::Read(const QString& cameraKey, ReadCallback done) {
 void Keyring::Write(const QString& cameraKey, const CameraSecrets& secrets, DoneCallback done) {
     auto gather = std::make_shared<Gather>();
     gather->waiting = 1; // released below, so an empty write still answers
-    if (done)
-        gather->done = [done = std::move(done)](const ReadResult& result) { done(result.status); };
+    gather->done = Counted([done = std::move(done)](const ReadResult& result) {
+        if (done)
+            done(result.status);
+    });
     const auto settle = [gather](const Answer& answer) { gather->Settle(answer.status); };
     if (secrets.login) {
         ++gather->waiting;
@@ -96,14 +110,29 @@ void Keyring::Write(const QString& cameraKey, const CameraSecrets& secrets, Done
     Post([gather] { gather->Settle(Status::Ok); });
 }
 
-void Keyring::Remove(const QString& cameraKey, DoneCallback done) {
+void Keyring::Remove(const QString& cameraKey, SecretParts parts, DoneCallback done) {
     auto gather = std::make_shared<Gather>();
-    gather->waiting = 2;
-    if (done)
-        gather->done = [done = std::move(done)](const ReadResult& result) { done(result.status); };
+    gather->waiting = 1; // released below, so removing nothing still answers
+    gather->done = Counted([done = std::move(done)](const ReadResult& result) {
+        if (done)
+            done(result.status);
+    });
     const auto settle = [gather](const Answer& answer) { gather->Settle(answer.status); };
-    RemoveEntry(LoginEntryKey(cameraKey), settle);
-    RemoveEntry(FtpPasswordEntryKey(cameraKey), settle);
+    if (parts.login) {
+        ++gather->waiting;
+        RemoveEntry(LoginEntryKey(cameraKey), settle);
+    }
+    if (parts.ftpPassword) {
+        ++gather->waiting;
+        RemoveEntry(FtpPasswordEntryKey(cameraKey), settle);
+    }
+    Post([gather] { gather->Settle(Status::Ok); });
+}
+
+void Keyring::Finish(std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    while (unanswered_ > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void Keyring::ReadEntry(const QString& entryKey, AnswerCallback done) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/keyring/camera_secrets.h"
+#include "platform/keyring/secret_store.h"
 
 #include <QObject>
 #include <QString>
@@ -15,17 +16,6 @@ class Job;
 
 namespace qb::keyring {
 
-enum class Status {
-    Ok,          // done; a read part that is absent is not stored
-    Unavailable, // no Secret Service (no D-Bus session, no keyring daemon)
-    Failed,      // the keyring refused or did not answer in time
-};
-
-struct ReadResult {
-    Status status = Status::Ok;
-    CameraSecrets secrets; // what was found, even when another part failed
-};
-
 // The desktop keyring (the Secret Service, or KWallet) through QtKeychain.
 // One per program, on the user-interface thread. No call waits on the keyring:
 // each callback runs later from the event loop, never inside the call, and
@@ -35,24 +25,20 @@ struct ReadResult {
 // without a session bus, one log line says why and every call reports
 // Unavailable at once for the rest of the run. Nothing is ever written
 // anywhere but the keyring, and no secret is logged.
-class Keyring : public QObject {
+class Keyring : public QObject, public SecretStore {
     Q_OBJECT
 public:
-    using ReadCallback = std::function<void(const ReadResult&)>;
-    using DoneCallback = std::function<void(Status)>;
-
     // `answerLimit` bounds how long a call waits for the keyring (a daemon
     // that hangs); a late answer is dropped.
     explicit Keyring(std::chrono::milliseconds answerLimit = std::chrono::seconds(20),
                      QObject* parent = nullptr);
     ~Keyring() override;
 
-    // Reads both parts of the camera's entry.
-    void Read(const QString& cameraKey, ReadCallback done);
-    // Writes the parts that are present and leaves the others as they are.
-    void Write(const QString& cameraKey, const CameraSecrets& secrets, DoneCallback done = {});
-    // Removes both parts; a part that is not stored is no failure.
-    void Remove(const QString& cameraKey, DoneCallback done = {});
+    void Read(const QString& cameraKey, ReadCallback done) override;
+    void Write(const QString& cameraKey, const CameraSecrets& secrets,
+               DoneCallback done = {}) override;
+    void Remove(const QString& cameraKey, SecretParts parts = {}, DoneCallback done = {}) override;
+    void Finish(std::chrono::milliseconds limit) override;
 
 private:
     struct Answer {
@@ -73,6 +59,8 @@ private:
     void AskBus(const QString& method, std::function<void(bool found)> then);
     void ProbeDone(const QString& whyUnavailable);
     void Post(std::function<void()> call);
+    // Counts the call as unanswered until its callback has run.
+    std::function<void(const ReadResult&)> Counted(std::function<void(const ReadResult&)> done);
 
     enum class Availability { Unknown, Probing, Available, Unavailable };
 
@@ -80,6 +68,7 @@ private:
     Availability availability_ = Availability::Unknown;
     std::vector<std::function<void()>> waitingForProbe_;
     std::set<QKeychain::Job*> running_;
+    int unanswered_ = 0; // calls whose callback has not run yet
 };
 
 } // namespace qb::keyring

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <pthread.h>
 
+#include "platform/core/outside_text.h"
 #include "platform/media/frame_limit.h"
 #include "platform/media/frame_planes.h"
 #include "platform/media/keyframe_run.h"
@@ -18,7 +19,6 @@
 #include "platform/media/libav_log.h"
 #include "platform/media/media_log.h"
 #include "platform/media/parameter_sets.h"
-#include "platform/media/stream_address.h"
 
 namespace qb::media {
 
@@ -76,8 +76,8 @@ QString TooLargeText(PixelSize size) {
 
 class RtspWorker::Engine {
 public:
-    Engine(RtspConfig config, Callbacks callbacks)
-        : config_(std::move(config)), callbacks_(std::move(callbacks)), mode_(config_.mode) {}
+    Engine(StreamConfig config, StreamCallbacks callbacks, DecodeMode mode)
+        : config_(std::move(config)), callbacks_(std::move(callbacks)), mode_(mode) {}
 
     void Run();
     void Stop();
@@ -127,10 +127,13 @@ private:
     void Notify(const std::function<void()>& callback);
     void LogPlaying(std::uint64_t attempt);
     void LogFailure(const QString& error, int retryInSeconds);
-    QString Name() const { return MaskUrlPassword(QString::fromStdString(config_.url)); }
+    QString Name() const {
+        return config_.name.isEmpty() ? core::MaskUrlPassword(QString::fromStdString(config_.url))
+                                      : config_.name;
+    }
 
-    const RtspConfig config_;
-    const Callbacks callbacks_;
+    const StreamConfig config_;
+    const StreamCallbacks callbacks_;
     std::atomic<DecodeMode> mode_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::int64_t> deadlineMs_{0};
@@ -353,8 +356,7 @@ libav::Input RtspWorker::Engine::Open(const AttemptLogin& login, Outcome& outcom
     if (rc < 0) {
         // The library has freed the context.
         Fail(rc, outcome);
-        if (!login.login.password.isEmpty())
-            outcome.error.replace(login.login.password, QStringLiteral("***"));
+        outcome.error = core::WithoutSecret(outcome.error, login.login.password);
         return {};
     }
     return libav::Input(context);
@@ -571,8 +573,8 @@ void RtspWorker::Engine::LogFailure(const QString& error, int retryInSeconds) {
         << QStringLiteral("%1: %2 Reconnecting in %3 s.").arg(Name(), error).arg(retryInSeconds);
 }
 
-RtspWorker::RtspWorker(RtspConfig config, Callbacks callbacks)
-    : engine_(std::make_shared<Engine>(std::move(config), std::move(callbacks))) {
+RtspWorker::RtspWorker(StreamConfig config, StreamCallbacks callbacks, DecodeMode mode)
+    : engine_(std::make_shared<Engine>(std::move(config), std::move(callbacks), mode)) {
     thread_ = std::thread([engine = engine_] { engine->Run(); });
 }
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/media/planar_frame.h"
-#include "platform/media/stream_status.h"
+#include "platform/media/stream_receiver.h"
 
 namespace qb::media {
 
@@ -20,26 +20,20 @@ enum class DecodeMode {
     OnRequest,
 };
 
-struct RtspConfig {
-    std::string url; // rtsp://host[:port]/path, without user name and password
-    // Connecting, silence (no data) and, while every picture is decoded, a
-    // stall (no picture that decodes) each end an attempt after this long.
-    int timeoutMs = 15000;
-    DecodeMode mode = DecodeMode::EveryPicture;
-};
-
 // Plays one RTSP camera (RTP over the RTSP connection, TCP) through the
 // FFmpeg libraries on a thread of its own: H.264, H.265 or whatever else the
 // decoder has. It decodes into 4:2:0 planes, keeps only the newest picture,
 // and reconnects with back-off (1 s doubling to 30 s) for as long as it
-// lives, reporting the same status as the motion-JPEG worker. A camera that
-// announces a picture of more than kMaxFramePixels is refused before anything
-// decodes it.
+// lives, taking and reporting what the motion-JPEG worker does
+// (stream_receiver.h). A camera that announces a picture of more than
+// kMaxFramePixels is refused before anything decodes it.
 class RtspWorker {
 public:
-    using Callbacks = StreamCallbacks;
-
-    RtspWorker(RtspConfig config, Callbacks callbacks);
+    // config.url is rtsp://host[:port]/path without user name and password;
+    // config.timeoutMs bounds connecting, silence (no data) and, while every
+    // picture is decoded, a stall (no picture that decodes).
+    RtspWorker(StreamConfig config, StreamCallbacks callbacks,
+               DecodeMode mode = DecodeMode::EveryPicture);
     // Stops the stream and returns within about a second, whatever the camera
     // does; no callback runs once it has returned.
     ~RtspWorker();

@@ -7,9 +7,9 @@
 #include <curl/curl.h>
 #include <pthread.h>
 
+#include "platform/core/outside_text.h"
 #include "platform/media/frame_limit.h"
 #include "platform/media/media_log.h"
-#include "platform/media/stream_address.h"
 
 namespace qb::media {
 
@@ -36,7 +36,7 @@ QString Printable(std::string_view s) {
 
 // Why the camera's redirect was not followed through, from the transfer's result.
 QString RedirectFailure(const std::string& location, CURLcode result, const char* errorText) {
-    const QString target = MaskUrlPassword(Printable(location));
+    const QString target = core::MaskUrlPassword(Printable(location));
     switch (result) {
     case CURLE_UNSUPPORTED_PROTOCOL:
         return QStringLiteral("The camera redirected to %1; refused: only http and https "
@@ -96,10 +96,10 @@ struct StreamWorker::Transfer {
     bool success() const { return head.success(); }
 };
 
-StreamWorker::StreamWorker(StreamConfig config, Callbacks callbacks)
+StreamWorker::StreamWorker(StreamConfig config, StreamCallbacks callbacks)
     : config_(std::move(config)), callbacks_(std::move(callbacks)),
       curl_(std::make_unique<CurlHandles>()), splitter_(config_.maxPartSize) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] { Run(); });
 }
 
 StreamWorker::~StreamWorker() {
@@ -113,7 +113,7 @@ StreamWorker::~StreamWorker() {
     thread_.join();
 }
 
-void StreamWorker::retryNow() {
+void StreamWorker::RetryNow() {
     {
         std::lock_guard lock(mutex_);
         kick_ = true;
@@ -121,17 +121,17 @@ void StreamWorker::retryNow() {
     wake_.notify_all();
 }
 
-std::shared_ptr<const Frame> StreamWorker::newestFrame() const {
+std::shared_ptr<const Frame> StreamWorker::NewestFrame() const {
     std::lock_guard lock(mutex_);
     return newest_;
 }
 
-StreamStatus StreamWorker::status() const {
+StreamStatus StreamWorker::Status() const {
     std::lock_guard lock(mutex_);
     return status_;
 }
 
-void StreamWorker::publish(const StreamStatus& status) {
+void StreamWorker::Publish(const StreamStatus& status) {
     {
         std::lock_guard lock(mutex_);
         status_ = status;
@@ -140,7 +140,7 @@ void StreamWorker::publish(const StreamStatus& status) {
         callbacks_.statusChanged();
 }
 
-bool StreamWorker::waitSeconds(int seconds) {
+bool StreamWorker::WaitSeconds(int seconds) {
     std::unique_lock lock(mutex_);
     const bool interrupted = wake_.wait_for(lock, std::chrono::seconds(seconds),
                                             [this] { return stopping_.load() || kick_; });
@@ -148,7 +148,7 @@ bool StreamWorker::waitSeconds(int seconds) {
     return !interrupted;
 }
 
-void StreamWorker::run() {
+void StreamWorker::Run() {
     // A name to tell the stream threads apart in top, perf and the benchmarks.
     pthread_setname_np(pthread_self(), "qb-stream");
     int backoff = kFirstBackoffSeconds;
@@ -161,15 +161,15 @@ void StreamWorker::run() {
         StreamStatus status;
         status.attempt = ++attempts;
         status.login = callbacks_.login ? callbacks_.login() : AttemptLogin{};
-        publish(status);
+        Publish(status);
 
-        const Outcome outcome = attempt(status.login);
+        const Outcome outcome = Attempt(status.login);
         if (stopping_)
             break;
         if (outcome.frames > 0)
             backoff = kFirstBackoffSeconds;
         if (outcome.singleImage && outcome.error.isEmpty()) {
-            waitSeconds(kSnapshotPauseSeconds);
+            WaitSeconds(kSnapshotPauseSeconds);
             continue;
         }
         status.phase = StreamStatus::Phase::Waiting;
@@ -179,17 +179,17 @@ void StreamWorker::run() {
         backoff = std::min(backoff * 2, kLastBackoffSeconds);
         if (outcome.frames > 0)
             loggedError_.clear(); // it worked meanwhile: the next failure is news
-        logFailure(outcome.error, delay);
+        LogFailure(outcome.error, delay);
         for (int remaining = delay; remaining > 0 && !stopping_; --remaining) {
             status.retryInSeconds = remaining;
-            publish(status);
-            if (!waitSeconds(1))
+            Publish(status);
+            if (!WaitSeconds(1))
                 break;
         }
     }
 }
 
-StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
+StreamWorker::Outcome StreamWorker::Attempt(const AttemptLogin& login) {
     Outcome outcome;
     CURL* easy = curl_->easy.get();
     CURLM* multi = curl_->multi.get();
@@ -211,9 +211,9 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &stopping_);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &StreamWorker::onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &StreamWorker::OnWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &StreamWorker::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &StreamWorker::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config_.timeoutMs));
@@ -277,7 +277,7 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
 
     if (transfer.success() && !transfer.unsupported && result == CURLE_OK)
         splitter_.finish(
-            [&](std::vector<std::uint8_t>&& part) { acceptPart(std::move(part), transfer); });
+            [&](std::vector<std::uint8_t>&& part) { AcceptPart(std::move(part), transfer); });
     outcome.frames = transfer.frames;
     outcome.singleImage = splitter_.kind() == MultipartSplitter::Kind::SingleImage;
 
@@ -310,12 +310,11 @@ StreamWorker::Outcome StreamWorker::attempt(const AttemptLogin& login) {
     } else if (outcome.frames == 0) {
         outcome.error = QStringLiteral("The camera sent no picture.");
     }
-    if (!login.login.password.isEmpty())
-        outcome.error.replace(login.login.password, QStringLiteral("***"));
+    outcome.error = core::SafeText(core::WithoutSecret(outcome.error, login.login.password));
     return outcome;
 }
 
-void StreamWorker::acceptPart(std::vector<std::uint8_t>&& part, Transfer& transfer) {
+void StreamWorker::AcceptPart(std::vector<std::uint8_t>&& part, Transfer& transfer) {
     // A part whose headers do not parse is no picture: skip it. What a frame
     // costs is bounded before anything decodes it, for showing and saving
     // alike: one that claims too many pixels is not kept.
@@ -324,7 +323,7 @@ void StreamWorker::acceptPart(std::vector<std::uint8_t>&& part, Transfer& transf
         return;
     transfer.lastProgress = std::chrono::steady_clock::now();
     if (header.kind == PartKind::TooLarge) {
-        refuseFrame(header.size, transfer);
+        RefuseFrame(header.size, transfer);
         splitter_.recycle(std::move(part));
         return;
     }
@@ -343,22 +342,22 @@ void StreamWorker::acceptPart(std::vector<std::uint8_t>&& part, Transfer& transf
         splitter_.recycle(std::move(previous->jpeg));
     ++frames_;
     if (transfer.frames == 0)
-        logPlaying();
+        LogPlaying();
     if (++transfer.frames == 1 || transfer.refusing) {
         transfer.refusing = false;
-        StreamStatus playing = status();
+        StreamStatus playing = Status();
         playing.phase = StreamStatus::Phase::Playing;
         playing.error.clear();
         playing.notice.clear();
         playing.httpStatus = 0;
         playing.retryInSeconds = 0;
-        publish(playing);
+        Publish(playing);
     }
     if (callbacks_.frameArrived)
         callbacks_.frameArrived();
 }
 
-void StreamWorker::refuseFrame(PixelSize size, Transfer& transfer) {
+void StreamWorker::RefuseFrame(PixelSize size, Transfer& transfer) {
     if (transfer.refusing)
         return;
     transfer.refusing = true;
@@ -370,39 +369,38 @@ void StreamWorker::refuseFrame(PixelSize size, Transfer& transfer) {
             .arg(kMaxFramePixels / 1'000'000);
     if (!transfer.refusalLogged) {
         transfer.refusalLogged = true;
-        qCWarning(lcMedia).noquote()
-            << QString::fromStdString(config_.url) + QStringLiteral(": ") + notice;
+        qCWarning(lcMedia).noquote() << config_.name + QStringLiteral(": ") + notice;
     }
-    StreamStatus refused = status();
+    StreamStatus refused = Status();
     refused.phase = StreamStatus::Phase::Playing;
     refused.error.clear();
     refused.notice = notice;
     refused.httpStatus = 0;
     refused.retryInSeconds = 0;
-    publish(refused);
+    Publish(refused);
 }
 
-void StreamWorker::logPlaying() {
+void StreamWorker::LogPlaying() {
     // A camera back after a failure is news; frames after a snapshot's pause are not.
-    if (status().attempt > 1 && loggedError_.isEmpty())
+    if (Status().attempt > 1 && loggedError_.isEmpty())
         return;
-    qCInfo(lcMedia).noquote() << QString::fromStdString(config_.url) +
-                                     (loggedError_.isEmpty() ? QStringLiteral(": playing")
-                                                             : QStringLiteral(": reconnected"));
+    qCInfo(lcMedia).noquote() << config_.name + (loggedError_.isEmpty()
+                                                     ? QStringLiteral(": playing")
+                                                     : QStringLiteral(": reconnected"));
     loggedError_.clear();
 }
 
-void StreamWorker::logFailure(const QString& error, int retryInSeconds) {
+void StreamWorker::LogFailure(const QString& error, int retryInSeconds) {
     // A camera that stays away fails the same way at every attempt: one line.
     if (error.isEmpty() || error == loggedError_)
         return;
     loggedError_ = error;
     qCWarning(lcMedia).noquote() << QStringLiteral("%1: %2 Reconnecting in %3 s.")
-                                        .arg(QString::fromStdString(config_.url), error)
+                                        .arg(config_.name, error)
                                         .arg(retryInSeconds);
 }
 
-std::size_t StreamWorker::onWrite(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t StreamWorker::OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     t.lastData = std::chrono::steady_clock::now();
@@ -416,11 +414,11 @@ std::size_t StreamWorker::onWrite(char* data, std::size_t size, std::size_t coun
         return 0;
     t.worker->splitter_.feed(
         std::string_view(data, length),
-        [&t](std::vector<std::uint8_t>&& part) { t.worker->acceptPart(std::move(part), t); });
+        [&t](std::vector<std::uint8_t>&& part) { t.worker->AcceptPart(std::move(part), t); });
     return length;
 }
 
-std::size_t StreamWorker::onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t StreamWorker::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     t.lastData = std::chrono::steady_clock::now();

@@ -11,47 +11,26 @@
 
 #include <QString>
 
-#include "platform/media/jpeg_decoder.h"
-#include "platform/media/login_cache.h"
 #include "platform/media/multipart_splitter.h"
 #include "platform/media/response_head.h"
-#include "platform/media/stream_status.h"
+#include "platform/media/stream_receiver.h"
 
 namespace qb::media {
 
-// One received picture: the JPEG as it came and its size from its headers.
-struct Frame {
-    std::vector<std::uint8_t> jpeg;
-    PixelSize size;
-    std::uint64_t sequence = 0;
-};
-
-struct StreamConfig {
-    std::string url; // without user name and password
-    // Connecting, silence (no byte) and stall (no whole picture) each end an
-    // attempt after this long.
-    int timeoutMs = 15000;
-    std::size_t maxPartSize = kMaxPartSize;
-};
-
-// Plays one stream on a thread of its own: fetches it, cuts it into frames,
-// keeps only the newest, and reconnects with back-off for as long as it lives.
-class StreamWorker {
+// A motion-JPEG stream over HTTP (or a single picture, fetched again after a
+// pause): fetched on a thread of its own and cut into frames.
+class StreamWorker final : public StreamReceiver {
 public:
-    using Callbacks = StreamCallbacks;
-
-    StreamWorker(StreamConfig config, Callbacks callbacks);
+    StreamWorker(StreamConfig config, StreamCallbacks callbacks);
     // Stops the transfer at once (also while connecting) and joins the thread.
-    ~StreamWorker();
+    ~StreamWorker() override;
     StreamWorker(const StreamWorker&) = delete;
     StreamWorker& operator=(const StreamWorker&) = delete;
 
-    // Ends a back-off wait early (a login became available).
-    void retryNow();
-
-    std::shared_ptr<const Frame> newestFrame() const;
-    StreamStatus status() const;
-    std::uint64_t framesReceived() const { return frames_.load(); }
+    void RetryNow() override;
+    std::shared_ptr<const Frame> NewestFrame() const override;
+    StreamStatus Status() const override;
+    std::uint64_t FramesReceived() const override { return frames_.load(); }
 
 private:
     struct Transfer;
@@ -62,20 +41,20 @@ private:
         QString error;
     };
 
-    void run();
-    Outcome attempt(const AttemptLogin& login);
-    void acceptPart(std::vector<std::uint8_t>&& part, Transfer& transfer);
-    void refuseFrame(PixelSize size, Transfer& transfer);
-    void logFailure(const QString& error, int retryInSeconds);
+    void Run();
+    Outcome Attempt(const AttemptLogin& login);
+    void AcceptPart(std::vector<std::uint8_t>&& part, Transfer& transfer);
+    void RefuseFrame(PixelSize size, Transfer& transfer);
+    void LogFailure(const QString& error, int retryInSeconds);
     // Waits up to `seconds`; false when stopped or told to retry.
-    bool waitSeconds(int seconds);
-    void publish(const StreamStatus& status);
+    bool WaitSeconds(int seconds);
+    void Publish(const StreamStatus& status);
 
-    static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user);
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
+    static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user);
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
 
     const StreamConfig config_;
-    const Callbacks callbacks_;
+    const StreamCallbacks callbacks_;
 
     struct CurlHandles;
     std::unique_ptr<CurlHandles> curl_;
@@ -90,7 +69,7 @@ private:
     StreamStatus status_;
     std::atomic<std::uint64_t> frames_{0};
     // Stream thread: the first frame of a connection, after a failure or at the start.
-    void logPlaying();
+    void LogPlaying();
     QString loggedError_; // stream thread only: the failure logged last
 
     std::thread thread_; // last: starts once everything above exists

@@ -1,12 +1,19 @@
 // The activity log's file: where it is, who may read it, how it stays small,
 // and that a log that cannot be written costs nothing but its lines.
+#include <thread>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/activity_log.h"
 #include "app/log_file.h"
@@ -136,6 +143,148 @@ TEST(ActivityLog, ALogThatCannotBeWrittenDropsItsLinesAndNothingElse) {
         log.Flush();
     }
     EXPECT_EQ(ReadText(blocker.fileName()), "");
+}
+
+// While it lives, this thread and the threads it starts run on one processor.
+class OnOneProcessor {
+public:
+    OnOneProcessor() {
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OnOneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    OnOneProcessor(const OnOneProcessor&) = delete;
+    OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+private:
+    cpu_set_t saved_;
+};
+
+TEST(ActivityLog, LinesThatPileUpWhileTheFileIsSlowAreCountedInOneLine) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quillbeam.log");
+    constexpr int kTaken = 3 * int(ActivityLog::kMaxQueuedLines);
+    bool realTime = false;
+    {
+        // The writer gets no processor time while the lines come, as behind
+        // a disk that is busy.
+        const OnOneProcessor pinned;
+        ActivityLog log(path);
+        std::thread burst([&] {
+            const sched_param priority{1};
+            realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
+            if (!realTime)
+                return;
+            for (int i = 0; i < kTaken; ++i)
+                log.Take(QtInfoMsg, "quillbeam.capture", QStringLiteral("line %1").arg(i));
+            const sched_param normal{0};
+            pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+        });
+        burst.join();
+        log.Flush();
+    }
+    if (!realTime)
+        GTEST_SKIP() << "no real-time priority here to hold the writer back";
+    const QStringList lines = ReadText(path).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), int(ActivityLog::kMaxQueuedLines) + 1);
+    EXPECT_TRUE(lines[int(ActivityLog::kMaxQueuedLines) - 1].endsWith(
+        QStringLiteral(" capture: line %1").arg(ActivityLog::kMaxQueuedLines - 1)));
+    EXPECT_TRUE(lines.back().endsWith(
+        QStringLiteral(" app warning: %1 lines were dropped here: they came faster than the log "
+                       "file took them")
+            .arg(kTaken - int(ActivityLog::kMaxQueuedLines))))
+        << lines.back().toStdString();
+}
+
+constexpr uid_t kNobody = 65534;
+
+struct Ended {
+    int exitCode = -1;
+    QString standardError;
+};
+
+// The log as the program ends it (log_until_exit), as this user or as nobody.
+Ended LogUntilExit(const QString& path, bool asNobody = false) {
+    QProcess program;
+    if (asNobody && ::geteuid() == 0) {
+        program.start(QStandardPaths::findExecutable("setpriv"),
+                      {QStringLiteral("--reuid=%1").arg(kNobody),
+                       QStringLiteral("--regid=%1").arg(kNobody), "--clear-groups",
+                       QStringLiteral(QB_LOG_UNTIL_EXIT), path});
+    } else {
+        program.start(QStringLiteral(QB_LOG_UNTIL_EXIT), {path});
+    }
+    if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {program.exitCode(), QString::fromLocal8Bit(program.readAllStandardError())};
+}
+
+TEST(ActivityLog, WhatTheRunLogsUpToItsLastMomentIsKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state/quillbeam/quillbeam.log");
+    const Ended run = LogUntilExit(path);
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QString text = ReadText(path);
+    EXPECT_EQ(text.count(" app: a line of the run"), 1) << text.toStdString();
+    EXPECT_EQ(text.count(" app: a line after the end "), 100) << text.toStdString();
+    EXPECT_TRUE(text.contains(" app: a line after the end 99\n"));
+}
+
+TEST(ActivityLog, ALogThatCannotBeOpenedSaysSoOnceOnStandardError) {
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString elsewhere = dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QFile target(elsewhere + "/kept.log");
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("not the log's\n");
+    target.close();
+    const auto make = [&](const QString& folder) {
+        EXPECT_TRUE(QDir().mkpath(dir.filePath(folder)));
+        return dir.filePath(folder + "/quillbeam.log");
+    };
+
+    const QString fileLink = make("file-link");
+    ASSERT_TRUE(QFile::link(target.fileName(), fileLink));
+    const QString fifo = make("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(elsewhere, dir.filePath("folder-link")));
+    const QString readOnly = make("read-only");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("read-only")).constData(), 0555), 0);
+    const bool canBeNobody =
+        ::geteuid() != 0 || !QStandardPaths::findExecutable("setpriv").isEmpty();
+
+    const struct {
+        const char* what;
+        QString path;
+        const char* why;
+        bool asNobody;
+    } cases[] = {
+        {"the file is a link", fileLink, "it is a symbolic link", false},
+        {"a FIFO", fifo, "it is not a regular file", false},
+        {"its folder is a link", dir.filePath("folder-link/quillbeam.log"),
+         "its folder is a symbolic link", false},
+        {"a read-only folder", readOnly, "Permission denied", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asNobody && !canBeNobody)
+            continue; // root without setpriv cannot be refused anything
+        const Ended run = LogUntilExit(c.path, c.asNobody);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_EQ(run.standardError.count("quillbeam: the activity log " + c.path +
+                                          " cannot be written: " + c.why + "\n"),
+                  1)
+            << run.standardError.toStdString();
+        EXPECT_EQ(run.standardError.count("activity log"), 1) << "once, not for every line";
+    }
+    EXPECT_EQ(ReadText(target.fileName()), "not the log's\n") << "no link was followed";
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files), QStringList{"kept.log"});
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("read-only/quillbeam.log")));
+    ::chmod(QFile::encodeName(dir.filePath("read-only")).constData(), 0755);
 }
 
 } // namespace

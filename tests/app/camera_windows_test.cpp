@@ -106,7 +106,7 @@ protected:
     }
     static windows::LiveViewWindow* ViewOf(const QString& streamUrl) {
         for (windows::LiveViewWindow* view : Views())
-            if (view->StreamUrl() == streamUrl)
+            if (view->GetCamera().StreamUrl() == streamUrl)
                 return view;
         return nullptr;
     }
@@ -118,8 +118,8 @@ protected:
     core::ManualClock clock{1000};
     registry::Store store{folder.filePath("registry.sqlite")};
     media::LoginCache logins;
-    CameraWindows cameras{capture::CameraServices{prompter, clock, store, nullptr, &logins},
-                          windows::WindowServices{prompter, &logins},
+    CameraWindows cameras{capture::CameraServices{clock, store, nullptr, &logins},
+                          windows::WindowServices{prompter},
                           [this](const QWidget*) { return screen; }};
     MainWindow main{prompter, &cameras};
 };
@@ -132,7 +132,7 @@ TEST_F(CameraWindowsTest, TwoCamerasOpenSideBySideWithTheirPanelsAndOffsetFromEa
     ASSERT_EQ(Panels().size(), 2u);
     std::vector<QRect> viewFrames;
     for (windows::LiveViewWindow* view : views) {
-        SCOPED_TRACE(view->StreamUrl().toStdString());
+        SCOPED_TRACE(view->GetCamera().StreamUrl().toStdString());
         windows::CameraPanel* panel = PanelOf(view);
         ASSERT_TRUE(panel);
         ASSERT_TRUE(view->isVisible() && panel->isVisible());

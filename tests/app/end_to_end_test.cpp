@@ -49,8 +49,8 @@ struct Program {
     core::SystemClock clock;
     media::LoginCache logins;
     registry::Store store{storeFolder.filePath("registry.sqlite")};
-    app::CameraWindows cameras{capture::CameraServices{prompter, clock, store},
-                               windows::WindowServices{prompter, &logins}};
+    app::CameraWindows cameras{capture::CameraServices{clock, store, nullptr, &logins},
+                               windows::WindowServices{prompter}};
     app::MainWindow main{prompter, &cameras};
 };
 

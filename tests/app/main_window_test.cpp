@@ -28,8 +28,7 @@ struct RecordingFactory : CameraPairFactory {
     struct Pair : CameraPair {
         RecordingFactory& owner;
         explicit Pair(RecordingFactory& o) : owner(o) {}
-        void OpenStream(const QString& a) override { owner.calls << "stream:" + a; }
-        void OpenCamera(const QString& a) override { owner.calls << "camera:" + a; }
+        void Open(const QString& a) override { owner.calls << "open:" + a; }
         void Show() override { owner.calls << "show"; }
     };
     std::unique_ptr<CameraPair> Construct(QWidget*) override {
@@ -81,8 +80,7 @@ TEST_F(MainWindowTest, OpeningAddsEachAddressOnceCaseSensitivelyAndEnterWritesTh
     Open(w, "b-cam:80");
     EXPECT_EQ(w.historyList->count(), 3);
     EXPECT_EQ(cameras.calls.count("construct"), 4) << "this factory opens a pair at every click";
-    EXPECT_EQ(cameras.calls.mid(0, 4),
-              (QStringList{"construct", "stream:b-cam:80", "camera:b-cam:80", "show"}));
+    EXPECT_EQ(cameras.calls.mid(0, 3), (QStringList{"construct", "open:b-cam:80", "show"}));
     EXPECT_FALSE(QFile::exists(HistoryFile())) << "opening does not write the file";
 
     QTimer::singleShot(0, [&] {
@@ -99,7 +97,7 @@ TEST_F(MainWindowTest, EmptyAddressAddsOneEmptyEntry) {
     w.Create();
     Open(w, "");
     Open(w, "");
-    EXPECT_EQ(cameras.calls.count("stream:"), 2);
+    EXPECT_EQ(cameras.calls.count("open:"), 2);
     w.Command(IDCANCEL);
     EXPECT_EQ(ReadAll(HistoryFile()), QByteArray("\n"));
 }
@@ -263,7 +261,7 @@ TEST_F(MainWindowTest, PasswordTypedIntoTheAddressNeverReachesTheHistory) {
     w.Create();
     Open(w, "viewer:s3cret@cam:81");
     Open(w, "viewer:other@cam:81"); // the same camera and user: listed once
-    EXPECT_TRUE(cameras.calls.contains("stream:viewer:s3cret@cam:81")) << "the camera gets it";
+    EXPECT_TRUE(cameras.calls.contains("open:viewer:s3cret@cam:81")) << "the camera gets it";
     ASSERT_EQ(w.historyList->count(), 1);
     EXPECT_EQ(w.historyList->itemText(0), "viewer:***@cam:81");
     w.Command(IDOK);
@@ -287,7 +285,7 @@ TEST_F(MainWindowTest, AnAddressTypedWithItsSchemeIsListedWholeWithItsPasswordMa
         MainWindow w(prompter, &cameras);
         w.Create();
         Open(w, c.typed);
-        EXPECT_TRUE(cameras.calls.contains(QStringLiteral("stream:") + c.typed));
+        EXPECT_TRUE(cameras.calls.contains(QStringLiteral("open:") + c.typed));
         ASSERT_EQ(w.historyList->count(), 1);
         EXPECT_EQ(w.historyList->itemText(0), c.listed);
     }
@@ -358,13 +356,12 @@ TEST_F(MainWindowTest, AddressesGivenAtStartOpenAsIfTypedAndClicked) {
     MainWindow w(prompter, &cameras);
     w.OpenAtStart({"10.0.0.5/axis", "cam.local:8080"});
     QTimer::singleShot(0, &w, [&] {
-        qb::test::WaitUntil([&] { return cameras.calls.size() >= 8; });
+        qb::test::WaitUntil([&] { return cameras.calls.size() >= 6; });
         w.Command(IDOK);
     });
     w.DoModal();
-    EXPECT_EQ(cameras.calls,
-              QStringList({"construct", "stream:10.0.0.5/axis", "camera:10.0.0.5/axis", "show",
-                           "construct", "stream:cam.local:8080", "camera:cam.local:8080", "show"}));
+    EXPECT_EQ(cameras.calls, QStringList({"construct", "open:10.0.0.5/axis", "show", "construct",
+                                          "open:cam.local:8080", "show"}));
     EXPECT_TRUE(ReadAll(HistoryFile()).contains("10.0.0.5/axis"));
     EXPECT_TRUE(ReadAll(HistoryFile()).contains("cam.local:8080"));
 }

@@ -6,10 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QWidget>
 
 #include "capture/ftp_uploader.h"
-#include "platform/dialogs/prompter.h"
+#include "capture/upload_threads.h"
 #include "tests/support/ftp_server_process.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/wait_until.h"
@@ -17,11 +16,9 @@
 namespace qb::capture {
 namespace {
 
-using dialogs::MessageIcon;
-using dialogs::ScriptedPrompter;
-using dialogs::ShownMessage;
 using test::FilesUnder;
 using test::FtpServerProcess;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::Field;
 using ::testing::IsEmpty;
@@ -37,8 +34,10 @@ int OpenFileDescriptors() {
                    .size());
 }
 
-auto Box(const char* caption) {
-    return Field(&ShownMessage::caption, QString::fromUtf8(caption));
+using Result = UploadOutcome::Result;
+
+auto Ended(Result result) {
+    return Field(&UploadOutcome::result, result);
 }
 
 class FtpUpload : public ::testing::Test {
@@ -55,19 +54,22 @@ protected:
         ASSERT_EQ(started, FtpServerProcess::Start::Ready) << server.errorText().toStdString();
         frame =
             WriteLocal("frame.jpg", QByteArray("\xff\xd8\r\n\x00\x1a jpeg bytes \n\r\xff\xd9", 22));
+        Record(uploader);
     }
 
     void TearDown() override {
-        // Whatever happened, nothing stays open and every box is the owner's
-        // information box that keeps the password to itself.
-        EXPECT_FALSE(uploader.busy());
-        for (const ShownMessage& shown : prompter.messages) {
-            SCOPED_TRACE(shown.caption.toStdString());
-            EXPECT_EQ(shown.icon, MessageIcon::Information);
-            EXPECT_EQ(shown.owner, &owner);
-            EXPECT_FALSE(shown.text.contains(kPassword));
-            EXPECT_FALSE(shown.text.contains(kWrongPassword));
+        // Whatever happened, nothing stays open and no outcome tells the password.
+        EXPECT_FALSE(uploader.Busy());
+        for (const UploadOutcome& outcome : outcomes) {
+            SCOPED_TRACE(outcome.message.toStdString());
+            EXPECT_FALSE(outcome.message.contains(kPassword));
+            EXPECT_FALSE(outcome.message.contains(kWrongPassword));
         }
+    }
+
+    void Record(FtpUploader& watched) {
+        QObject::connect(&watched, &FtpUploader::uploadFinished,
+                         [this](const UploadOutcome& outcome) { outcomes.push_back(outcome); });
     }
 
     FtpServerProcess::Options ServerOptions() const {
@@ -91,9 +93,8 @@ protected:
     void Upload(const QString& localPath, const QString& remoteName,
                 const QString& server = "127.0.0.1", const QString& folder = "sub",
                 const QString& password = kPassword) {
-        uploader.FtpUpload(UploadJob{localPath, remoteName, {server, folder, kUser, password}},
-                           FtpUploader::WhenBusy::ShowDuplicateBox);
-        ASSERT_TRUE(test::WaitUntil([&] { return !uploader.busy(); }, 30000));
+        uploader.FtpUpload(UploadJob{localPath, remoteName, {server, folder, kUser, password}});
+        ASSERT_TRUE(test::WaitUntil([&] { return !uploader.Busy(); }, 30000));
     }
 
     QByteArray FrameBytes() const {
@@ -106,12 +107,11 @@ protected:
     QString home;
     QString frame;
     FtpServerProcess server;
-    ScriptedPrompter prompter;
-    QWidget owner;
-    FtpUploader uploader{prompter, &owner};
+    FtpUploader uploader;
+    std::vector<UploadOutcome> outcomes;
 };
 
-TEST_F(FtpUpload, TheFileLandsUnderItsNameInTheFolderWithoutABox) {
+TEST_F(FtpUpload, TheFileLandsUnderItsNameInTheFolder) {
     const struct {
         const char* folder;
         const char* remoteName;
@@ -128,30 +128,30 @@ TEST_F(FtpUpload, TheFileLandsUnderItsNameInTheFolderWithoutABox) {
         expected.insert(QString::fromUtf8(c.landsAs), FrameBytes());
     }
     EXPECT_EQ(FilesUnder(home), expected);
-    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_THAT(outcomes, Each(Ended(Result::Uploaded)));
 }
 
-TEST_F(FtpUpload, AFolderThatCannotBeEnteredUploadsNothingShowsNoBoxButLogsWhy) {
+TEST_F(FtpUpload, AFolderThatCannotBeEnteredUploadsNothingAndLogsWhy) {
     // A file has the folder's name, so it cannot be made either.
     ASSERT_FALSE(test::WriteFile(home + "/no such folder", "a file").isEmpty());
     test::LogCapture log;
     Upload(frame, "frame.jpg", "127.0.0.1", "no such folder");
     EXPECT_EQ(FilesUnder(home).keys(), QStringList{"no such folder"});
-    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_THAT(outcomes, ElementsAre(Ended(Result::FolderFailed)));
     const QStringList lines = log.Matching("quillbeam.capture", "no such folder");
     ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
     EXPECT_TRUE(lines[0].contains("frame.jpg") && lines[0].contains("127.0.0.1"));
     EXPECT_FALSE(log.All().contains(kPassword)) << "no password in any line";
 }
 
-TEST_F(FtpUpload, AMissingLocalFileShowsTheSendErrorBox) {
+TEST_F(FtpUpload, AMissingLocalFileFailsTheSend) {
     Upload(dir.filePath("never-saved.jpg"), "frame.jpg");
-    ASSERT_THAT(prompter.messages, ElementsAre(Box(" Send Error")));
-    EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+    ASSERT_THAT(outcomes, ElementsAre(Ended(Result::SendFailed)));
+    EXPECT_FALSE(outcomes[0].message.isEmpty());
     EXPECT_THAT(FilesUnder(home), IsEmpty());
 }
 
-TEST_F(FtpUpload, ConnectionAndLoginFailuresShowTheErrorBox) {
+TEST_F(FtpUpload, ConnectionAndLoginFailuresFailTheLogin) {
     const struct {
         const char* server;
         const QString& password;
@@ -162,26 +162,26 @@ TEST_F(FtpUpload, ConnectionAndLoginFailuresShowTheErrorBox) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);
-        prompter.messages.clear();
+        outcomes.clear();
         Upload(frame, "frame.jpg", QString::fromUtf8(c.server), "sub", c.password);
-        ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
-        EXPECT_FALSE(prompter.messages[0].text.isEmpty());
-        EXPECT_FALSE(uploader.busy());
+        ASSERT_THAT(outcomes, ElementsAre(Ended(Result::LoginFailed)));
+        EXPECT_FALSE(outcomes[0].message.isEmpty());
+        EXPECT_FALSE(uploader.Busy());
     }
     EXPECT_THAT(FilesUnder(home), IsEmpty());
 }
 
-TEST_F(FtpUpload, NoServerListeningShowsTheErrorBox) {
+TEST_F(FtpUpload, NoServerListeningFailsTheLogin) {
     server.stop();
     if (test::IsListening("127.0.0.1", 21))
         GTEST_SKIP() << "another server took port 21 after ours stopped";
     Upload(frame, "frame.jpg");
-    ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
-    EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+    ASSERT_THAT(outcomes, ElementsAre(Ended(Result::LoginFailed)));
+    EXPECT_FALSE(outcomes[0].message.isEmpty());
 }
 
-// Servers that lie: the box says what happened, and the file went nowhere.
-TEST_F(FtpUpload, AHostileServerEndsInTheSendErrorBoxWithItsReason) {
+// Servers that lie: the outcome says what happened, and the file went nowhere.
+TEST_F(FtpUpload, AHostileServerFailsTheSendWithItsReason) {
     const struct {
         const char* what;
         QString dataFrom;
@@ -204,11 +204,10 @@ TEST_F(FtpUpload, AHostileServerEndsInTheSendErrorBoxWithItsReason) {
         options.storeReply = c.storeReply;
         ASSERT_EQ(server.start(options), FtpServerProcess::Start::Ready)
             << server.errorText().toStdString();
-        prompter.messages.clear();
+        outcomes.clear();
         Upload(frame, "frame.jpg");
-        ASSERT_THAT(prompter.messages, ElementsAre(Box(" Send Error")));
-        EXPECT_TRUE(prompter.messages[0].text.contains(c.shows))
-            << prompter.messages[0].text.toStdString();
+        ASSERT_THAT(outcomes, ElementsAre(Ended(Result::SendFailed)));
+        EXPECT_TRUE(outcomes[0].message.contains(c.shows)) << outcomes[0].message.toStdString();
         for (const QByteArray& content : FilesUnder(home))
             EXPECT_TRUE(content.isEmpty());
     }
@@ -218,7 +217,7 @@ TEST_F(FtpUpload, AnEmptyRemoteNameOrServerDoesNothing) {
     Upload(frame, "", "127.0.0.1");
     Upload(frame, "frame.jpg", "");
     Upload(QString(), QString(), QString(), QString());
-    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_THAT(outcomes, IsEmpty());
     EXPECT_THAT(FilesUnder(home), IsEmpty());
     EXPECT_EQ(server.countInLog("FTP session opened"), 0);
 }
@@ -226,79 +225,60 @@ TEST_F(FtpUpload, AnEmptyRemoteNameOrServerDoesNothing) {
 TEST_F(FtpUpload, RunsOffTheCallersThread) {
     const Qt::HANDLE caller = QThread::currentThreadId();
     Qt::HANDLE ranOn = caller;
-    FtpUploader watched(prompter, &owner,
-                        [&](const QString& agent, const std::atomic<bool>* cancel) {
-                            ranOn = QThread::currentThreadId();
-                            return ftp::Session::Open(agent, ftp::Timeouts{}, cancel);
-                        });
-    EXPECT_TRUE(
-        watched.FtpUpload(UploadJob{frame, "frame.jpg", {"127.0.0.1", "sub", kUser, kPassword}},
-                          FtpUploader::WhenBusy::ShowDuplicateBox));
-    EXPECT_TRUE(watched.busy()) << "the call returns while the upload runs";
-    ASSERT_TRUE(test::WaitUntil([&] { return !watched.busy(); }, 30000));
+    FtpUploader watched([&](const QString& agent, const std::atomic<bool>* cancel) {
+        ranOn = QThread::currentThreadId();
+        return ftp::Session::Open(agent, ftp::Timeouts{}, cancel);
+    });
+    EXPECT_EQ(
+        watched.FtpUpload(UploadJob{frame, "frame.jpg", {"127.0.0.1", "sub", kUser, kPassword}}),
+        FtpUploader::Start::Started);
+    EXPECT_TRUE(watched.Busy()) << "the call returns while the upload runs";
+    ASSERT_TRUE(test::WaitUntil([&] { return !watched.Busy(); }, 30000));
     EXPECT_NE(ranOn, caller);
     EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/frame.jpg", FrameBytes()}}));
 }
 
-// An upload still running when another is asked for: the button is told, the
-// schedule is not (it logs, and its next save sends the newest image).
+// An upload still running when another is asked for: nothing starts, and the
+// caller is told why (the log says so too).
 TEST_F(FtpUpload, ACallWhileAnUploadRunsIsRefused) {
     std::atomic<bool> release{false};
-    FtpUploader held(prompter, &owner, [&](const QString& agent, const std::atomic<bool>* cancel) {
+    FtpUploader held([&](const QString& agent, const std::atomic<bool>* cancel) {
         while (!release && !*cancel)
             QThread::msleep(5);
         return ftp::Session::Open(agent, ftp::Timeouts{}, cancel);
     });
     const UploadJob job{frame, "frame.jpg", {"127.0.0.1", "sub", kUser, kPassword}};
-    ASSERT_TRUE(held.FtpUpload(job, FtpUploader::WhenBusy::ShowDuplicateBox));
+    ASSERT_EQ(held.FtpUpload(job), FtpUploader::Start::Started);
     test::LogCapture log;
-    EXPECT_FALSE(held.FtpUpload(job, FtpUploader::WhenBusy::Skip));
-    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_EQ(held.FtpUpload(job), FtpUploader::Start::Busy);
     EXPECT_EQ(log.Matching("quillbeam.capture", "still running").size(), 1);
-    EXPECT_FALSE(held.FtpUpload(job, FtpUploader::WhenBusy::ShowDuplicateBox));
-    ASSERT_THAT(prompter.messages, ElementsAre(Box(" Duplicate")));
-    EXPECT_EQ(prompter.messages[0].text, "Previus connection running");
     release = true;
-    ASSERT_TRUE(test::WaitUntil([&] { return !held.busy(); }, 30000));
+    ASSERT_TRUE(test::WaitUntil([&] { return !held.Busy(); }, 30000));
     EXPECT_EQ(FilesUnder(home).size(), 1) << "the first upload went through";
 }
 
-// While the camera's error box is open uploads go on; another failure is
-// logged rather than boxed.
-TEST_F(FtpUpload, OneErrorBoxAtATimeAndUploadsGoOnWhileItIsOpen) {
-    test::LogCapture log;
-    int boxesOpenAtOnce = 0;
-    int open = 0;
-    prompter.whileMessageOpen = [&](const ShownMessage&) {
-        boxesOpenAtOnce = std::max(boxesOpenAtOnce, ++open);
-        EXPECT_TRUE(uploader.boxOpen());
-        Upload(frame, "frame.jpg", "127.0.0.1", "sub", kWrongPassword); // fails again
-        Upload(frame, "during.jpg");                                    // goes through
-        --open;
-    };
-    Upload(frame, "frame.jpg", "127.0.0.1", "sub", kWrongPassword);
-    EXPECT_THAT(prompter.messages, ElementsAre(Box("Error")));
-    EXPECT_EQ(boxesOpenAtOnce, 1);
-    EXPECT_EQ(log.Matching("quillbeam.capture", "cannot log in").size(), 2);
-    EXPECT_EQ(log.Matching("quillbeam.capture", "box is still open").size(), 1);
-    EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/during.jpg", FrameBytes()}}));
-}
-
-TEST_F(FtpUpload, DestroyingTheUploaderEndsARunningUploadAtOnce) {
-    QElapsedTimer timer;
+// Closing a camera whose upload hangs on the network: the uploader goes at
+// once, its thread is cancelled and ends on its own later; nothing lands.
+TEST_F(FtpUpload, DestroyingTheUploaderCancelsARunningUploadWithoutWaitingForIt) {
+    UploadThreads leftovers;
+    std::atomic<bool> sawCancel{false};
     {
-        FtpUploader doomed(prompter, &owner,
-                           [&](const QString& agent, const std::atomic<bool>* cancel) {
-                               while (!*cancel)
-                                   QThread::msleep(5); // a step that waits on the network
-                               return ftp::Session::Open(agent, ftp::Timeouts{}, cancel);
-                           });
-        ASSERT_TRUE(
-            doomed.FtpUpload(UploadJob{frame, "frame.jpg", {"127.0.0.1", "sub", kUser, kPassword}},
-                             FtpUploader::WhenBusy::Skip));
-        timer.start();
+        FtpUploader doomed(
+            [&](const QString& agent, const std::atomic<bool>* cancel) {
+                while (!*cancel)
+                    QThread::msleep(5); // a step that waits on the network
+                sawCancel = true;
+                QThread::msleep(300); // and takes a while to notice
+                return ftp::Session::Open(agent, ftp::Timeouts{}, cancel);
+            },
+            nullptr, &leftovers);
+        ASSERT_EQ(
+            doomed.FtpUpload(UploadJob{frame, "frame.jpg", {"127.0.0.1", "sub", kUser, kPassword}}),
+            FtpUploader::Start::Started);
     }
-    EXPECT_LT(timer.elapsed(), 3000) << "cancelled, not waited for";
+    EXPECT_EQ(leftovers.Running(), 1u) << "handed over, not waited for";
+    ASSERT_TRUE(test::WaitUntil([&] { return leftovers.Running() == 0; }, 10000));
+    EXPECT_TRUE(sawCancel);
     EXPECT_THAT(FilesUnder(home), IsEmpty());
 }
 
@@ -308,27 +288,25 @@ TEST_F(FtpUpload, ManyUploadsInARowLeaveNoFileDescriptorBehind) {
     for (int i = 0; i < 200; ++i)
         Upload(frame, QStringLiteral("frame-%1.jpg").arg(i % 5));
     EXPECT_EQ(OpenFileDescriptors(), before);
-    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_THAT(outcomes, Each(Ended(Result::Uploaded)));
     EXPECT_EQ(FilesUnder(home).size(), 6);
     EXPECT_EQ(server.countInLog("FTP session opened"), 201);
 }
 
-TEST(FtpUploadSession, ASessionThatCannotBeMadeShowsTheInternetOpenBox) {
-    ScriptedPrompter prompter;
-    QWidget owner;
+TEST(FtpUploadSession, ASessionThatCannotBeMadeEndsBeforeAnyConnection) {
     QStringList agentNames;
-    FtpUploader uploader(prompter, &owner, [&](const QString& agentName, const std::atomic<bool>*) {
+    FtpUploader uploader([&](const QString& agentName, const std::atomic<bool>*) {
         agentNames << agentName;
         return std::unique_ptr<ftp::Session>();
     });
-    uploader.FtpUpload(UploadJob{"/nonexistent/frame.jpg", "frame.jpg", {"127.0.0.1", "", "", ""}},
-                       FtpUploader::WhenBusy::ShowDuplicateBox);
-    ASSERT_TRUE(test::WaitUntil([&] { return !uploader.busy(); }));
+    std::vector<UploadOutcome> outcomes;
+    QObject::connect(&uploader, &FtpUploader::uploadFinished,
+                     [&](const UploadOutcome& outcome) { outcomes.push_back(outcome); });
+    uploader.FtpUpload(UploadJob{"/nonexistent/frame.jpg", "frame.jpg", {"127.0.0.1", "", "", ""}});
+    ASSERT_TRUE(test::WaitUntil([&] { return !uploader.Busy(); }));
     EXPECT_EQ(agentNames, QStringList{"_TarnwickOstra"});
-    ASSERT_THAT(prompter.messages, ElementsAre(Box("InternetOpen")));
-    EXPECT_EQ(prompter.messages[0].text, "_TarnwickOstra");
-    EXPECT_EQ(prompter.messages[0].icon, MessageIcon::Information);
-    EXPECT_FALSE(uploader.busy());
+    ASSERT_THAT(outcomes, ElementsAre(Ended(Result::NoSession)));
+    EXPECT_EQ(outcomes[0].message, "_TarnwickOstra");
 }
 
 } // namespace

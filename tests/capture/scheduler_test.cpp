@@ -10,10 +10,10 @@
 #include "capture/camera.h"
 #include "capture/capture_schedule.h"
 #include "platform/core/clock.h"
-#include "platform/dialogs/prompter.h"
 #include "platform/registry/store.h"
 #include "tests/support/camera_scene.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/still_frames.h"
 
 namespace qb::capture {
 namespace {
@@ -23,41 +23,51 @@ protected:
     SchedulerTest() {
         QImage picture(160, 120, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
-        const QByteArray jpeg = test::CameraJpeg(picture);
-        auto frame = std::make_shared<media::Frame>();
-        frame->jpeg.assign(jpeg.begin(), jpeg.end());
-        frame->size = {160, 120};
-        auto unreadable = std::make_shared<media::Frame>();
-        unreadable->jpeg.assign(64, 'x');
-        camera.SetFrameGrabber([this, frame, unreadable]() -> std::shared_ptr<const media::Frame> {
-            ++grabs;
-            if (!frameAvailable)
-                return nullptr;
-            if (badFrame)
-                return unreadable;
-            return frame;
-        });
+        const auto frame = test::FrameOf(test::CameraJpeg(picture), {160, 120});
+        const auto unreadable = test::FrameOf(QByteArray(64, 'x'), {160, 120});
+        services.makeReceiver = test::StillFramesFrom(
+            [this, frame, unreadable]() -> std::shared_ptr<const media::Frame> {
+                ++grabs;
+                if (!frameAvailable)
+                    return nullptr;
+                if (badFrame)
+                    return unreadable;
+                return frame;
+            });
+        camera = std::make_unique<Camera>(services);
+        camera->Open(QStringLiteral("camera.example"), text::LOGFONTA{});
+        camera->StartStream();
     }
     // Save folder, time-stamped names and the given intervals, as the panel would read them.
     void SetUpWith(const QString& saveSeconds, const QString& ftpSeconds = {}) {
-        settings::CameraSettings& record = camera.Settings();
-        record.saveFolder = folder.path();
-        record.saveSeconds = saveSeconds;
-        record.ftpSeconds = ftpSeconds;
-        record.appendTime = 1;
+        Edit([&](settings::CameraSettings& record) {
+            record.saveFolder = folder.path();
+            record.saveSeconds = saveSeconds;
+            record.ftpSeconds = ftpSeconds;
+            record.appendTime = 1;
+        });
+    }
+    void Edit(const std::function<void(settings::CameraSettings&)>& change) {
+        test::EditSettings(*camera, change);
+    }
+    void SetAutoSave(bool on) {
+        Edit([on](settings::CameraSettings& record) { record.autoSave = on; });
+    }
+    void SetAutoFtp(bool on) {
+        Edit([on](settings::CameraSettings& record) { record.autoFtp = on; });
     }
     QStringList Saved() const {
         return QDir(folder.path()).entryList({"*.jpg"}, QDir::Files, QDir::Name);
     }
-    std::int64_t LastSave() const { return camera.Schedule().lastSaveTime; }
-    std::int64_t LastUpload() const { return camera.Schedule().lastFtpTime; }
+    std::int64_t LastSave() const { return camera->Schedule().lastSaveTime; }
+    std::int64_t LastUpload() const { return camera->Schedule().lastFtpTime; }
 
     QTemporaryDir folder;
     QTemporaryDir storeFolder;
-    dialogs::ScriptedPrompter prompter;
     core::ManualClock clock{1000};
     registry::Store store{storeFolder.filePath("registry.sqlite")};
-    Camera camera{CameraServices{prompter, clock, store}};
+    CameraServices services{clock, store};
+    std::unique_ptr<Camera> camera;
     int grabs = 0;
     bool frameAvailable = true;
     bool badFrame = false;
@@ -81,28 +91,28 @@ TEST(CaptureSchedule, DueOnlyWhenMoreThanTheIntervalHasPassed) {
 
 TEST_F(SchedulerTest, FirstEventSavesAtOnceThenSavesAreIntervalPlusOneApart) {
     SetUpWith("5");
-    camera.OnStreamTick();
+    camera->OnStreamTick();
     EXPECT_TRUE(Saved().isEmpty()) << "nothing before Save Auto";
-    camera.SetAutoSave(true);
-    camera.OnStreamTick();
+    SetAutoSave(true);
+    camera->OnStreamTick();
     EXPECT_EQ(Saved(), QStringList{"image1000.jpg"});
     EXPECT_EQ(LastSave(), 1000);
 
     clock.set(1005);
-    camera.OnStreamTick();
+    camera->OnStreamTick();
     EXPECT_EQ(Saved().size(), 1) << "5 seconds later is not more than the interval";
     clock.set(1006);
-    camera.OnStreamTick();
+    camera->OnStreamTick();
     EXPECT_EQ(Saved(), (QStringList{"image1000.jpg", "image1006.jpg"}));
     QImage saved(QDir(folder.path()).filePath("image1006.jpg"));
     EXPECT_EQ(saved.size(), QSize(160, 120)) << "the frame at full size";
 }
 
 TEST_F(SchedulerTest, IntervalsThatDisableSaving) {
-    camera.SetAutoSave(true);
+    SetAutoSave(true);
     for (const char* text : {"0", "-3", "abc", ""}) {
         SetUpWith(text);
-        camera.OnStreamTick();
+        camera->OnStreamTick();
         EXPECT_TRUE(Saved().isEmpty()) << text;
         EXPECT_EQ(LastSave(), 0) << text;
     }
@@ -112,78 +122,78 @@ TEST_F(SchedulerTest, IntervalsThatDisableSaving) {
 TEST_F(SchedulerTest, UploadsFollowSavesFilteredByTheirOwnInterval) {
     // No server: the upload returns at once, but its timestamp still moves.
     SetUpWith("1", "3");
-    camera.SetAutoFtp(true);
-    camera.SetAutoSave(true);
-    camera.OnStreamTick();
+    SetAutoFtp(true);
+    SetAutoSave(true);
+    camera->OnStreamTick();
     EXPECT_EQ(LastSave(), 1000);
     EXPECT_EQ(LastUpload(), 1000) << "the first save uploads at once";
     clock.set(1002);
-    camera.OnStreamTick();
+    camera->OnStreamTick();
     EXPECT_EQ(LastSave(), 1002);
     EXPECT_EQ(LastUpload(), 1000);
     clock.set(1004);
-    camera.OnStreamTick();
+    camera->OnStreamTick();
     EXPECT_EQ(LastSave(), 1004);
     EXPECT_EQ(LastUpload(), 1004);
 }
 
 TEST_F(SchedulerTest, EmptyFtpIntervalSavesButNeverUploads) {
     SetUpWith("1", "");
-    camera.SetAutoFtp(true);
-    camera.SetAutoSave(true);
-    camera.OnStreamTick();
+    SetAutoFtp(true);
+    SetAutoSave(true);
+    camera->OnStreamTick();
     EXPECT_EQ(LastSave(), 1000);
     EXPECT_EQ(LastUpload(), 0);
 }
 
 TEST_F(SchedulerTest, FtpAutoWithoutSaveAutoDoesNothing) {
     SetUpWith("1", "1");
-    camera.SetAutoFtp(true);
-    camera.OnStreamTick();
+    SetAutoFtp(true);
+    camera->OnStreamTick();
     EXPECT_TRUE(Saved().isEmpty());
     EXPECT_EQ(LastUpload(), 0);
 }
 
 TEST_F(SchedulerTest, NoFolderNoNameSkipsWithoutMovingTheTimestamp) {
     SetUpWith("1");
-    camera.Settings().saveFolder.clear();
-    camera.SetAutoSave(true);
-    camera.OnStreamTick();
+    Edit([](settings::CameraSettings& record) { record.saveFolder.clear(); });
+    SetAutoSave(true);
+    camera->OnStreamTick();
     EXPECT_EQ(LastSave(), 0);
-    camera.Settings().saveFolder = folder.path();
-    camera.OnStreamTick();
+    Edit([&](settings::CameraSettings& record) { record.saveFolder = folder.path(); });
+    camera->OnStreamTick();
     EXPECT_FALSE(Saved().isEmpty()) << "saves once a folder is typed";
 }
 
 TEST_F(SchedulerTest, ClockSetBackWaitsUntilItPassesTheLastSave) {
     SetUpWith("5");
-    camera.SetAutoSave(true);
-    camera.OnStreamTick();
+    SetAutoSave(true);
+    camera->OnStreamTick();
     EXPECT_EQ(LastSave(), 1000);
     clock.set(1000 - 3600);
-    camera.OnStreamTick();
+    camera->OnStreamTick();
     EXPECT_EQ(Saved().size(), 1);
     clock.set(1006);
-    camera.OnStreamTick();
+    camera->OnStreamTick();
     EXPECT_EQ(Saved().size(), 2);
 }
 
 TEST_F(SchedulerTest, FailedGrabMovesNoTimestamp) {
     frameAvailable = false;
     SetUpWith("1");
-    camera.Settings().appendTime = 0;
-    camera.SetAutoSave(true);
-    camera.OnStreamTick();
-    EXPECT_EQ(camera.LastSavedPath(), folder.path() + "/image.jpg") << "the name was made";
+    Edit([&](settings::CameraSettings& record) { record.appendTime = 0; });
+    SetAutoSave(true);
+    camera->OnStreamTick();
+    EXPECT_EQ(camera->LastSavedPath(), folder.path() + "/image.jpg") << "the name was made";
     EXPECT_EQ(LastSave(), 0);
     EXPECT_TRUE(Saved().isEmpty());
     frameAvailable = true;
-    camera.OnStreamTick();
+    camera->OnStreamTick();
     EXPECT_EQ(LastSave(), 1000) << "the next event tries again";
 }
 
 TEST_F(SchedulerTest, ASaveThatFailsLeavesOneLineSayingWhy) {
-    camera.SetAutoSave(true);
+    SetAutoSave(true);
     const struct {
         QString folder;
         bool frame;
@@ -194,12 +204,12 @@ TEST_F(SchedulerTest, ASaveThatFailsLeavesOneLineSayingWhy) {
     };
     for (const auto& c : cases) {
         SetUpWith("1");
-        camera.Settings().saveFolder = c.folder;
+        Edit([&](settings::CameraSettings& record) { record.saveFolder = c.folder; });
         frameAvailable = true;
         badFrame = !c.frame;
         clock.advance(5);
         test::LogCapture log;
-        camera.OnStreamTick();
+        camera->OnStreamTick();
         const QStringList lines = log.Matching("quillbeam.capture", c.why);
         EXPECT_EQ(lines.size(), 1) << c.why << "\n" << log.All().toStdString();
     }
@@ -207,7 +217,7 @@ TEST_F(SchedulerTest, ASaveThatFailsLeavesOneLineSayingWhy) {
 
 TEST_F(SchedulerTest, ASaveCurrentImageThatWritesNothingSaysWhyInTheLogAndTheStatus) {
     clock.set(QDateTime(QDate(2026, 12, 16), QTime(14, 2, 5)).toSecsSinceEpoch());
-    EXPECT_EQ(camera.Status().Line(), "") << "nothing to tell before the first save";
+    EXPECT_EQ(camera->Status().Line(), "") << "nothing to tell before the first save";
     const QString missing = folder.filePath("gone");
     const struct {
         const char* what;
@@ -225,22 +235,22 @@ TEST_F(SchedulerTest, ASaveCurrentImageThatWritesNothingSaysWhyInTheLogAndTheSta
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        camera.Settings().saveFolder = c.folder;
-        camera.Settings().fileName = c.name;
+        Edit([&](settings::CameraSettings& record) { record.saveFolder = c.folder; });
+        Edit([&](settings::CameraSettings& record) { record.fileName = c.name; });
         frameAvailable = c.frame;
         test::LogCapture log;
-        camera.SaveCurrentImage();
+        camera->SaveCurrentImage();
         EXPECT_EQ(log.Matching("quillbeam.capture", c.why).size(), 1) << log.All().toStdString();
-        EXPECT_EQ(camera.Status().Line(), "not saved 14:02:05: " + c.why);
+        EXPECT_EQ(camera->Status().Line(), "not saved 14:02:05: " + c.why);
     }
     EXPECT_TRUE(Saved().isEmpty());
-    camera.Settings().fileName = "door";
+    Edit([&](settings::CameraSettings& record) { record.fileName = "door"; });
     frameAvailable = true;
     clock.advance(2);
     test::LogCapture log;
-    camera.SaveCurrentImage();
+    camera->SaveCurrentImage();
     EXPECT_EQ(Saved(), QStringList{"door.jpg"});
-    EXPECT_EQ(camera.Status().Line(), "saved 14:02:07 door.jpg");
+    EXPECT_EQ(camera->Status().Line(), "saved 14:02:07 door.jpg");
     const QStringList lines = log.Matching("quillbeam.capture", folder.filePath("door.jpg"));
     ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
     const qint64 size = QFileInfo(folder.filePath("door.jpg")).size();
@@ -251,11 +261,52 @@ TEST_F(SchedulerTest, ASaveCurrentImageThatWritesNothingSaysWhyInTheLogAndTheSta
 
 TEST_F(SchedulerTest, AClosedCameraSavesNothing) {
     SetUpWith("1");
-    camera.SetAutoSave(true);
-    camera.Close();
-    camera.OnStreamTick();
+    SetAutoSave(true);
+    camera->Close();
+    camera->OnStreamTick();
     EXPECT_EQ(grabs, 0);
     EXPECT_EQ(LastSave(), 0);
+}
+
+} // namespace
+} // namespace qb::capture
+
+namespace qb::capture {
+namespace {
+
+TEST_F(SchedulerTest, LogLinesNameTheCameraBrieflyAndEachDayEndsWithASummary) {
+    clock.set(QDateTime(QDate(2026, 12, 30), QTime(23, 59, 50)).toSecsSinceEpoch());
+    camera = std::make_unique<Camera>(services);
+    camera->Open(QStringLiteral("viewer:pw@door.example:8080"), text::LOGFONTA{});
+    camera->StartStream();
+    SetUpWith("1");
+    SetAutoSave(true);
+    test::LogCapture log;
+    camera->OnStreamTick();
+    clock.advance(2);
+    camera->OnStreamTick();
+    clock.advance(1);
+    frameAvailable = false; // one that fails
+    camera->SaveCurrentImage();
+    frameAvailable = true;
+    ASSERT_EQ(Saved().size(), 2u);
+    const QStringList saves = log.Matching("quillbeam.capture", ": saved ");
+    ASSERT_EQ(saves.size(), 2) << log.All().toStdString();
+    EXPECT_TRUE(saves[0].contains("camera viewer:***@door.example:8080: saved "))
+        << saves[0].toStdString();
+    EXPECT_TRUE(log.Matching("quillbeam.capture", "2026-12-30:").isEmpty()) << "not yet";
+
+    clock.set(QDateTime(QDate(2026, 12, 31), QTime(0, 0, 7)).toSecsSinceEpoch());
+    camera->OnStreamTick();
+    const QStringList summary = log.Matching("quillbeam.capture", "2026-12-30:");
+    ASSERT_EQ(summary.size(), 1) << log.All().toStdString();
+    EXPECT_TRUE(summary[0].contains("saved 2 images")) << summary[0].toStdString();
+    EXPECT_TRUE(summary[0].contains("1 not saved")) << summary[0].toStdString();
+    EXPECT_TRUE(summary[0].contains("uploaded 0, 0 failed")) << summary[0].toStdString();
+    EXPECT_TRUE(summary[0].contains("free in " + folder.path())) << summary[0].toStdString();
+    clock.advance(60);
+    camera->OnStreamTick();
+    EXPECT_EQ(log.Matching("quillbeam.capture", "2026-12-30:").size(), 1) << "once a day";
 }
 
 } // namespace

@@ -3,23 +3,21 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include "capture/ftp_uploader.h"
-#include "platform/dialogs/prompter.h"
 #include "tests/support/ftp_server_process.h"
 #include "tests/support/sshd_process.h"
 #include "tests/support/tcp_recorder.h"
+#include "tests/support/upload_outcomes.h"
 #include "tests/support/wait_until.h"
 
 // Uploads to sftp:// addresses, against Debian's sshd on a loopback port.
 namespace qb::capture {
 namespace {
 
-using dialogs::ScriptedPrompter;
-using dialogs::ShownMessage;
 using test::FilesUnder;
 using test::SshdProcess;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::Field;
 using ::testing::HasSubstr;
@@ -28,9 +26,8 @@ using ::testing::IsEmpty;
 const QString kPassword = QStringLiteral("sftp-Pa55-w0rd");
 const QString kWrongPassword = QStringLiteral("not-the-Pa55word");
 
-auto Box(const char* caption) {
-    return Field(&ShownMessage::caption, QString::fromUtf8(caption));
-}
+using Result = UploadOutcome::Result;
+using test::Ended;
 
 QByteArray BinaryContent() {
     QByteArray bytes;
@@ -57,9 +54,9 @@ protected:
     }
 
     void TearDown() override {
-        for (const ShownMessage& shown : prompter.messages) {
-            EXPECT_FALSE(shown.text.contains(kPassword));
-            EXPECT_FALSE(shown.text.contains(kWrongPassword));
+        for (const UploadOutcome& shown : outcomes.all) {
+            EXPECT_FALSE(shown.message.contains(kPassword));
+            EXPECT_FALSE(shown.message.contains(kWrongPassword));
         }
     }
 
@@ -71,15 +68,14 @@ protected:
 
     void Upload(const QString& address, const QString& folder,
                 const QString& password = kPassword) {
-        FtpUploader uploader(prompter, &owner,
-                             [this](const QString& agent, const std::atomic<bool>* cancel) {
-                                 return ftp::Session::Open(agent, ftp::Timeouts{}, cancel,
-                                                           ftp::Trust{{}, knownHosts});
-                             });
-        ASSERT_TRUE(uploader.FtpUpload(
-            UploadJob{frame, "frame.jpg", {address, folder, SshdProcess::kUser, password}},
-            FtpUploader::WhenBusy::ShowDuplicateBox));
-        ASSERT_TRUE(test::WaitUntil([&] { return !uploader.busy(); }, 60000));
+        FtpUploader uploader([this](const QString& agent, const std::atomic<bool>* cancel) {
+            return ftp::Session::Open(agent, ftp::Timeouts{}, cancel, ftp::Trust{{}, knownHosts});
+        });
+        outcomes.Watch(uploader);
+        ASSERT_EQ(uploader.FtpUpload(UploadJob{
+                      frame, "frame.jpg", {address, folder, SshdProcess::kUser, password}}),
+                  FtpUploader::Start::Started);
+        ASSERT_TRUE(test::WaitUntil([&] { return !uploader.Busy(); }, 60000));
     }
 
     QTemporaryDir dir;
@@ -87,8 +83,7 @@ protected:
     QByteArray content;
     QString frame;
     QString knownHosts;
-    ScriptedPrompter prompter;
-    QWidget owner;
+    test::UploadOutcomes outcomes;
 };
 
 TEST_F(SftpUpload, TheFileLandsByteForByteAndNoPasswordCrossesTheWireInClear) {
@@ -113,7 +108,7 @@ TEST_F(SftpUpload, TheFileLandsByteForByteAndNoPasswordCrossesTheWireInClear) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address.toStdString() + " + " + c.folder);
         Upload(c.address, QString::fromUtf8(c.folder));
-        EXPECT_THAT(prompter.messages, IsEmpty());
+        EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
         EXPECT_EQ(FilesUnder(sshd.home()).value(QString::fromUtf8(c.landsAs)), content);
     }
     EXPECT_EQ(FilesUnder(sshd.home()).size(), 4) << "no dot-name left behind";
@@ -123,14 +118,14 @@ TEST_F(SftpUpload, TheFileLandsByteForByteAndNoPasswordCrossesTheWireInClear) {
     EXPECT_THAT(sshd.log().toStdString(), HasSubstr("Accepted password for"));
 }
 
-TEST_F(SftpUpload, AWrongPasswordShowsTheErrorBox) {
+TEST_F(SftpUpload, AWrongPasswordFailsTheLogin) {
     Upload(Address(), "", kWrongPassword);
-    ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
-    EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+    ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::LoginFailed)));
+    EXPECT_FALSE(outcomes.all[0].message.isEmpty());
     EXPECT_THAT(FilesUnder(sshd.home()), IsEmpty());
 }
 
-TEST_F(SftpUpload, AnUnknownOrChangedHostKeyIsNeverTrustedAndTheBoxSaysHowToTrustIt) {
+TEST_F(SftpUpload, AnUnknownOrChangedHostKeyIsNeverTrustedAndTheMessageSaysHowToTrustIt) {
     const QString otherKey =
         QStringLiteral("[127.0.0.1]:%1 ssh-ed25519 "
                        "AAAAC3NzaC1lZDI1NTE5AAAAIFrd3cZpBJ0RIg2ieWSL3r5m8itHgyRXTd3mA2a5tKpW\n")
@@ -146,10 +141,10 @@ TEST_F(SftpUpload, AnUnknownOrChangedHostKeyIsNeverTrustedAndTheBoxSaysHowToTrus
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(test::WriteFile(knownHosts, c.knownHostsText).isEmpty());
-        prompter.messages.clear();
+        outcomes.all.clear();
         Upload(Address(), "");
-        ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
-        const std::string text = prompter.messages[0].text.toStdString();
+        ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::LoginFailed)));
+        const std::string text = outcomes.all[0].message.toStdString();
         EXPECT_THAT(text, HasSubstr(c.says));
         EXPECT_THAT(text,
                     HasSubstr("ssh-keyscan -p " + std::to_string(sshd.port()) + " 127.0.0.1"));

@@ -17,10 +17,10 @@
 #include "capture/output_name.h"
 #include "capture/time_conversions.h"
 #include "platform/core/clock.h"
-#include "platform/dialogs/prompter.h"
 #include "platform/registry/store.h"
 #include "settings/camera_settings.h"
 #include "tests/support/camera_scene.h"
+#include "tests/support/still_frames.h"
 
 namespace qb::capture {
 namespace {
@@ -86,24 +86,28 @@ TEST(TimeConversions, EachConversionBecomesTheLocalTimeAndAnythingElseStaysAsTyp
 }
 
 TEST(TimeConversions, FileNamesCarryTheTimeAndStayInTheirFolder) {
-    const LocalTimeAs zone("EST5");
     const core::ManualClock clock(kMoment);
     const struct {
+        const char* zone;
         const char* stem;
         bool appendTime;
         const char* bare;
     } cases[] = {
-        {"door-%Y%m%d-%H%M%S", false, "door-20010908-204640.jpg"},
-        {"door-%H", true, "door-201000000000.jpg"},
-        {"", true, "image1000000000.jpg"},
-        {"100% sure", false, "100% sure.jpg"},
-        {"%d/%m/%Y", false, "08-09-2001.jpg"},
-        {"../../%Y", false, "..-..-2001.jpg"},
-        {"/etc/passwd", false, "-etc-passwd.jpg"},
-        {"..", false, "...jpg"},
+        {"EST5", "door-%Y%m%d-%H%M%S", false, "door-20010908-204640.jpg"},
+        {"EST5", "door-%H", true, "door-201000000000.jpg"},
+        {"EST5", "", true, "image1000000000.jpg"},
+        {"EST5", "100% sure", false, "100% sure.jpg"},
+        {"EST5", "%d/%m/%Y", false, "08-09-2001.jpg"},
+        {"EST5", "../../%Y", false, "..-..-2001.jpg"},
+        {"EST5", "/etc/passwd", false, "-etc-passwd.jpg"},
+        {"EST5", "..", false, "...jpg"},
+        // A name that comes out empty is named as an empty one: this zone's %Z writes nothing.
+        {"<>5", "%Z", false, "image.jpg"},
+        {"<>5", "%Z%Z", true, "image1000000000.jpg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
+        const LocalTimeAs zone(c.zone);
         settings::CameraSettings record;
         record.saveFolder = QStringLiteral("/pics");
         record.fileName = QString::fromUtf8(c.stem);
@@ -119,13 +123,15 @@ TEST(TimeConversions, FileNamesCarryTheTimeAndStayInTheirFolder) {
 class TimedSaves : public ::testing::Test {
 protected:
     TimedSaves() {
-        const QByteArray jpeg = test::CameraJpeg(test::CameraScene(320, 240));
-        auto frame = std::make_shared<media::Frame>();
-        frame->jpeg.assign(jpeg.begin(), jpeg.end());
-        frame->size = {320, 240};
-        camera.SetFrameGrabber([frame] { return frame; });
-        camera.Settings().saveFolder = folder.filePath("pics");
-        QDir().mkpath(camera.Settings().saveFolder);
+        const auto frame = test::FrameOf(test::CameraJpeg(test::CameraScene(320, 240)), {320, 240});
+        services.makeReceiver = test::StillFramesFrom([frame] { return frame; });
+        camera = std::make_unique<Camera>(services);
+        camera->Open(QStringLiteral("camera.example"), text::LOGFONTA{});
+        camera->StartStream();
+        test::EditSettings(*camera, [&](settings::CameraSettings& record) {
+            record.saveFolder = folder.filePath("pics");
+        });
+        QDir().mkpath(camera->Settings().saveFolder);
     }
     // Saves with the caption and stem given; the file's bytes.
     QByteArray SaveWith(const QString& caption, const QString& stem) {
@@ -134,20 +140,21 @@ protected:
         overlay.captionFont = text::LogFontFromQFont(QFont(QStringLiteral("DejaVu Sans"), 20));
         overlay.textX = 10;
         overlay.textY = 10;
-        camera.ApplyOverlay(overlay);
-        camera.Settings().fileName = stem;
-        camera.SaveCurrentImage();
-        QFile file(camera.LastSavedPath());
+        camera->ApplyOverlay(overlay);
+        test::EditSettings(*camera,
+                           [&](settings::CameraSettings& record) { record.fileName = stem; });
+        camera->SaveCurrentImage();
+        QFile file(camera->LastSavedPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     const LocalTimeAs zone{"EST5"};
     QTemporaryDir folder;
     QTemporaryDir storeFolder;
-    dialogs::ScriptedPrompter prompter;
     core::ManualClock clock{kMoment};
     registry::Store store{storeFolder.filePath("registry.sqlite")};
-    Camera camera{CameraServices{prompter, clock, store}};
+    CameraServices services{clock, store};
+    std::unique_ptr<Camera> camera;
 };
 
 TEST_F(TimedSaves, TheCaptionShowsTheTimeOfTheSave) {
@@ -166,7 +173,7 @@ TEST_F(TimedSaves, TheCaptionShowsTheTimeOfTheSave) {
 
 TEST_F(TimedSaves, AStemWithSlashesSavesInsideTheFolder) {
     ASSERT_FALSE(SaveWith({}, QStringLiteral("../../%Y/%m")).isEmpty());
-    EXPECT_EQ(camera.LastSavedName(), QStringLiteral("..-..-2001-09.jpg"));
+    EXPECT_EQ(camera->LastSavedName(), QStringLiteral("..-..-2001-09.jpg"));
     QStringList written;
     for (QDirIterator it(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
          it.hasNext();)

@@ -5,10 +5,10 @@
 
 #include "capture/camera.h"
 #include "platform/core/clock.h"
-#include "platform/dialogs/prompter.h"
 #include "platform/registry/store.h"
 #include "settings/settings_store.h"
 #include "settings/unsaved_settings.h"
+#include "tests/support/still_frames.h"
 
 namespace qb::capture {
 namespace {
@@ -23,33 +23,36 @@ protected:
     }
     std::unique_ptr<Camera> OpenCamera(const QString& address) {
         auto camera = std::make_unique<Camera>(
-            CameraServices{prompter, clock, *store, nullptr, nullptr, nullptr, &unsaved});
+            CameraServices{clock, *store, nullptr, nullptr, nullptr, &unsaved});
         camera->Open(address, text::LOGFONTA{});
         return camera;
     }
 
     QTemporaryDir dir;
-    dialogs::ScriptedPrompter prompter;
     core::ManualClock clock{1000};
     std::unique_ptr<registry::Store> store;
     settings::UnsavedSettings unsaved;
 };
 
-TEST_F(UnsavedSettingsTest, TheFirstFailedSaveIsToldWithWhereAndWhyAndTheValuesStay) {
+TEST_F(UnsavedSettingsTest, TheFirstFailedSaveSaysWhereAndWhyAndTheValuesStay) {
     auto door = OpenCamera("door.example/video.mjpg");
     auto yard = OpenCamera("yard.example/video.mjpg");
-    door->Settings().saveFolder = "/srv/door";
-    door->Settings().saveSeconds = "5";
-    yard->Settings().fileName = "yard";
-    door->StoreSettings();
-    yard->StoreSettings();
-    door->StoreSettings();
+    test::EditSettings(*door, [](settings::CameraSettings& record) {
+        record.saveFolder = "/srv/door";
+        record.saveSeconds = "5";
+    });
+    test::EditSettings(*yard, [](settings::CameraSettings& record) { record.fileName = "yard"; });
+    const auto first = door->StoreSettings();
+    const auto second = yard->StoreSettings();
+    const auto third = door->StoreSettings();
 
-    ASSERT_EQ(prompter.messages.size(), 1);
-    const dialogs::ShownMessage& box = prompter.messages.front();
-    EXPECT_EQ(box.caption, "Error!");
-    EXPECT_TRUE(box.text.contains(store->Path())) << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains("cannot create folder")) << box.text.toStdString();
+    ASSERT_TRUE(first && second && third) << "none was stored";
+    EXPECT_TRUE(first->firstOfTheRun);
+    EXPECT_FALSE(second->firstOfTheRun);
+    EXPECT_FALSE(third->firstOfTheRun);
+    EXPECT_EQ(first->failure.file, store->Path());
+    EXPECT_TRUE(first->failure.why.contains("cannot create folder"))
+        << first->failure.why.toStdString();
 
     // Closed and opened again in the same run: what the panel showed comes back.
     door.reset();
@@ -57,7 +60,6 @@ TEST_F(UnsavedSettingsTest, TheFirstFailedSaveIsToldWithWhereAndWhyAndTheValuesS
     EXPECT_EQ(doorAgain->Settings().saveFolder, "/srv/door");
     EXPECT_EQ(doorAgain->SaveInterval(), 5);
     EXPECT_EQ(OpenCamera("yard.example/video.mjpg")->Settings().fileName, "yard");
-    EXPECT_EQ(prompter.messages.size(), 1);
 }
 
 } // namespace

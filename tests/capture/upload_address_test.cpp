@@ -6,13 +6,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include "capture/ftp_uploader.h"
-#include "platform/dialogs/prompter.h"
 #include "tests/support/ftp_server_process.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/tcp_recorder.h"
+#include "tests/support/upload_outcomes.h"
 #include "tests/support/wait_until.h"
 
 // Uploads to the address forms of the "FTP URL" field, against real servers
@@ -20,10 +19,9 @@
 namespace qb::capture {
 namespace {
 
-using dialogs::ScriptedPrompter;
-using dialogs::ShownMessage;
 using test::FilesUnder;
 using test::FtpServerProcess;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::Field;
 using ::testing::HasSubstr;
@@ -32,9 +30,8 @@ using ::testing::IsEmpty;
 const QString kUser = QStringLiteral("camera");
 const QString kPassword = QStringLiteral("s3cr3t-Pa55");
 
-auto Box(const char* caption) {
-    return Field(&ShownMessage::caption, QString::fromUtf8(caption));
-}
+using Result = UploadOutcome::Result;
+using test::Ended;
 
 // Every byte value and line end, over many reads.
 QByteArray BinaryContent(int rounds = 400) {
@@ -56,12 +53,13 @@ protected:
         content = BinaryContent();
         frame = test::WriteFile(dir.filePath("frame.jpg"), content);
         ASSERT_FALSE(frame.isEmpty());
+        outcomes.Watch(uploader);
     }
 
     void TearDown() override {
-        EXPECT_FALSE(uploader.busy());
-        for (const ShownMessage& shown : prompter.messages)
-            EXPECT_FALSE(shown.text.contains(kPassword));
+        EXPECT_FALSE(uploader.Busy());
+        for (const UploadOutcome& shown : outcomes.all)
+            EXPECT_FALSE(shown.message.contains(kPassword));
     }
 
     void StartServer(FtpServerProcess::Options options = {}) {
@@ -81,9 +79,9 @@ protected:
 
     void Upload(FtpUploader& through, const QString& address, const QString& folder,
                 const QString& name = "frame.jpg") {
-        ASSERT_TRUE(through.FtpUpload(UploadJob{frame, name, {address, folder, kUser, kPassword}},
-                                      FtpUploader::WhenBusy::ShowDuplicateBox));
-        ASSERT_TRUE(test::WaitUntil([&] { return !through.busy(); }, 60000));
+        ASSERT_EQ(through.FtpUpload(UploadJob{frame, name, {address, folder, kUser, kPassword}}),
+                  FtpUploader::Start::Started);
+        ASSERT_TRUE(test::WaitUntil([&] { return !through.Busy(); }, 60000));
     }
     void Upload(const QString& address, const QString& folder, const QString& name = "frame.jpg") {
         Upload(uploader, address, folder, name);
@@ -105,10 +103,9 @@ protected:
     QByteArray content;
     QString caFile;
     FtpServerProcess server;
-    ScriptedPrompter prompter;
-    QWidget owner;
+    test::UploadOutcomes outcomes;
     ftp::PassiveServers passiveServers;
-    FtpUploader uploader{prompter, &owner, TestSessions(), &passiveServers};
+    FtpUploader uploader{TestSessions(), &passiveServers};
 };
 
 TEST_F(UploadToAddress, EveryFtpFormLandsTheFileByteForByteWhereItPoints) {
@@ -132,7 +129,7 @@ TEST_F(UploadToAddress, EveryFtpFormLandsTheFileByteForByteWhereItPoints) {
         EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{c.landsAs, content}}));
         QFile::remove(home + '/' + QString::fromUtf8(c.landsAs));
     }
-    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
     EXPECT_EQ(server.countInLog("<- PASV") + server.countInLog("<- EPSV"), 0) << "active mode";
 }
 
@@ -147,17 +144,17 @@ TEST_F(UploadToAddress, AFolderThatDoesNotExistIsMadeAndTheFileLandsInIt) {
                                     {"made/deeper/still/frame.jpg", content},
                                     {"other/one/frame.jpg", content},
                                 }));
-    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
     EXPECT_EQ(log.Matching("quillbeam.ftp", "was made").size(), 3) << log.All().toStdString();
 }
 
-TEST_F(UploadToAddress, AFolderThatCannotBeMadeUploadsNothingWithoutABox) {
+TEST_F(UploadToAddress, AFolderThatCannotBeMadeUploadsNothing) {
     StartServer();
     ASSERT_FALSE(test::WriteFile(home + "/taken", "a file, not a folder").isEmpty());
     test::LogCapture log;
     Upload(At("ftp"), "taken/sub");
     EXPECT_EQ(FilesUnder(home).size(), 1);
-    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_THAT(outcomes.all, Each(Ended(Result::FolderFailed)));
     EXPECT_EQ(log.Matching("quillbeam.capture", "cannot enter the folder").size(), 1)
         << log.All().toStdString();
 }
@@ -169,8 +166,10 @@ TEST_F(UploadToAddress, AServerThatCannotDoActiveModeGetsTheFilePassiveAndKeepsI
         options.active = active;
         StartServer(options);
         ftp::PassiveServers record;
-        FtpUploader first(prompter, &owner, TestSessions(), &record);
-        FtpUploader otherCamera(prompter, &owner, TestSessions(), &record);
+        FtpUploader first(TestSessions(), &record);
+        FtpUploader otherCamera(TestSessions(), &record);
+        outcomes.Watch(first);
+        outcomes.Watch(otherCamera);
         test::LogCapture log;
 
         Upload(first, At("ftp"), "sub", "one.jpg");
@@ -184,7 +183,7 @@ TEST_F(UploadToAddress, AServerThatCannotDoActiveModeGetsTheFilePassiveAndKeepsI
         EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/one.jpg", content},
                                                                {"sub/two.jpg", content},
                                                                {"sub/three.jpg", content}}));
-        EXPECT_THAT(prompter.messages, IsEmpty()) << "no box for the fallback";
+        EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded))) << "no box for the fallback";
         EXPECT_EQ(server.countInLog("<- EPRT") + server.countInLog("<- PORT"), activeTries)
             << "passive from the start once it was needed, for every camera";
         EXPECT_EQ(log.Matching("quillbeam.capture", "passive mode").size(), 1);
@@ -204,9 +203,9 @@ TEST_F(UploadToAddress, NoReaderEverSeesAPartOfTheFileUnderItsName) {
 
     int partsSeen = 0;
     int wrongUnderName = 0;
-    ASSERT_TRUE(
-        uploader.FtpUpload(UploadJob{frame, "frame.jpg", {At("ftp"), "sub", kUser, kPassword}},
-                           FtpUploader::WhenBusy::ShowDuplicateBox));
+    ASSERT_EQ(
+        uploader.FtpUpload(UploadJob{frame, "frame.jpg", {At("ftp"), "sub", kUser, kPassword}}),
+        FtpUploader::Start::Started);
     ASSERT_TRUE(test::WaitUntil(
         [&] {
             QFile named(home + "/sub/frame.jpg");
@@ -217,7 +216,7 @@ TEST_F(UploadToAddress, NoReaderEverSeesAPartOfTheFileUnderItsName) {
             }
             if (QFileInfo(home + "/sub/.frame.jpg").size() > 0)
                 ++partsSeen;
-            return !uploader.busy();
+            return !uploader.Busy();
         },
         60000));
     EXPECT_EQ(wrongUnderName, 0);
@@ -235,13 +234,13 @@ TEST_F(UploadToAddress, AServerThatRefusesTheRenameGetsTheFileUnderItsNameDirect
     Upload(At("ftp"), "sub");
     EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/frame.jpg", content}}))
         << "no dot-name left behind";
-    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
     const QStringList lines = log.Matching("quillbeam.ftp", "refused to rename");
     ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
     EXPECT_THAT(lines[0].toStdString(), HasSubstr("550 Renaming is not allowed here."));
 }
 
-TEST_F(UploadToAddress, AddressesThatAreNotAllowedShowTheErrorBoxAndReachNoServer) {
+TEST_F(UploadToAddress, AddressesThatAreNotAllowedFailTheLoginAndReachNoServer) {
     StartServer();
     test::LogCapture log;
     for (const QString& address : {
@@ -251,10 +250,10 @@ TEST_F(UploadToAddress, AddressesThatAreNotAllowedShowTheErrorBoxAndReachNoServe
              QStringLiteral("127.0.0.1:%1").arg(server.port()),
          }) {
         SCOPED_TRACE(address.toStdString());
-        prompter.messages.clear();
+        outcomes.all.clear();
         Upload(address, "");
-        ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
-        EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+        ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::LoginFailed)));
+        EXPECT_FALSE(outcomes.all[0].message.isEmpty());
     }
     EXPECT_EQ(server.countInLog("FTP session opened"), 0);
     EXPECT_THAT(FilesUnder(home), IsEmpty());
@@ -288,7 +287,7 @@ TEST_F(UploadOverTls, FtpsLandsTheFileAndNoPasswordCrossesTheWireInClear) {
     test::TcpRecorder wire(server.port());
     ASSERT_TRUE(wire.listening());
     Upload(At("ftps", {}, wire.port()), "sub");
-    EXPECT_THAT(prompter.messages, IsEmpty());
+    EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
     EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/frame.jpg", content}}));
 
     const QByteArray sent = wire.sentByClients();
@@ -299,7 +298,7 @@ TEST_F(UploadOverTls, FtpsLandsTheFileAndNoPasswordCrossesTheWireInClear) {
     EXPECT_EQ(server.countInLog("<- EPRT") + server.countInLog("<- PORT"), 0) << "passive";
 }
 
-TEST_F(UploadOverTls, ACertificateThatDoesNotCheckShowsTheErrorBoxAndSendsNoLogin) {
+TEST_F(UploadOverTls, ACertificateThatDoesNotCheckFailsTheLoginAndSendsNoLogin) {
     const struct {
         const char* what;
         const char* certificate;
@@ -313,20 +312,21 @@ TEST_F(UploadOverTls, ACertificateThatDoesNotCheckShowsTheErrorBoxAndSendsNoLogi
         SCOPED_TRACE(c.what);
         StartTlsServer(c.certificate);
         caFile = c.trustTestAuthority ? dir.filePath("ca.pem") : QString();
-        FtpUploader checking(prompter, &owner, TestSessions());
-        prompter.messages.clear();
+        FtpUploader checking(TestSessions());
+        outcomes.Watch(checking);
+        outcomes.all.clear();
         Upload(checking, At("ftps"), "sub");
-        ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
-        EXPECT_THAT(prompter.messages[0].text.toStdString(), HasSubstr("certificate"));
+        ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::LoginFailed)));
+        EXPECT_THAT(outcomes.all[0].message.toStdString(), HasSubstr("certificate"));
         EXPECT_EQ(server.countInLog("<- USER"), 0);
         EXPECT_THAT(FilesUnder(home), IsEmpty());
     }
 }
 
-TEST_F(UploadOverTls, FtpsToAServerWithoutTlsShowsTheErrorBoxAndSendsNoLogin) {
+TEST_F(UploadOverTls, FtpsToAServerWithoutTlsFailsAndSendsNoLogin) {
     StartServer();
     Upload(At("ftps"), "sub");
-    ASSERT_THAT(prompter.messages, ElementsAre(Box("Error")));
+    ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::LoginFailed)));
     EXPECT_EQ(server.countInLog("<- USER"), 0);
     EXPECT_THAT(FilesUnder(home), IsEmpty());
 }

@@ -6,7 +6,10 @@
 #include <QThread>
 #include <QTimer>
 
-#include "platform/media/mjpeg_player.h"
+#include "platform/mediaview/frame_view.h"
+#include "platform/mediaview/login_prompt.h"
+#include "platform/text/logfont.h"
+#include "windows/settings_boxes.h"
 
 namespace qb::test {
 
@@ -34,28 +37,61 @@ CameraPairFixture::~CameraPairFixture() {
 }
 
 void CameraPairFixture::Open(const QString& address) {
-    camera = std::make_shared<capture::Camera>(
-        capture::CameraServices{prompter, clock, *store, keyring, &logins});
-    view = new windows::LiveViewWindow(windows::WindowServices{prompter, &logins}, camera, nullptr);
+    camera =
+        std::make_shared<capture::Camera>(capture::CameraServices{clock, *store, keyring, &logins, nullptr, nullptr, uploadThreads});
+    view = new windows::LiveViewWindow(windows::WindowServices{prompter}, camera, nullptr);
     panel = new windows::CameraPanel(prompter, camera, nullptr);
-    view->OpenStream(address);
-    panel->OpenCamera(address);
+    // As the main window's maker opens a pair.
+    windows::TellSettingsNotRead(prompter,
+                                 camera->Open(address, text::LogFontFromQFont(panel->font())));
+    view->OpenStream();
+    panel->OpenCamera();
     view->show();
     panel->show();
 }
 
 bool CameraPairFixture::WaitForFrames(int count, int timeoutMs) {
     return WaitUntil(
-        [&] { return view && view->MediaControl()->FramesReceived() >= std::uint64_t(count); },
+        [&] {
+            return camera->Source() && camera->Source()->FramesReceived() >= std::uint64_t(count);
+        },
         timeoutMs);
 }
 
 void CameraPairFixture::LetFramesPass(int frames) {
-    if (!view)
+    const media::FrameSource* source = camera ? camera->Source() : nullptr;
+    if (!view || !source)
         return;
-    const std::uint64_t target = view->MediaControl()->FramesReceived() + frames;
-    WaitUntil([&] { return !view || view->MediaControl()->FramesReceived() >= target; }, 5000);
+    const std::uint64_t target = source->FramesReceived() + frames;
+    WaitUntil([&] { return !view || source->FramesReceived() >= target; }, 5000);
     QCoreApplication::processEvents();
+}
+
+bool CameraPairFixture::LoginPromptOpen() const {
+    return view && view->MediaControl()->LoginPromptOpen();
+}
+
+namespace {
+
+mediaview::LoginPrompt* PromptOf(const windows::LiveViewWindow* view) {
+    return view ? view->MediaControl()->findChild<mediaview::LoginPrompt*>(
+                      QStringLiteral("loginPrompt"))
+                : nullptr;
+}
+
+} // namespace
+
+void CameraPairFixture::AnswerLogin(const QString& user, const QString& password) {
+    if (mediaview::LoginPrompt* prompt = PromptOf(view)) {
+        prompt->SetUser(user);
+        prompt->SetPassword(password);
+        prompt->accept();
+    }
+}
+
+void CameraPairFixture::CancelLogin() {
+    if (mediaview::LoginPrompt* prompt = PromptOf(view))
+        prompt->reject();
 }
 
 } // namespace qb::test

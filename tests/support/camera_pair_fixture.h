@@ -13,7 +13,10 @@
 #include "windows/live_view_window.h"
 
 namespace qb::keyring {
-class Keyring;
+class SecretStore;
+}
+namespace qb::capture {
+class UploadThreads;
 }
 
 namespace qb::test {
@@ -35,6 +38,10 @@ public:
     bool WaitForFrames(int count = 1, int timeoutMs = 10000);
     // Processes events until the control has raised a few more frame events.
     void LetFramesPass(int frames = 3);
+    // The live view's login prompt: whether it is open, and answering it.
+    bool LoginPromptOpen() const;
+    void AnswerLogin(const QString& user, const QString& password);
+    void CancelLogin();
 
     QString SaveFolder() const { return folder.path(); }
     QString StorePath() const { return storeFolder.filePath("registry.sqlite"); }
@@ -45,7 +52,8 @@ public:
     core::ManualClock clock{1000};
     media::LoginCache logins;
     std::unique_ptr<registry::Store> store;
-    keyring::Keyring* keyring = nullptr;     // set before Open to keep logins there
+    keyring::SecretStore* keyring = nullptr;         // set before Open to keep logins there
+    capture::UploadThreads* uploadThreads = nullptr; // set before Open: closing never waits
     std::shared_ptr<capture::Camera> camera; // kept here too, so tests can look at it after closing
     QPointer<windows::LiveViewWindow> view;
     QPointer<windows::CameraPanel> panel;

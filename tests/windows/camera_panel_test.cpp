@@ -12,6 +12,7 @@
 #include "settings/settings_store.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/ftp_server_process.h"
+#include "tests/support/still_frames.h"
 #include "tests/support/testcam_process.h"
 #include "tests/support/wait_until.h"
 #include "windows/image_viewer_window.h"
@@ -57,7 +58,7 @@ TEST(ActionPanel, RestoredFtpAutoUploadsTheFirstAutomaticSave) {
     }
     pair.Open(testcam.address());
     EXPECT_TRUE(pair.panel->Item<QCheckBox>(IDC_FTPAUTO)->isChecked());
-    EXPECT_TRUE(pair.camera->InEffect().autoFtp);
+    EXPECT_TRUE(pair.camera->AutoFtp());
     ASSERT_TRUE(pair.WaitForFrames());
     ASSERT_TRUE(
         test::WaitUntil([&] { return QFile::exists(serverHome.filePath("shot.jpg")); }, 20000))
@@ -241,7 +242,7 @@ TEST(LiveView, StreamUrlsAreBuiltFromTheAddressAndATypedSchemeIsNotAddedAgain) {
         SCOPED_TRACE(c.address);
         test::CameraPairFixture pair;
         pair.Open(c.address);
-        EXPECT_EQ(pair.view->StreamUrl(), c.url);
+        EXPECT_EQ(pair.camera->StreamUrl(), c.url);
         EXPECT_EQ(pair.view->GetDlgItemText(windows::IDC_STREAMTEXT), c.url);
         EXPECT_EQ(pair.panel->GetDlgItemText(IDC_CAMERAURL), c.url);
         pair.panel->SetDlgItemText(IDC_FILENAME, "stem");
@@ -278,7 +279,7 @@ TEST(LiveView, SettingsStoredUnderADoubledSchemeAreLeftAlone) {
 TEST(LiveView, PasswordInTheAddressIsMaskedOnScreenAndInTheStore) {
     test::CameraPairFixture pair;
     pair.Open("user:secret@cam:81");
-    EXPECT_EQ(pair.view->StreamUrl(), "http://user:secret@cam:81/axis-cgi/mjpg/video.cgi");
+    EXPECT_EQ(pair.camera->StreamUrl(), "http://user:secret@cam:81/axis-cgi/mjpg/video.cgi");
     EXPECT_FALSE(pair.view->GetDlgItemText(windows::IDC_STREAMTEXT).contains("secret"));
     EXPECT_EQ(pair.panel->GetDlgItemText(IDC_CAMERAURL),
               "http://user:***@cam:81/axis-cgi/mjpg/video.cgi");
@@ -340,7 +341,8 @@ TEST(SaveCurrentImage, SavesTheFrameAndShowsItInTheViewer) {
 TEST(SaveCurrentImage, MissingFileShowsABlankViewer) {
     test::CameraPairFixture pair;
     pair.Open("127.0.0.1:1");
-    pair.camera->SetViewAfterSave(true);
+    test::EditSettings(*pair.camera,
+                       [](settings::CameraSettings& record) { record.viewAfterSave = 1; });
     pair.view->ShowSavedImage(pair.SaveFolder() + "/missing.jpg");
     ASSERT_NE(pair.view->ImageViewer(), nullptr);
     QImage shown = pair.view->ImageViewer()->grab().toImage();
@@ -427,7 +429,8 @@ TEST(ActionPanel, LimitsCountCharactersAndNeverSplitOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pair.prompter.messages.clear();
-        pair.camera->Settings().fileName = "before";
+        test::EditSettings(*pair.camera,
+                           [&](settings::CameraSettings& record) { record.fileName = "before"; });
         p.SetDlgItemText(IDC_FILENAME, c.text);
         p.ClickButton(IDC_APPENDTIME); // reads the controls
         if (c.taken) {

@@ -48,7 +48,7 @@ TEST(ImageAdditions, CancelChangesNothing) {
     test::CameraPairFixture pair;
     pair.Open("cancel");
     const CameraSettings before = pair.camera->Settings();
-    const settings::OverlaySettings overlayBefore = pair.camera->InEffect().overlay;
+    const settings::OverlaySettings overlayBefore = pair.camera->OverlayInEffect();
     pair.prompter.colorAnswers = {text::RGB(255, 0, 0)};
     RunImageAdditions(*pair.panel, IDCANCEL, [](windows::OverlayDialog& d) {
         d.SetDlgItemText(windows::IDC_WATERMARKX, "77");
@@ -56,17 +56,21 @@ TEST(ImageAdditions, CancelChangesNothing) {
         d.ClickButton(windows::IDC_HIGHCOLOR);
     });
     EXPECT_EQ(pair.camera->Settings(), before);
-    EXPECT_EQ(pair.camera->InEffect().overlay, overlayBefore);
+    EXPECT_EQ(pair.camera->OverlayInEffect(), overlayBefore);
 }
 
 TEST(ImageAdditions, LongCaptionStaysWholeInTheSettingsButThe300FirstReachTheLiveView) {
     test::CameraPairFixture pair;
     pair.Open("caption");
     const QString caption = QString(340, 'c') + "\r\n" + QString(8, 'd');
-    pair.camera->Settings().overlay.captionText = caption;
+    {
+        settings::OverlaySettings overlay = pair.camera->Settings().overlay;
+        overlay.captionText = caption;
+        pair.camera->ApplyOverlay(overlay);
+    }
     RunImageAdditions(*pair.panel, IDOK);
     EXPECT_EQ(pair.camera->Settings().overlay.captionText, caption);
-    EXPECT_EQ(pair.camera->InEffect().overlay.captionText, caption.left(300));
+    EXPECT_EQ(pair.camera->OverlayInEffect().captionText, caption.left(300));
     pair.panel->Command(IDCANCEL);
     CameraSettings stored;
     stored.cameraUrl = capture::StreamUrlFor("caption");
@@ -175,9 +179,13 @@ TEST(ImageAdditions, TheCaptionCutCountsCharactersAndNeverSplitsOne) {
         SCOPED_TRACE(c.what);
         test::CameraPairFixture pair;
         pair.Open("caption");
-        pair.camera->Settings().overlay.captionText = c.caption;
+        {
+            settings::OverlaySettings overlay = pair.camera->Settings().overlay;
+            overlay.captionText = c.caption;
+            pair.camera->ApplyOverlay(overlay);
+        }
         RunImageAdditions(*pair.panel, IDOK);
         EXPECT_EQ(pair.camera->Settings().overlay.captionText, c.caption);
-        EXPECT_EQ(pair.camera->InEffect().overlay.captionText, c.inEffect);
+        EXPECT_EQ(pair.camera->OverlayInEffect().captionText, c.inEffect);
     }
 }

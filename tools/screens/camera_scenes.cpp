@@ -9,8 +9,8 @@
 #include "app/main_window_template.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/dialogs/qt_prompter.h"
-#include "platform/media/login_prompt.h"
-#include "platform/media/mjpeg_player.h"
+#include "platform/mediaview/frame_view.h"
+#include "platform/mediaview/login_prompt.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
 #include "tests/support/wait_until.h"
@@ -61,7 +61,7 @@ void Close(const CameraPair& pair) {
 bool PaintedFrames(const CameraPair& pair, std::uint64_t count) {
     if (!pair.view)
         return false;
-    const media::MjpegPlayer& control = *pair.view->MediaControl();
+    const mediaview::FrameView& control = *pair.view->MediaControl();
     return control.DisplayDecodes() >= count && control.StatusText().isEmpty();
 }
 
@@ -147,17 +147,17 @@ void TakeLoginPrompt(app::MainWindow& mainWindow, Snapshots& shots) {
         return;
     }
     const CameraPair pair = OpenThroughMainWindow(mainWindow, camera.address());
-    media::LoginPrompt* prompt = nullptr;
+    mediaview::LoginPrompt* prompt = nullptr;
     WaitUntil(
         [&] {
             if (pair.view)
-                prompt = pair.view->MediaControl()->findChild<media::LoginPrompt*>(
+                prompt = pair.view->MediaControl()->findChild<mediaview::LoginPrompt*>(
                     QStringLiteral("loginPrompt"));
             return prompt != nullptr;
         },
         kWaitMs);
     if (prompt) {
-        prompt->setUser(QStringLiteral("viewer"));
+        prompt->SetUser(QStringLiteral("viewer"));
         shots.Take(*prompt, QStringLiteral("camera-login"));
     } else {
         shots.Fail(QStringLiteral("camera-login"), QStringLiteral("the camera asked for no login"));

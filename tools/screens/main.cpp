@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
     qb::core::SystemClock clock;
     qb::media::LoginCache logins;
     qb::registry::Store store(work.filePath("registry.sqlite"));
-    qb::app::CameraWindows cameras(qb::capture::CameraServices{prompter, clock, store},
-                                   qb::windows::WindowServices{prompter, &logins});
+    qb::app::CameraWindows cameras(qb::capture::CameraServices{clock, store, nullptr, &logins},
+                                   qb::windows::WindowServices{prompter});
 
     qb::app::MainWindow mainWindow(prompter, &cameras);
     mainWindow.Create();

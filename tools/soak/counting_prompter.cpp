@@ -6,7 +6,8 @@ namespace qb::soak {
 
 dialogs::MessageResult CountingPrompter::messageBox(QWidget* owner, const QString& text,
                                                     const QString& caption, dialogs::MessageIcon,
-                                                    dialogs::MessageButtons) {
+                                                    dialogs::MessageButtons,
+                                                    const dialogs::BoxOptions&) {
     ++shown_;
     ++counts_[caption];
     lastTexts_[caption] = text;

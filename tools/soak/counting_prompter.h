@@ -16,8 +16,8 @@ namespace qb::soak {
 class CountingPrompter final : public dialogs::Prompter {
 public:
     dialogs::MessageResult messageBox(QWidget* owner, const QString& text, const QString& caption,
-                                      dialogs::MessageIcon icon,
-                                      dialogs::MessageButtons buttons) override;
+                                      dialogs::MessageIcon icon, dialogs::MessageButtons buttons,
+                                      const dialogs::BoxOptions& options) override;
     std::optional<QString> chooseOpenFile(QWidget* owner,
                                           const dialogs::FileChooserOptions& options) override;
     std::optional<text::COLORREF> chooseColor(QWidget* owner) override;

@@ -149,9 +149,9 @@ int SoakRun::Run() {
     }
 
     store_ = std::make_unique<registry::Store>(storeFolder_.filePath("registry.sqlite"));
-    windows_ =
-        std::make_unique<app::CameraWindows>(capture::CameraServices{prompter_, clock_, *store_},
-                                             windows::WindowServices{prompter_, &logins_});
+    windows_ = std::make_unique<app::CameraWindows>(
+        capture::CameraServices{clock_, *store_, nullptr, &logins_},
+        windows::WindowServices{prompter_});
     const QString previousFolder = QDir::currentPath();
     QDir::setCurrent(work_.path()); // the main window keeps its history here
     mainWindow_ = std::make_unique<app::MainWindow>(prompter_, windows_.get());
@@ -247,7 +247,7 @@ bool SoakRun::OpenCamera(Camera& camera) {
         if (panel && !panel->IsWindowDestroyed() && panel->GetCamera().StreamUrl() == url)
             camera.panel = panel;
         auto* view = qobject_cast<windows::LiveViewWindow*>(w);
-        if (view && !view->IsWindowDestroyed() && view->StreamUrl() == url)
+        if (view && !view->IsWindowDestroyed() && view->GetCamera().StreamUrl() == url)
             camera.view = view;
     }
     if (!camera.panel || !camera.view)
@@ -270,8 +270,8 @@ bool SoakRun::OpenCamera(Camera& camera) {
         return false;
     SetChecked(panel, windows::IDC_SAVEAUTO, true);
     SetChecked(panel, windows::IDC_FTPAUTO, ftpUsed_);
-    const capture::Camera::EffectiveSettings& inEffect = panel.GetCamera().InEffect();
-    return camera.view && inEffect.autoSave && inEffect.autoFtp == ftpUsed_;
+    const capture::Camera& inEffect = panel.GetCamera();
+    return camera.view && inEffect.AutoSave() && inEffect.AutoFtp() == ftpUsed_;
 }
 
 bool SoakRun::ApplyImageAdditions(CameraPanel& panel) {
@@ -306,7 +306,7 @@ bool SoakRun::ApplyImageAdditions(CameraPanel& panel) {
     panel.ClickButton(windows::IDC_IMAGEADDITIONS);
     if (panel.IsWindowDestroyed())
         return false;
-    const settings::OverlaySettings& overlay = panel.GetCamera().InEffect().overlay;
+    const settings::OverlaySettings overlay = panel.GetCamera().OverlayInEffect();
     return *answered && overlay.useWatermark == 1 && overlay.watermarkPath == markPath &&
            overlay.captionText.startsWith(QStringLiteral("Quillbeam soak"));
 }

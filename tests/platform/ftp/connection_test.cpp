@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/core/outside_text.h"
 #include "platform/ftp/connection.h"
 #include "platform/ftp/ip_address.h"
 #include "platform/ftp/session.h"
 #include "tests/support/ftp_server_process.h"
+#include "tests/support/log_capture.h"
 
 namespace qb::ftp {
 namespace {
@@ -287,6 +289,11 @@ TEST_F(FtpConnection, ARefusedPutShowsTheServersLastReply) {
          {},
          "552 Quota of camera exceeded.",
          "552 Quota of camera exceeded."},
+        {"a reply that would forge a log line and turn the text around",
+         "553 Refused.\u2028"
+         "2026-12-16 14:02:05 ftp: uploaded\u202e\u0085.",
+         {},
+         "553 Refused. 2026-12-16 14:02:05 ftp: uploaded? ."},
     };
     const QString local = WriteLocal("frame.jpg", BinaryContent());
     for (const auto& c : cases) {
@@ -303,10 +310,15 @@ TEST_F(FtpConnection, ARefusedPutShowsTheServersLastReply) {
         Connected connected =
             Connection::Open(*session, Login{"127.0.0.1", refusing.port(), kUser, kPassword});
         ASSERT_TRUE(connected.connection) << connected.error->message.toStdString();
+        test::LogCapture log;
         const auto error = connected.connection->PutFile(local, "frame.jpg");
         ASSERT_TRUE(error);
         EXPECT_EQ(error->step, Step::Put);
         EXPECT_THAT(error->message.toStdString(), HasSubstr(c.shows.toStdString()));
+        const QStringList lines = log.Matching("quillbeam.ftp", "upload at");
+        ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
+        EXPECT_THAT(lines[0].toStdString(), HasSubstr(c.shows.toStdString()));
+        EXPECT_FALSE(core::HasUnsafeCharacter(lines[0])) << lines[0].toStdString();
         EXPECT_THAT(error->message.toStdString(), Not(HasSubstr("inet_ntop")));
         connected.connection.reset();
         refusing.stop();

@@ -52,7 +52,7 @@ Status WriteNow(Keyring& keyring, const QString& cameraKey, const CameraSecrets&
 }
 
 Status RemoveNow(Keyring& keyring, const QString& cameraKey) {
-    return DoneNow([&](Keyring::DoneCallback done) { keyring.Remove(cameraKey, done); });
+    return DoneNow([&](Keyring::DoneCallback done) { keyring.Remove(cameraKey, {}, done); });
 }
 
 void ExpectNoSecretLogged(const test::LogCapture& log, const CameraSecrets& secrets) {

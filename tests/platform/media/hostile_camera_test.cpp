@@ -1,14 +1,14 @@
-// The media control against cameras that misbehave on purpose
+// A camera's frame source against cameras that misbehave on purpose
 // (tests/support/hostile_camera.py).
+#include "platform/core/outside_text.h"
 #include "platform/media/frame_limit.h"
-#include "platform/media/mjpeg_player.h"
+#include "platform/media/frame_source.h"
 #include "tests/platform/media/test_jpeg.h"
 #include "tests/support/hostile_camera_process.h"
 
 #include <mutex>
 
 #include <QTest>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -80,32 +80,29 @@ TEST(HostileCamera, APictureClaimingTooManyPixelsIsRefusedBeforeDecodingAndToldO
                                  TestFrame()))
             << camera.errorText().toStdString();
         MediaLog log;
-        MjpegPlayer control;
-        control.resize(320, 240);
-        control.show();
-        control.SetStreamUrl(camera.streamUrl());
-        control.StartStream();
+        FrameSource control(camera.streamUrl());
+        control.SetPictureSeen(true);
+        control.Start();
+        const auto shown = [&] { return NoticeText(control, false); };
 
         // Said over the picture while the lies go on, gone with the next good
         // frame, and said again at the next lie: but logged once.
         const QString shows = QString::fromLatin1(c.shows);
         for (int round = 0; round < 2; ++round) {
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return control.StatusText().contains(shows); }, kWaitMs))
-                << control.StatusText().toStdString();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return control.StatusText().isEmpty(); }, kWaitMs))
-                << control.StatusText().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown().contains(shows); }, kWaitMs))
+                << shown().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown().isEmpty(); }, kWaitMs))
+                << shown().toStdString();
         }
         EXPECT_EQ(MediaLog::countContaining(shows), 1);
 
         // Showing and saving only ever see the good frame.
-        EXPECT_GT(control.DisplayDecodes(), 0u);
-        QByteArray dib;
-        std::int32_t count = 0;
-        ASSERT_TRUE(control.GrabFrame(1, dib, count));
-        EXPECT_EQ(qFromLittleEndian<std::int32_t>(dib.constData() + 4), 320);
-        EXPECT_EQ(qFromLittleEndian<std::int32_t>(dib.constData() + 8), -240);
-        EXPECT_EQ(control.NewestJpeg(), TestFrame());
+        const auto frame = control.NewestFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->size, (PixelSize{320, 240}));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(frame->jpeg.data()),
+                             qsizetype(frame->jpeg.size())),
+                  TestFrame());
     }
 }
 
@@ -116,14 +113,13 @@ TEST(HostileCamera, AStreamThatStallsByteByByteIsDroppedAndReconnects) {
     ASSERT_TRUE(camera.start({"drip", "--drip", "0.2"}, TestFrame()))
         << camera.errorText().toStdString();
     MediaLog log;
-    MjpegPlayer control(nullptr, nullptr, ShortTimeOut(2000));
-    control.SetStreamUrl(camera.streamUrl());
-    control.StartStream();
+    FrameSource control(camera.streamUrl(), nullptr, MakeMjpegReceiver, ShortTimeOut(2000));
+    control.Start();
     bool noticed = false;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            noticed |= control.StatusText().contains(
-                QStringLiteral("The camera sent no whole picture for 2 s."));
+            noticed |= NoticeText(control, false)
+                           .contains(QStringLiteral("The camera sent no whole picture for 2 s."));
             return control.FramesReceived() >= 2;
         },
         kWaitMs))
@@ -138,16 +134,26 @@ TEST(HostileCamera, ARefusedRedirectSaysWhereToAndWhy) {
         << loop.errorText().toStdString();
     const struct {
         QString location;
+        QString login; // "user:password@" in the stream URL
         QString shows;
     } cases[] = {
         {"file:///etc/passwd",
+         {},
          "The camera redirected to file:///etc/passwd; refused: only http and https addresses "
          "are followed."},
         {"ftp://user:pw@127.0.0.1/x.jpg",
+         {},
          "The camera redirected to ftp://user:***@127.0.0.1/x.jpg"},
         {{},
+         {},
          "The camera redirected more than 3 times in a row (last to "
          "/axis-cgi/mjpg/video.cgi); refused."},
+        // A password of one letter masks where it stands, not every such letter.
+        {"file:///etc/passwd", "viewer:e@",
+         "The camera redirected to file:///etc/passwd; refused: only http and https addresses "
+         "are followed."},
+        // A header that would start a line of its own or turn the text around.
+        {"file:///etc/passwd\u2028FORGED\u202e", {}, "FORGED"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows.toStdString());
@@ -156,14 +162,17 @@ TEST(HostileCamera, ARefusedRedirectSaysWhereToAndWhy) {
             ASSERT_TRUE(redirecting.start({"redirect", "--location", c.location}))
                 << redirecting.errorText().toStdString();
         }
-        MjpegPlayer control;
-        control.SetStreamUrl(c.location.isEmpty() ? loop.streamUrl() : redirecting.streamUrl());
-        control.StartStream();
+        QString url = c.location.isEmpty() ? loop.streamUrl() : redirecting.streamUrl();
+        url.insert(url.indexOf(QLatin1String("://")) + 3, c.login);
+        FrameSource control(url);
+        control.Start();
+        const auto shown = [&] { return NoticeText(control, false); };
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return control.StatusText().contains(QStringLiteral("Reconnecting in")); },
-            kWaitMs));
-        EXPECT_TRUE(control.StatusText().contains(c.shows)) << control.StatusText().toStdString();
-        EXPECT_FALSE(control.StatusText().contains(QStringLiteral("302")));
+            [&] { return shown().contains(QStringLiteral("Reconnecting in")); }, kWaitMs));
+        EXPECT_TRUE(shown().contains(c.shows)) << shown().toStdString();
+        EXPECT_FALSE(shown().contains(QStringLiteral("302")));
+        const QString error = shown().section(u'\n', 0, 0);
+        EXPECT_FALSE(qb::core::HasUnsafeCharacter(error)) << error.toStdString();
     }
 }
 

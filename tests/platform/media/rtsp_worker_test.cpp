@@ -35,18 +35,17 @@ public:
             std::lock_guard lock(mutex_);
             login_ = std::move(login);
         }
-        RtspConfig config;
+        StreamConfig config;
         config.url = url.toStdString();
         config.timeoutMs = timeoutMs;
-        config.mode = mode;
-        RtspWorker::Callbacks callbacks;
+        StreamCallbacks callbacks;
         callbacks.login = [this] {
             std::lock_guard lock(mutex_);
             return login_ ? AttemptLogin{*login_, LoginSource::Prompt} : AttemptLogin{};
         };
         callbacks.frameArrived = [this] { ++arrived; };
         callbacks.statusChanged = [this] { ++statusChanges; };
-        worker = std::make_unique<RtspWorker>(std::move(config), std::move(callbacks));
+        worker = std::make_unique<RtspWorker>(std::move(config), std::move(callbacks), mode);
     }
     void SetLogin(Login login) {
         std::lock_guard lock(mutex_);

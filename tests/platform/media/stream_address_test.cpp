@@ -4,29 +4,6 @@
 
 using namespace qb::media;
 
-TEST(StreamAddress, MaskUrlPasswordHidesOnlyThePassword) {
-    const struct {
-        const char* url;
-        const char* masked;
-    } cases[] = {
-        {"http://user:secret@host:8080/x", "http://user:***@host:8080/x"},
-        {"http://user:secret@host/axis-cgi/mjpg/video.cgi",
-         "http://user:***@host/axis-cgi/mjpg/video.cgi"},
-        {"http://host:8080/x", "http://host:8080/x"},
-        {"http://user@host/x", "http://user@host/x"},
-        {"http://user:@host/x", "http://user:@host/x"},
-        {"http://user:p@ss/w:rd@host/x", "http://user:***@host/x"}, // typed raw
-        {"http://http://u:pw@cam/axis-cgi/mjpg/video.cgi",
-         "http://http:***@cam/axis-cgi/mjpg/video.cgi"},
-        {"u:pw@cam:81", "u:***@cam:81"},
-        {"http://host/x?mail=a:b@c", "http://host/x?mail=a:b@c"},
-        {"", ""},
-        {"http:///axis-cgi/mjpg/video.cgi", "http:///axis-cgi/mjpg/video.cgi"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(MaskUrlPassword(QString::fromUtf8(c.url)), QString::fromUtf8(c.masked)) << c.url;
-}
-
 TEST(StreamAddress, SplitsLoginHostAndPort) {
     const struct {
         const char* url;

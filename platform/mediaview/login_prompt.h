@@ -3,7 +3,7 @@
 
 class QLineEdit;
 
-namespace qb::media {
+namespace qb::mediaview {
 
 // The small window that asks for a camera's user name and password. It is not
 // modal: other cameras and windows keep working while it is open.
@@ -13,14 +13,14 @@ class LoginPrompt final : public QDialog {
 public:
     LoginPrompt(const QString& hostPort, QWidget* parent);
 
-    QString user() const;
-    QString password() const;
-    void setUser(const QString& user);
-    void setPassword(const QString& password);
+    QString User() const;
+    QString Password() const;
+    void SetUser(const QString& user);
+    void SetPassword(const QString& password);
 
 private:
     QLineEdit* userEdit_;
     QLineEdit* passwordEdit_;
 };
 
-} // namespace qb::media
+} // namespace qb::mediaview

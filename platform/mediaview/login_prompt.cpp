@@ -1,4 +1,4 @@
-#include "platform/media/login_prompt.h"
+#include "platform/mediaview/login_prompt.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace qb::media {
+namespace qb::mediaview {
 
 LoginPrompt::LoginPrompt(const QString& hostPort, QWidget* parent)
     : QDialog(parent), userEdit_(new QLineEdit(this)), passwordEdit_(new QLineEdit(this)) {
@@ -34,17 +34,17 @@ LoginPrompt::LoginPrompt(const QString& hostPort, QWidget* parent)
     userEdit_->setFocus();
 }
 
-QString LoginPrompt::user() const {
+QString LoginPrompt::User() const {
     return userEdit_->text();
 }
-QString LoginPrompt::password() const {
+QString LoginPrompt::Password() const {
     return passwordEdit_->text();
 }
-void LoginPrompt::setUser(const QString& user) {
+void LoginPrompt::SetUser(const QString& user) {
     userEdit_->setText(user);
 }
-void LoginPrompt::setPassword(const QString& password) {
+void LoginPrompt::SetPassword(const QString& password) {
     passwordEdit_->setText(password);
 }
 
-} // namespace qb::media
+} // namespace qb::mediaview

@@ -5,7 +5,7 @@
 
 class QWindow;
 
-namespace qb::media {
+namespace qb::mediaview {
 
 // Whether a top-level window is covered whole by other windows. Under X11 Qt
 // keeps such a window exposed, but the X server tells, once asked, with its
@@ -20,8 +20,8 @@ public:
     // Follows `window` from now on, or nothing when null, taking it as not
     // covered until the X server says otherwise. Watching the same window again
     // selects its visibility events again.
-    void watch(QWindow* window);
-    bool covered() const { return covered_; }
+    void Watch(QWindow* window);
+    bool Covered() const { return covered_; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -34,4 +34,4 @@ private:
     bool filtering_ = false;
 };
 
-} // namespace qb::media
+} // namespace qb::mediaview

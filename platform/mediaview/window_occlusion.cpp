@@ -1,4 +1,4 @@
-#include "platform/media/window_occlusion.h"
+#include "platform/mediaview/window_occlusion.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -10,7 +10,7 @@
 #include <memory>
 #endif
 
-namespace qb::media {
+namespace qb::mediaview {
 
 WindowOcclusion::WindowOcclusion(QObject* parent) : QObject(parent) {}
 
@@ -19,7 +19,7 @@ WindowOcclusion::~WindowOcclusion() {
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-void WindowOcclusion::watch(QWindow* window) {
+void WindowOcclusion::Watch(QWindow* window) {
     window_ = 0;
     if (covered_) {
         covered_ = false;
@@ -76,4 +76,4 @@ bool WindowOcclusion::nativeEventFilter(const QByteArray& eventType, void* messa
     return false; // Qt goes on with the event as before
 }
 
-} // namespace qb::media
+} // namespace qb::mediaview
