@@ -406,6 +406,8 @@ void RtspWorker::Engine::Play(AVFormatContext& input, int video, std::optional<V
         if ((mode == DecodeMode::EveryPicture || requested_ != 0) &&
             Decode(codec, run, *frame, *newest, connection))
             lastProgress = now;
+        else if (mode == DecodeMode::OnRequest)
+            Notify(callbacks_.frameArrived); // the clock of a camera nobody looks at
         // Pictures that never decode count as a stall only while they are wanted.
         if (mode == DecodeMode::OnRequest && requested_ == 0) {
             lastProgress = now;

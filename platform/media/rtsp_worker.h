@@ -16,7 +16,9 @@ enum class DecodeMode {
     EveryPicture,
     // Only what RequestPicture asks for: nobody looks, and a save needs the
     // picture of the moment now and then. The coded pictures since the last
-    // keyframe are kept and decoded when asked.
+    // keyframe are kept and decoded when asked; frameArrived still comes for
+    // every picture received, as the clock of the camera's schedule, while
+    // NewestFrame stays the last one decoded.
     OnRequest,
 };
 

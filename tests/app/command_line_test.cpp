@@ -63,7 +63,7 @@ TEST(CommandLine, AnAddressWithLineBreaksIsLoggedOnOneLine) {
         qb::test::WaitUntil([&] { return program.Said().contains("Reconnecting in"); }, 30000))
         << program.Said().toStdString();
     const QString said = program.Said();
-    EXPECT_TRUE(said.contains("quillbeam.media: http://127.0.0.1:9/a FORGED FORGED?/axis-cgi"))
+    EXPECT_TRUE(said.contains("quillbeam.media: 127.0.0.1:9/a FORGED FORGED?: "))
         << said.toStdString();
     EXPECT_TRUE(ForgedLines(said).isEmpty()) << said.toStdString();
     EXPECT_FALSE(said.contains(QChar(0x202e)));

@@ -230,7 +230,9 @@ TEST(RtspWorker, UnwatchedItDecodesOnlyThePictureAskedFor) {
     Player player(camera.url(), std::nullopt, 5000, DecodeMode::OnRequest);
     ASSERT_TRUE(WaitUntil([&] { return player.worker->FramesReceived() >= 60; }, kWaitMs));
     EXPECT_EQ(player.worker->PicturesDecoded(), 0u);
-    EXPECT_EQ(player.arrived.load(), 0);
+    EXPECT_EQ(player.worker->NewestFrame(), nullptr);
+    // Still told of every picture: the clock of the camera's schedule.
+    EXPECT_GE(player.arrived.load(), 60);
 
     for (int round = 0; round < 3; ++round) {
         const std::uint64_t received = player.worker->FramesReceived();
