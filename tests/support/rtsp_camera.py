@@ -21,7 +21,6 @@ closes, so a test that dies leaves nothing behind.
 import argparse
 import base64
 import os
-import socket
 import socketserver
 import struct
 import sys
@@ -216,31 +215,13 @@ def rtp(sequence, timestamp, payload, marker):
                        timestamp & 0xFFFFFFFF, 0x51AB) + payload
 
 
-def crafted(args):
-    width, height = (int(n) for n in args.claims.split("x"))
-    sps, pps = h264_sps(width, height), h264_pps()
-    fmtp = "a=fmtp:96 packetization-mode=1;profile-level-id=420033"
-    if not args.in_band:
-        fmtp += ";sprop-parameter-sets=%s,%s" % (base64.b64encode(sps).decode(),
-                                                base64.b64encode(pps).decode())
-    sdp = ("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=crafted\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
-           "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n" + fmtp +
-           "\r\na=control:track1\r\n")
+class RtspRequests(socketserver.StreamRequestHandler):
+    """Reads RTSP requests one after the other and hands each to answer_request
+    (method, target, headers with names in lower case); a false answer ends
+    the connection."""
 
-    class Handler(socketserver.StreamRequestHandler):
-        def handle(self):
-            try:
-                self.serve()
-            except (BrokenPipeError, ConnectionResetError):
-                pass
-
-        def answer(self, cseq, extra=b"", body=b""):
-            self.wfile.write(b"RTSP/1.0 200 OK\r\nCSeq: " + cseq + b"\r\n" + extra +
-                             (b"Content-Length: %d\r\n" % len(body) if body else b"") +
-                             b"\r\n" + body)
-            self.wfile.flush()
-
-        def serve(self):
+    def handle(self):
+        try:
             while True:
                 request = self.rfile.readline()
                 if not request:
@@ -252,22 +233,58 @@ def crafted(args):
                         break
                     name, _, value = line.partition(b":")
                     headers[name.strip().lower()] = value.strip()
-                cseq = headers.get(b"cseq", b"0")
-                method = request.split(b" ")[0]
-                if method == b"OPTIONS":
-                    self.answer(cseq, b"Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n")
-                elif method == b"DESCRIBE":
-                    self.answer(cseq, b"Content-Type: application/sdp\r\nContent-Base: " +
-                                request.split(b" ")[1] + b"/\r\n", sdp.encode())
-                elif method == b"SETUP":
-                    self.answer(cseq, b"Session: 4242;timeout=60\r\n"
-                                b"Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n")
-                elif method == b"PLAY":
-                    self.answer(cseq, b"Session: 4242\r\n")
-                    self.play()
+                words = request.split(b" ")
+                if not self.answer_request(words[0], words[1] if len(words) > 1 else b"",
+                                           headers):
                     return
-                else:
-                    self.answer(cseq)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client went away, as clients do
+
+    def answer(self, headers, extra=b"", body=b""):
+        self.wfile.write(b"RTSP/1.0 200 OK\r\nCSeq: " + headers.get(b"cseq", b"0") + b"\r\n" +
+                         extra + (b"Content-Length: %d\r\n" % len(body) if body else b"") +
+                         b"\r\n" + body)
+        self.wfile.flush()
+
+
+def serve_tcp(handler):
+    class Server(socketserver.ThreadingTCPServer):
+        daemon_threads = True
+        allow_reuse_address = True
+
+    server = Server(("127.0.0.1", 0), handler)
+    ready(server.server_address[1])
+    server.serve_forever()
+
+
+def crafted(args):
+    width, height = (int(n) for n in args.claims.split("x"))
+    sps, pps = h264_sps(width, height), h264_pps()
+    fmtp = "a=fmtp:96 packetization-mode=1;profile-level-id=420033"
+    if not args.in_band:
+        fmtp += ";sprop-parameter-sets=%s,%s" % (base64.b64encode(sps).decode(),
+                                                base64.b64encode(pps).decode())
+    sdp = ("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=crafted\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
+           "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n" + fmtp +
+           "\r\na=control:track1\r\n")
+
+    class Handler(RtspRequests):
+        def answer_request(self, method, target, headers):
+            if method == b"OPTIONS":
+                self.answer(headers, b"Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n")
+            elif method == b"DESCRIBE":
+                self.answer(headers, b"Content-Type: application/sdp\r\nContent-Base: " +
+                            target + b"/\r\n", sdp.encode())
+            elif method == b"SETUP":
+                self.answer(headers, b"Session: 4242;timeout=60\r\n"
+                            b"Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n")
+            elif method == b"PLAY":
+                self.answer(headers, b"Session: 4242\r\n")
+                self.play()
+                return False
+            else:
+                self.answer(headers)
+            return True
 
         def play(self):
             sequence = 0
@@ -279,45 +296,18 @@ def crafted(args):
                 self.wfile.flush()
                 time.sleep(0.04)
 
-    class Server(socketserver.ThreadingTCPServer):
-        daemon_threads = True
-        allow_reuse_address = True
-
-    server = Server(("127.0.0.1", 0), Handler)
-    ready(server.server_address[1])
-    server.serve_forever()
+    serve_tcp(Handler)
 
 
 def silent(args):
-    class Handler(socketserver.StreamRequestHandler):
-        def handle(self):
-            try:
-                while True:
-                    request = self.rfile.readline()
-                    if not request:
-                        return
-                    cseq = b"0"
-                    while True:
-                        line = self.rfile.readline()
-                        if line in (b"\r\n", b"\n", b""):
-                            break
-                        if line.lower().startswith(b"cseq:"):
-                            cseq = line.split(b":", 1)[1].strip()
-                    if request.startswith(b"OPTIONS"):
-                        self.wfile.write(b"RTSP/1.0 200 OK\r\nCSeq: " + cseq +
-                                         b"\r\nPublic: OPTIONS, DESCRIBE\r\n\r\n")
-                        self.wfile.flush()
-                    # DESCRIBE and anything after it: never a word.
-            except (BrokenPipeError, ConnectionResetError):
-                pass
+    class Handler(RtspRequests):
+        def answer_request(self, method, target, headers):
+            if method == b"OPTIONS":
+                self.answer(headers, b"Public: OPTIONS, DESCRIBE\r\n")
+            # DESCRIBE and anything after it: never a word.
+            return True
 
-    class Server(socketserver.ThreadingTCPServer):
-        daemon_threads = True
-        allow_reuse_address = True
-
-    server = Server(("127.0.0.1", 0), Handler)
-    ready(server.server_address[1])
-    server.serve_forever()
+    serve_tcp(Handler)
 
 
 def has(args):
