@@ -1,6 +1,6 @@
 #include "app/quillbeam_app.h"
 
-#include "app/activity_log.h"
+#include "platform/logging/activity_log.h"
 #include "app/app_log.h"
 #include "app/camera_windows.h"
 #include "app/command_line.h"
@@ -14,6 +14,7 @@
 #include "platform/media/login_cache.h"
 #include "platform/registry/registry_path.h"
 #include "platform/registry/store.h"
+#include "retention/ledger.h"
 #include "settings/unsaved_settings.h"
 
 namespace qb::app {
@@ -30,7 +31,7 @@ bool QuillbeamApp::InitInstance() {
     setWindowIcon(dialogs::LoadIconResource(dialogs::IDI_PROGRAM));
     setQuitOnLastWindowClosed(false);
     const QStringList addresses = AddressesFromCommandLine(*this);
-    activityLog_ = std::make_unique<ActivityLog>(DefaultActivityLogPath());
+    activityLog_ = std::make_unique<logging::ActivityLog>(logging::DefaultActivityLogPath());
     activityLog_->InstallMessageHandler();
     qCInfo(lcApp).noquote() << "Quillbeam" << applicationVersion() << "started";
 
@@ -42,9 +43,11 @@ bool QuillbeamApp::InitInstance() {
     unsaved_ = std::make_unique<settings::UnsavedSettings>();
     passiveServers_ = std::make_unique<ftp::PassiveServers>();
     uploadThreads_ = std::make_unique<capture::UploadThreads>();
+    ledger_ = std::make_unique<retention::Ledger>(retention::DefaultLedgerPath());
     cameras_ = std::make_unique<CameraWindows>(
         capture::CameraServices{*clock_, *store_, keyring_.get(), logins_.get(),
-                                passiveServers_.get(), unsaved_.get(), uploadThreads_.get()},
+                                passiveServers_.get(), unsaved_.get(), uploadThreads_.get(),
+                                ledger_.get()},
         windows::WindowServices{*prompter_});
     auto mainWindow = std::make_unique<MainWindow>(*prompter_, cameras_.get());
     mainWindow->OpenAtStart(addresses);

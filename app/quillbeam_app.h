@@ -27,10 +27,16 @@ class PassiveServers;
 namespace qb::capture {
 class UploadThreads;
 }
+namespace qb::retention {
+class Ledger;
+}
+
+namespace qb::logging {
+class ActivityLog;
+}
 
 namespace qb::app {
 
-class ActivityLog;
 class CameraPairFactory;
 class MainWindow;
 
@@ -46,7 +52,7 @@ public:
     bool InitInstance();
 
 private:
-    std::unique_ptr<ActivityLog> activityLog_; // first: it outlives every thread that logs
+    std::unique_ptr<logging::ActivityLog> activityLog_; // first: it outlives every thread that logs
     std::unique_ptr<dialogs::Prompter> prompter_;
     std::unique_ptr<core::Clock> clock_;
     std::unique_ptr<media::LoginCache> logins_;
@@ -55,6 +61,7 @@ private:
     std::unique_ptr<settings::UnsavedSettings> unsaved_;
     std::unique_ptr<ftp::PassiveServers> passiveServers_;
     std::unique_ptr<capture::UploadThreads> uploadThreads_;
+    std::unique_ptr<retention::Ledger> ledger_;
     std::unique_ptr<CameraPairFactory> cameras_;
 };
 

@@ -18,6 +18,8 @@
 #include "platform/core/outside_text.h"
 #include "platform/media/stream_address.h"
 #include "platform/registry/registry_log.h"
+#include "retention/camera_retention.h"
+#include "retention/timelapse_job.h"
 #include "settings/settings_store.h"
 #include "settings/unsaved_settings.h"
 
@@ -59,6 +61,11 @@ Camera::Camera(const CameraServices& services, SessionOpener openSession)
     : services_(services), secrets_(services.secretStore, services.logins, services.secretRetry),
       uploader_(std::move(openSession), services.passiveServers, services.uploadThreads) {
     connect(&uploader_, &FtpUploader::uploadFinished, this, &Camera::OnUploadFinished);
+    connect(&uploader_, &FtpUploader::remoteDeletesFinished, this,
+            [this](const retention::RemoteDeleteOutcome& outcome) {
+                if (retention_)
+                    retention_->OnRemoteDeletes(outcome);
+            });
     connect(&secrets_, &SecretKeeper::ftpPasswordFound, this, &Camera::TakeKeptFtpPassword);
     connect(&secrets_, &SecretKeeper::notKept, this, &Camera::TellNotKept);
     dayCheck_.setInterval(std::chrono::minutes(1));
@@ -69,7 +76,7 @@ Camera::~Camera() = default;
 
 std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     streamUrl_ = StreamUrlFor(address);
-    name_ = core::MaskUrlPassword(address.isEmpty() ? streamUrl_ : address);
+    name_ = core::SafeText(core::MaskUrlPassword(address.isEmpty() ? streamUrl_ : address));
     settings_.cameraUrl = SettingsKey();
     std::optional<QString> storeError;
     settings::LoadHooks hooks;
@@ -92,6 +99,13 @@ std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA
         settings_.overlay.captionFont = fallbackFont;
     settings_.cameraUrl = SettingsKey();
     uploader_.SetLogName(LogName());
+    if (services_.ledger) {
+        retention_ = std::make_unique<retention::CameraRetention>(
+            *services_.ledger, services_.clock, SettingsKey(), name_);
+        film_ = std::make_unique<retention::TimeLapseJob>(*services_.ledger, services_.clock,
+                                                          SettingsKey(), name_);
+        retention_->Enforce(settings_.retention);
+    }
     source_ =
         std::make_unique<media::FrameSource>(streamUrl_, services_.logins, services_.makeReceiver);
     source_->SetLogName(name_);
@@ -150,7 +164,10 @@ FtpUploader::Start Camera::Upload(const UploadJob& job) {
         Q_EMIT statusChanged();
         return FtpUploader::Start::NothingToSend;
     }
-    return uploader_.FtpUpload(job);
+    UploadJob sent = job;
+    if (retention_ && !uploader_.Busy() && !job.remoteName.isEmpty() && !login.server.isEmpty())
+        sent.deletes = retention_->DueRemoteDeletes(settings_.retention, login);
+    return uploader_.FtpUpload(sent);
 }
 
 void Camera::TakeKeptFtpPassword(const QString& password) {
@@ -162,9 +179,12 @@ void Camera::TakeKeptFtpPassword(const QString& password) {
 
 void Camera::TakeEdits(const settings::CameraSettings& shown) {
     const settings::OverlaySettings overlay = settings_.overlay;
+    const settings::RetentionSettings limits = settings_.retention;
     settings_ = shown;
     settings_.overlay = overlay;
     KeepTypedPasswords();
+    if (retention_ && !(settings_.retention == limits))
+        retention_->Enforce(settings_.retention);
 }
 
 void Camera::KeepTypedPasswords() {
@@ -254,6 +274,8 @@ OutputName Camera::MakeOutputFileName() {
 
 void Camera::OnStreamTick() {
     SummariseTheDay();
+    if (film_ && !closed_)
+        film_->Tick(settings_);
     if (!AutoSave() || closed_)
         return;
     std::int64_t now = services_.clock.now();
@@ -326,6 +348,8 @@ Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
         status_.save = QStringLiteral("saved %1 %2").arg(TimeOfDay(), file.fileName());
         day_.Saved(file.size());
         status_.notice.clear(); // told until the camera is seen working
+        if (retention_)
+            retention_->OnSaved(path, settings_.retention);
         Q_EMIT statusChanged();
         return SaveResult::Saved;
     }
@@ -342,10 +366,13 @@ void Camera::ReportNotSaved(const QString& path, const QString& why) {
 }
 
 void Camera::OnUploadFinished(const UploadOutcome& outcome) {
-    if (outcome.ok())
+    if (outcome.ok()) {
         day_.Uploaded();
-    else
+        if (retention_)
+            retention_->OnUploaded(outcome.server, outcome.folder, outcome.remoteName);
+    } else {
         day_.UploadFailed();
+    }
     status_.upload =
         outcome.ok()
             ? QStringLiteral("uploaded %1").arg(TimeOfDay())
@@ -395,6 +422,7 @@ void Camera::Close() {
         return;
     closed_ = true;
     dayCheck_.stop();
+    film_.reset(); // a film being made stops at its next still
     secrets_.Stop();
     if (source_)
         source_->Stop();

@@ -35,6 +35,11 @@ class SecretStore;
 namespace qb::media {
 class LoginCache;
 }
+namespace qb::retention {
+class CameraRetention;
+class Ledger;
+class TimeLapseJob;
+} // namespace qb::retention
 
 namespace qb::capture {
 
@@ -58,6 +63,9 @@ struct CameraServices {
     // Upload threads of closed cameras (none: closing waits for its upload to
     // stop).
     UploadThreads* uploadThreads = nullptr;
+    // Every image the program saved and every name it uploaded (none: nothing
+    // is ever deleted and no film made).
+    retention::Ledger* ledger = nullptr;
     // Receives the camera's stream; motion JPEG over HTTP unless told otherwise.
     media::ReceiverMaker makeReceiver = media::MakeMjpegReceiver;
     // How long a secret store that failed (a locked keyring) is left before it
@@ -201,6 +209,8 @@ private:
     SecretKeeper secrets_;
     FtpUploader uploader_;
     FrameComposer composer_; // keeps the save's codecs and buffers from frame to frame
+    std::unique_ptr<retention::CameraRetention> retention_; // with a ledger
+    std::unique_ptr<retention::TimeLapseJob> film_;
     bool readingEditor_ = false;
     bool streamWanted_ = false;
     bool incompleteLoginLogged_ = false;

@@ -153,4 +153,34 @@ QString WhyAddressRefused(const QString& address) {
     return {};
 }
 
+std::optional<QString> AddressForSettingsKey(const QString& key) {
+    if (!HasScheme(key))
+        return std::nullopt;
+    // What an address could have been: the bare host and port, the same with
+    // its scheme, or the whole key as a full address.
+    QStringList candidates;
+    if (key.endsWith(QLatin1String(kDefaultStreamPath), Qt::CaseInsensitive)) {
+        const QString chopped = key.chopped(qsizetype(qstrlen(kDefaultStreamPath)));
+        if (chopped.startsWith(kWebScheme, Qt::CaseInsensitive))
+            candidates << chopped.mid(kWebScheme.size());
+        candidates << chopped;
+    }
+    candidates << key;
+    const auto namesAHost = [](const QString& address) {
+        QString host;
+        QString port;
+        bool hasPort = false;
+        return SplitAuthority(Parse(address).authority, host, port, hasPort) && !host.isEmpty();
+    };
+    // Keys compare by case folding, so a key may be spelled in any case: the
+    // spelling that gives it back letter for letter comes first.
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (const QString& address : candidates) {
+            if (!address.isEmpty() && SettingsKeyFor(address).compare(key, cs) == 0)
+                return namesAHost(address) ? std::optional<QString>(address) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace qb::capture

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include <QString>
 
 namespace qb::capture {
@@ -31,5 +33,11 @@ QString MaskedAddress(const QString& address);
 // part of the address in them, so no password either); empty when it can. A
 // refused address is never sent anywhere.
 QString WhyAddressRefused(const QString& address);
+
+// An address whose settings key is `key`: one that StreamUrlFor turns into
+// the key again (the bare host where the key is the default path's, else the
+// key itself as a full address). Nothing for a key that is no stream URL this
+// program makes, or names no host. A password masked in the key stays masked.
+std::optional<QString> AddressForSettingsKey(const QString& key);
 
 } // namespace qb::capture

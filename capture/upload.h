@@ -2,6 +2,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QMetaType>
 #include <QString>
@@ -9,14 +10,16 @@
 #include "platform/ftp/passive_servers.h"
 #include "platform/ftp/session.h"
 #include "platform/ftp/target.h"
+#include "retention/remote_deletes.h"
 
 namespace qb::capture {
 
-// One file to send.
+// One file to send, and names to delete from the server after it.
 struct UploadJob {
     QString localPath;
     QString remoteName; // its bare name, also its name on the server
     ftp::Target target;
+    std::optional<retention::RemoteDeleteJob> deletes = std::nullopt; // old uploads due to go
 };
 
 // What became of one upload.

@@ -53,6 +53,8 @@ using S = CameraSettings;
 using O = OverlaySettings;
 constexpr auto kOverlay = &S::overlay;
 constexpr auto kFtp = &S::ftp;
+constexpr auto kRetention = &S::retention;
+using R = RetentionSettings;
 
 // In the order the values are written.
 const std::array<Field, 33> kFields = {{
@@ -89,6 +91,17 @@ const std::array<Field, 33> kFields = {{
     {"UTX", Kind::Text, &At<kOverlay, &O::captionText>},
     {"LFN", Kind::Font, &At<kOverlay, &O::captionFont>},
     {"FCO", Kind::Color, &At<kOverlay, &O::captionColor>},
+}};
+
+// Retention and time-lapse. A camera that never set them keeps exactly the
+// values it had: each is written only when it differs from its default or is
+// already stored, so that setting it back to the default is kept too.
+const std::array<Field, 5> kRetentionFields = {{
+    {"KeepDays", Kind::Int, &At<kRetention, &R::keepDays>},
+    {"KeepMegabytes", Kind::Int, &At<kRetention, &R::keepMegabytes>},
+    {"KeepRemoteDays", Kind::Int, &At<kRetention, &R::keepRemoteDays>},
+    {"TimeLapse", Kind::Flag, &At<kRetention, &R::timeLapse>},
+    {"TimeLapseFps", Kind::Int, &At<kRetention, &R::timeLapseFps>},
 }};
 
 template <class T> T& Get(const Field& field, CameraSettings& settings) {
@@ -142,10 +155,12 @@ Status Write(Store& store, const Key& key, const Field& field, CameraSettings& s
 // Takes one stored value into the record if its name and type fit a field.
 void Apply(const Value& value, CameraSettings& settings, const LoadHooks& hooks) {
     const Field* field = nullptr;
-    for (const Field& candidate : kFields) {
-        if (value.name == QLatin1String(candidate.name)) {
-            field = &candidate;
-            break;
+    for (const auto* table : {kFields.data(), kRetentionFields.data()}) {
+        const std::size_t count =
+            table == kFields.data() ? kFields.size() : kRetentionFields.size();
+        for (std::size_t i = 0; i < count && !field; ++i) {
+            if (value.name == QLatin1String(table[i].name))
+                field = &table[i];
         }
     }
     if (!field)
@@ -261,6 +276,16 @@ std::optional<SaveFailure> SaveSettings(Store& store, const CameraSettings& sett
     for (auto field = kFields.begin(); status == Status::ERROR_SUCCESS && field != kFields.end();
          ++field)
         status = Write(store, camera, *field, values);
+    CameraSettings defaults;
+    for (auto field = kRetentionFields.begin();
+         status == Status::ERROR_SUCCESS && field != kRetentionFields.end(); ++field) {
+        Value stored;
+        const bool differs =
+            Get<std::int32_t>(*field, values) != Get<std::int32_t>(*field, defaults);
+        if (differs || store.QueryValue(camera, QString::fromLatin1(field->name), stored) ==
+                           Status::ERROR_SUCCESS)
+            status = Write(store, camera, *field, values);
+    }
     if (status == Status::ERROR_SUCCESS)
         status = transaction.Commit();
     if (status != Status::ERROR_SUCCESS)

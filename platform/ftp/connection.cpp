@@ -71,6 +71,8 @@ const char* StepText(Step step) {
         return "change of folder";
     case Step::Put:
         return "upload";
+    case Step::Delete:
+        return "deletion";
     }
     return "step";
 }
@@ -328,6 +330,55 @@ std::optional<Error> Connection::PutFile(const QString& localPath, const QString
         (lastCode_ == CURLE_FTP_PORT_FAILED || lastCode_ == CURLE_FTP_ACCEPT_TIMEOUT ||
          lastCode_ == CURLE_FTP_ACCEPT_FAILED);
     return error;
+}
+
+std::optional<Error> Connection::DeleteFile(const QString& folder, const QString& remoteName) {
+    const auto refused = [&](const QString& message) {
+        return Error{Step::Delete, ShownMessage(message, password_)};
+    };
+    if (remoteName.isEmpty() || remoteName.contains(u'/') || BreaksCommandLine(remoteName) ||
+        BreaksCommandLine(folder)) {
+        return refused(DescribeFailure(
+            LibraryText(CURLE_URL_MALFORMAT),
+            QStringLiteral("\"%1\" is not a plain file name").arg(core::SafeText(remoteName))));
+    }
+    const bool sftp = protocol_ == Protocol::Sftp;
+    const QByteArray folderPath = sftp ? SftpFolderPath(folder) : UrlFolderPath(folder);
+    const QByteArray fileUrl = origin_ + folderPath + UrlSegment(remoteName);
+    SlistPtr commands;
+    if (sftp) {
+        // SFTP commands take no "~": a path without a leading '/' is under the home folder.
+        QString folderText = QUrl::fromPercentEncoding(folderPath);
+        if (folderText.startsWith(QLatin1String("/~/")))
+            folderText.remove(0, 3);
+        commands = Commands({"rm " + QuotedPath(folderText + remoteName)});
+        curl_easy_setopt(handle_, CURLOPT_QUOTE, commands.get());
+    } else {
+        // After the change into the folder, which the commands before a request would precede.
+        commands = Commands({"DELE " + remoteName.toUtf8()});
+        curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, commands.get());
+    }
+    curl_easy_setopt(handle_, CURLOPT_URL, QByteArray(origin_ + folderPath).constData());
+    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+    auto failure = Perform();
+    curl_easy_setopt(handle_, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, nullptr);
+    if (!failure)
+        return std::nullopt;
+    if (lastCode_ == CURLE_QUOTE_ERROR) {
+        const QString refusal = *failure;
+        if (Absent(fileUrl))
+            return std::nullopt;
+        return refused(refusal);
+    }
+    return refused(*failure);
+}
+
+bool Connection::Absent(const QByteArray& fileUrl) {
+    curl_easy_setopt(handle_, CURLOPT_URL, fileUrl.constData());
+    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+    const auto failure = Perform();
+    return failure && lastCode_ == CURLE_REMOTE_FILE_NOT_FOUND;
 }
 
 void Connection::UsePassive() {

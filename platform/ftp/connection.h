@@ -58,6 +58,12 @@ public:
     // refuses the rename, the file is stored under its name directly.
     std::optional<Error> PutFile(const QString& localPath, const QString& remoteName);
 
+    // Deletes the file of that name in the folder (as ChangeFolder takes it;
+    // never made). Nothing when the name is gone from the server afterwards:
+    // deleted, or not there to begin with. Its failures are not logged: the
+    // caller says once what failed on a server.
+    std::optional<Error> DeleteFile(const QString& folder, const QString& remoteName);
+
     // Data connections made by the client from now on (FTP and FTPS).
     void UsePassive();
 
@@ -71,6 +77,8 @@ private:
     void RunQuietly(curl_slist* commands);
     std::optional<QString> TrustFailure(CURLcode code) const;
     Error Failure(Step step, const QString& message) const;
+    // Whether the server says there is no such file (after a refused delete).
+    bool Absent(const QByteArray& fileUrl);
 
     static std::size_t OnServerReply(char* data, std::size_t size, std::size_t count, void* self);
     static int OnSocket(void* self, curl_socket_t socket, curlsocktype purpose);

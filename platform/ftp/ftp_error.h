@@ -9,6 +9,7 @@ enum class Step {
     Connect,      // server text, name lookup, connection or login
     ChangeFolder, // the remote folder could not be entered
     Put,          // the local file could not be read or the server refused or broke the transfer
+    Delete,       // the server refused to delete a file
 };
 
 struct Error {

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include "platform/core/outside_text.h"
+#include "platform/core/characters.h"
 #include "platform/media/frame_limit.h"
 #include "platform/media/media_log.h"
 
@@ -26,12 +27,10 @@ constexpr long kReceiveBuffer = 256 * 1024;
 constexpr int kPollMs = 250;
 constexpr long kMaxRedirects = 3;
 
-// Text from the network shown to the user: printable ASCII only, and short.
+// Text from the network shown to the user: safe, and short.
 QString Printable(std::string_view s) {
-    QString out;
-    for (char c : s.substr(0, 100))
-        out += (c >= 0x20 && c < 0x7F) ? QChar(c) : QChar(u'?');
-    return out;
+    return core::FirstCharacters(
+        core::SafeText(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()))), 100);
 }
 
 // Why the camera's redirect was not followed through, from the transfer's result.

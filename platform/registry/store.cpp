@@ -1,5 +1,8 @@
 #include "platform/registry/store.h"
 
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 #include <utility>
 
@@ -333,17 +336,31 @@ Store::OpenOutcome Store::TryOpen(sql::OpenMode mode) {
 
     if (mode != sql::OpenMode::ReadWrite)
         return OpenOutcome::Ok;
-    {
-        // Readers never wait for a writer, and a writer waits its turn.
-        sql::Statement wal(db_.get(), "PRAGMA journal_mode=WAL");
-        if (rc = wal.step(); rc != SQLITE_ROW)
-            return Outcome(rc);
-    }
+    // Readers never wait for a writer, and a writer waits its turn.
+    if (rc = SwitchToWal(); rc != SQLITE_OK)
+        return Outcome(rc);
     if (rc = sql::Execute(db_.get(), "PRAGMA foreign_keys=ON"); rc != SQLITE_OK)
         return Outcome(rc);
     if (version == 0)
         return CreateLayout();
     return OpenOutcome::Ok;
+}
+
+int Store::SwitchToWal() {
+    // Switching needs the file to itself, and SQLite answers busy at once
+    // rather than wait when another program has it open: a new file opened by
+    // two programs together. Once one has switched, the other need not.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        sql::Statement wal(db_.get(), "PRAGMA journal_mode=WAL");
+        const int rc = wal.step();
+        if (rc == SQLITE_ROW)
+            return SQLITE_OK;
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+            return rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 Store::OpenOutcome Store::CheckContents(int& version) {

@@ -157,6 +157,8 @@ private:
     OpenOutcome TryOpen(sql::OpenMode mode);
     OpenOutcome OpenReadOnly();
     OpenOutcome CheckContents(int& version);
+    // Puts the file into WAL mode, waiting as a write does for another program.
+    int SwitchToWal();
     OpenOutcome Outcome(int sqliteResult);
     int ReadVersion(int& version);
     OpenOutcome CheckLayout(int version);

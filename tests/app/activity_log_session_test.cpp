@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/activity_log.h"
+#include "platform/logging/activity_log.h"
 #include "platform/mediaview/frame_view.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/ftp_server_process.h"
@@ -81,7 +81,7 @@ protected:
     test::FtpServerProcess server;
     test::TestcamProcess camera;
     // As the application object does: the log takes the program's lines.
-    ActivityLog activityLog{state.filePath("quillbeam/quillbeam.log")};
+    logging::ActivityLog activityLog{state.filePath("quillbeam/quillbeam.log")};
     bool takesLines = activityLog.InstallMessageHandler();
     test::CameraPairFixture pair;
     int uploadsFinished = 0;

@@ -107,3 +107,21 @@ TEST(StreamUrl, ABadAddressIsRefusedWithTheReason) {
     // The reason never repeats the address, so no password is shown with it.
     EXPECT_FALSE(WhyAddressRefused("rtsp://viewer:s3cret@cam").contains("s3cret"));
 }
+
+TEST(StreamUrl, AnAddressFromAKeyOfEveryFormGivesTheKeyBack) {
+    for (const char* typed :
+         {"cam:81", "viewer:s3cret@cam", "cam/mjpg/video.mjpg", "http://cam/snapshot.jpg",
+          "rtsp://viewer:s3cret@cam:554/live", "HTTPS://Cam", "[::1]:8080", "cam/"}) {
+        SCOPED_TRACE(typed);
+        const QString key = SettingsKeyFor(QString::fromUtf8(typed));
+        const std::optional<QString> back = AddressForSettingsKey(key);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(SettingsKeyFor(*back), key);
+        EXPECT_FALSE(back->contains("s3cret"));
+    }
+    // Spelled in other letters, as the store's keys compare.
+    EXPECT_EQ(AddressForSettingsKey("HTTP://CAM:81/AXIS-CGI/MJPG/VIDEO.CGI"), "CAM:81");
+    EXPECT_FALSE(AddressForSettingsKey("Other\\Nested"));
+    EXPECT_FALSE(AddressForSettingsKey("http:///axis-cgi/mjpg/video.cgi"));
+    EXPECT_FALSE(AddressForSettingsKey("rtsp:///live"));
+}

@@ -60,6 +60,7 @@ def main():
     parser.add_argument("--final-reply")
     parser.add_argument("--active", choices=["REFUSE", "SILENT"])
     parser.add_argument("--rename-reply")
+    parser.add_argument("--delete-reply")
     parser.add_argument("--read-limit", type=int)
     parser.add_argument("--tls-cert")
     parser.add_argument("--threaded", action="store_true")
@@ -117,6 +118,12 @@ def main():
                 self.respond(args.rename_reply)
                 return None
             return base.ftp_RNFR(self, path)
+
+        def ftp_DELE(self, path):
+            if args.delete_reply:
+                self.respond(args.delete_reply)
+                return None
+            return base.ftp_DELE(self, path)
 
         def ftp_STOR(self, file, mode="w"):
             if args.store_reply:

@@ -34,6 +34,7 @@ public:
         // fast, explicit TLS with this PEM file (certificate and key).
         QString active;
         QString renameReply;
+        QString deleteReply; // every DELE answered with this reply
         int readLimit = 0;
         QString tlsCertificate;
         // A thread for each connection, for long runs under load.

@@ -1,4 +1,4 @@
-#include "app/activity_log.h"
+#include "platform/logging/activity_log.h"
 
 #include <utility>
 
@@ -6,8 +6,9 @@
 #include <QDir>
 
 #include "platform/core/outside_text.h"
+#include "platform/core/private_folder.h"
 
-namespace qb::app {
+namespace qb::logging {
 namespace {
 
 constexpr char kCategoryPrefix[] = "quillbeam.";
@@ -27,10 +28,7 @@ QByteArray DroppedLinesLine(std::size_t count) {
 } // namespace
 
 QString DefaultActivityLogPath() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(base + QStringLiteral("/quillbeam/quillbeam.log"));
+    return core::StateFolder() + QStringLiteral("/quillbeam.log");
 }
 
 ActivityLog::ActivityLog(const QString& path, LogFileLimits limits)
@@ -151,4 +149,4 @@ void ActivityLog::Run() {
     }
 }
 
-} // namespace qb::app
+} // namespace qb::logging

@@ -2,9 +2,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include "app/unique_fd.h"
+#include "platform/core/unique_fd.h"
 
-namespace qb::app {
+namespace qb::logging {
 
 // How large the activity log may grow: the current file and a few older ones,
 // each of at most `fileBytes` (a line that alone is larger starts a file of its own).
@@ -37,10 +37,10 @@ private:
     QByteArray folderPath_;
     QString name_;
     LogFileLimits limits_;
-    UniqueFd folder_; // the renames of a rotation happen in this folder, wherever it is moved
-    UniqueFd file_;
+    core::UniqueFd folder_; // the renames of a rotation happen in this folder, wherever it is moved
+    core::UniqueFd file_;
     qint64 size_ = 0;
     bool toldWhyNot_ = false;
 };
 
-} // namespace qb::app
+} // namespace qb::logging

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-namespace qb::app {
+namespace qb::core {
 
 // An open file descriptor, closed when its holder goes; -1 holds none.
 class UniqueFd {
@@ -34,4 +34,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace qb::app
+} // namespace qb::core

@@ -11,8 +11,13 @@
 #include <sched.h>
 #include <thread>
 
-#include "app/activity_log.h"
-#include "app/app_log.h"
+#include "platform/logging/activity_log.h"
+#include <QLoggingCategory>
+
+namespace {
+// A category of the program's, as the log takes them.
+Q_LOGGING_CATEGORY(lcApp, "quillbeam.app")
+} // namespace
 
 namespace {
 
@@ -31,7 +36,7 @@ int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
     KeepToOneProcessor(); // the log's writer, started next, too
-    qb::app::ActivityLog log(QString::fromLocal8Bit(argv[1]));
+    qb::logging::ActivityLog log(QString::fromLocal8Bit(argv[1]));
     if (!log.InstallMessageHandler())
         return 3;
     qCInfo(lcApp) << "a line of the run";

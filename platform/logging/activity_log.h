@@ -11,9 +11,9 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "app/log_file.h"
+#include "platform/logging/log_file.h"
 
-namespace qb::app {
+namespace qb::logging {
 
 // $XDG_STATE_HOME/quillbeam/quillbeam.log, or ~/.local/state/quillbeam/quillbeam.log.
 QString DefaultActivityLogPath();
@@ -79,4 +79,4 @@ private:
     std::thread writer_; // last: started once the rest is ready
 };
 
-} // namespace qb::app
+} // namespace qb::logging

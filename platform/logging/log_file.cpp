@@ -1,4 +1,4 @@
-#include "app/log_file.h"
+#include "platform/logging/log_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,26 +12,10 @@
 #include <unistd.h>
 
 #include "platform/core/outside_text.h"
+#include "platform/core/private_folder.h"
 
-namespace qb::app {
+namespace qb::logging {
 namespace {
-
-// Makes each missing folder of the path private to the user.
-bool MakePrivateFolders(const QString& folder) {
-    const QString clean = QDir::cleanPath(folder);
-    qsizetype next = clean.startsWith(QLatin1Char('/')) ? 1 : 0;
-    while (next <= clean.size()) {
-        qsizetype end = clean.indexOf(QLatin1Char('/'), next);
-        if (end < 0)
-            end = clean.size();
-        const QByteArray part = QFile::encodeName(clean.left(end));
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        next = end + 1;
-    }
-    struct stat info {};
-    return ::stat(QFile::encodeName(clean).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 QByteArray Numbered(const QString& name, int number) {
     return QFile::encodeName(number == 0 ? name
@@ -59,10 +43,10 @@ bool LogFile::Refuse(const QString& why) {
 }
 
 bool LogFile::Open() {
-    if (!MakePrivateFolders(QFile::decodeName(folderPath_)))
+    if (!core::MakePrivateFolders(QFile::decodeName(folderPath_)))
         return Refuse(QStringLiteral("its folder cannot be made (%1)").arg(ErrorText(errno)));
     // Never through a link, never blocking on something that is not a file.
-    UniqueFd folder(
+    core::UniqueFd folder(
         ::open(folderPath_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) {
         const int openError = errno;
@@ -71,7 +55,7 @@ bool LogFile::Open() {
             return Refuse(QStringLiteral("its folder is a symbolic link"));
         return Refuse(QStringLiteral("its folder cannot be opened (%1)").arg(ErrorText(openError)));
     }
-    UniqueFd fd(::openat(folder.get(), Numbered(name_, 0).constData(),
+    core::UniqueFd fd(::openat(folder.get(), Numbered(name_, 0).constData(),
                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
                          0600));
     const int openError = errno;
@@ -123,4 +107,4 @@ bool LogFile::Append(const QByteArray& line) {
     return true;
 }
 
-} // namespace qb::app
+} // namespace qb::logging

@@ -15,10 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/activity_log.h"
-#include "app/log_file.h"
+#include "platform/logging/activity_log.h"
+#include "platform/logging/log_file.h"
 
-namespace qb::app {
+namespace qb::logging {
 namespace {
 
 QString ReadText(const QString& path) {
@@ -288,4 +288,4 @@ TEST(ActivityLog, ALogThatCannotBeOpenedSaysSoOnceOnStandardError) {
 }
 
 } // namespace
-} // namespace qb::app
+} // namespace qb::logging
