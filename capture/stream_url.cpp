@@ -1,5 +1,7 @@
 #include "capture/stream_url.h"
 
+#include <QStringList>
+
 #include "platform/core/outside_text.h"
 
 namespace qb::capture {

@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(capture::SettingsKeyFor(typed) == core::MaskUrlPassword(url),
           "the key is not the masked stream URL");
 
+    const QString key = capture::SettingsKeyFor(typed);
+    if (const std::optional<QString> back = capture::AddressForSettingsKey(key))
+        Check(capture::SettingsKeyFor(*back) == key, "the address of a key names another key");
     const media::StreamAddress address = media::ParseStreamAddress(url);
     const QString why = capture::WhyAddressRefused(typed);
     const auto masked = [](const QString& shown) {

@@ -120,7 +120,10 @@ TEST(StreamUrl, AnAddressFromAKeyOfEveryFormGivesTheKeyBack) {
         EXPECT_FALSE(back->contains("s3cret"));
     }
     // Spelled in other letters, as the store's keys compare.
-    EXPECT_EQ(AddressForSettingsKey("HTTP://CAM:81/AXIS-CGI/MJPG/VIDEO.CGI"), "CAM:81");
+    const QString shouted = "HTTP://CAM:81/AXIS-CGI/MJPG/VIDEO.CGI";
+    const std::optional<QString> back = AddressForSettingsKey(shouted);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(SettingsKeyFor(*back).toCaseFolded(), shouted.toCaseFolded());
     EXPECT_FALSE(AddressForSettingsKey("Other\\Nested"));
     EXPECT_FALSE(AddressForSettingsKey("http:///axis-cgi/mjpg/video.cgi"));
     EXPECT_FALSE(AddressForSettingsKey("rtsp:///live"));
