@@ -19,7 +19,7 @@ namespace qb::registry {
 class Store;
 }
 namespace qb::settings {
-class UnsavedSettings;
+class SettingsKeeper;
 }
 namespace qb::ftp {
 class PassiveServers;
@@ -58,7 +58,7 @@ private:
     std::unique_ptr<media::LoginCache> logins_;
     std::unique_ptr<keyring::Keyring> keyring_;
     std::unique_ptr<registry::Store> store_;
-    std::unique_ptr<settings::UnsavedSettings> unsaved_;
+    std::unique_ptr<settings::SettingsKeeper> keeper_;
     std::unique_ptr<ftp::PassiveServers> passiveServers_;
     std::unique_ptr<capture::UploadThreads> uploadThreads_;
     std::unique_ptr<retention::Ledger> ledger_;

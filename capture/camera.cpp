@@ -20,8 +20,8 @@
 #include "platform/registry/registry_log.h"
 #include "retention/camera_retention.h"
 #include "retention/timelapse_job.h"
+#include "settings/settings_keeper.h"
 #include "settings/settings_store.h"
-#include "settings/unsaved_settings.h"
 
 namespace qb::capture {
 namespace {
@@ -90,8 +90,8 @@ std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA
         settings_.cameraUrl = streamUrl_;
     }
     settings::LoadSettings(services_.store, settings_, hooks);
-    if (services_.unsaved) {
-        if (const settings::CameraSettings* kept = services_.unsaved->Find(settings_.cameraUrl))
+    if (services_.keeper) {
+        if (const settings::CameraSettings* kept = services_.keeper->Find(settings_.cameraUrl))
             settings_ = *kept;
     }
     const QString face = text::FaceName(settings_.overlay.captionFont);
@@ -153,11 +153,13 @@ void Camera::TellNotKept() {
 
 FtpUploader::Start Camera::Upload(const UploadJob& job) {
     const ftp::Target& login = job.target;
-    if (!secrets_.Keeps() && !login.server.isEmpty() && !job.remoteName.isEmpty() &&
+    const QString unknown = secrets_.WhyUnknown();
+    if (!unknown.isEmpty() && !login.server.isEmpty() && !job.remoteName.isEmpty() &&
         !login.user.isEmpty() && login.password.isEmpty() && !AnonymousUser(login.user)) {
-        const QString why = QStringLiteral("the FTP password of %1 is not kept without a keyring: "
-                                           "type it in the panel")
-                                .arg(login.user);
+        const QString why =
+            QStringLiteral("the FTP password of %1 %2: type it in the panel, or give it where "
+                           "passwords are kept")
+                .arg(login.user, unknown);
         if (!std::exchange(incompleteLoginLogged_, true))
             qCWarning(lcCapture).noquote() << LogName() + QStringLiteral(": no upload: ") + why;
         status_.upload = QStringLiteral("not uploaded %1: %2").arg(TimeOfDay(), why);
@@ -205,25 +207,40 @@ void Camera::KeepTypedPasswords() {
 
 std::optional<SettingsNotStored> Camera::StoreSettings() {
     std::optional<SettingsNotStored> notStored;
-    if (const auto failure = settings::SaveSettings(services_.store, settings_)) {
+    if (services_.keeper) {
+        const settings::SaveOutcome outcome = services_.keeper->Save(settings_);
+        if (!outcome.saved())
+            notStored = SettingsNotStored{*outcome.failure, outcome.tellUser, outcome.message};
+    } else if (const auto failure = settings::SaveSettings(services_.store, settings_)) {
         qCWarning(lcRegistry).noquote()
             << QStringLiteral("settings of %1 not saved in %2: %3")
                    .arg(settings_.cameraUrl, failure->file, failure->why);
-        const bool first = !services_.unsaved || services_.unsaved->Keep(settings_);
-        notStored = SettingsNotStored{*failure, first};
-    } else {
-        if (services_.unsaved)
-            services_.unsaved->Forget(settings_.cameraUrl);
-        if (!keyInTheClear_.isEmpty() && keyInTheClear_ != settings_.cameraUrl &&
-            settings::DeleteCameraKey(services_.store, keyInTheClear_)) {
-            qCInfo(lcRegistry).noquote()
-                << QStringLiteral("settings of %1 moved to a key without the password")
-                       .arg(settings_.cameraUrl);
-            keyInTheClear_.clear();
-        }
+        notStored = SettingsNotStored{*failure, true,
+                                      QStringLiteral("The settings could not be saved in %1: %2.")
+                                          .arg(failure->file, failure->why)};
+    }
+    if (!notStored && !keyInTheClear_.isEmpty() && keyInTheClear_ != settings_.cameraUrl &&
+        settings::DeleteCameraKey(services_.store, keyInTheClear_)) {
+        qCInfo(lcRegistry).noquote()
+            << QStringLiteral("settings of %1 moved to a key without the password")
+                   .arg(settings_.cameraUrl);
+        keyInTheClear_.clear();
     }
     secrets_.KeepFtpPassword(settings_.ftp.password);
     return notStored;
+}
+
+std::optional<SettingsNotStored> Camera::ReadAndKeepSettings() {
+    if (closed_)
+        return std::nullopt;
+    if (!services_.keeper)
+        return ReadAndStoreSettings();
+    ReadEditor();
+    if (closed_)
+        return std::nullopt;
+    services_.keeper->Keep(settings_);
+    secrets_.KeepFtpPassword(settings_.ftp.password);
+    return std::nullopt;
 }
 
 std::optional<SettingsNotStored> Camera::ReadAndStoreSettings() {

@@ -27,7 +27,7 @@ namespace qb::registry {
 class Store;
 }
 namespace qb::settings {
-class UnsavedSettings;
+class SettingsKeeper;
 }
 namespace qb::keyring {
 class SecretStore;
@@ -58,8 +58,9 @@ struct CameraServices {
     // The program's record of FTP servers that need passive mode (none: each
     // upload starts active).
     ftp::PassiveServers* passiveServers = nullptr;
-    // Settings whose save failed, kept for the run (none: each failure is told).
-    settings::UnsavedSettings* unsaved = nullptr;
+    // Saves settings, keeping and retrying a set that cannot be written now
+    // (none: a failed save is told and the set is lost when the camera closes).
+    settings::SettingsKeeper* keeper = nullptr;
     // Upload threads of closed cameras (none: closing waits for its upload to
     // stop).
     UploadThreads* uploadThreads = nullptr;
@@ -77,6 +78,7 @@ struct CameraServices {
 struct SettingsNotStored {
     settings::SaveFailure failure;
     bool firstOfTheRun = false; // only the first is told to the user
+    QString message;            // what the user is told: where, why, what becomes of them
 };
 
 // One opened camera: its settings, its stream, its capture schedule, the names
@@ -118,6 +120,9 @@ public:
     std::optional<SettingsNotStored> StoreSettings();
     // What the panel's own closing does, without closing: read what it shows, store.
     std::optional<SettingsNotStored> ReadAndStoreSettings();
+    // At the end of the run: reads what the editor shows and hands the set to
+    // the keeper, which writes every camera's at once (StoreSettings without one).
+    std::optional<SettingsNotStored> ReadAndKeepSettings();
 
     // The three switches, as the record holds them.
     bool AutoSave() const { return settings_.autoSave != 0; }

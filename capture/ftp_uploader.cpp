@@ -108,7 +108,7 @@ void FtpUploader::OnFinished(const UploadOutcome& outcome,
     if (outcome.ok()) {
         qCInfo(lcCapture).noquote()
             << logName_ + QStringLiteral(": uploaded") << outcome.remoteName << "to"
-            << outcome.server << "in" << outcome.milliseconds << "ms";
+            << outcome.server << "as" << outcome.remotePath << "in" << outcome.milliseconds << "ms";
     } else {
         qCWarning(lcCapture).noquote()
             << logName_ + QStringLiteral(": upload of") << outcome.remoteName << "to"

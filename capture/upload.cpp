@@ -49,6 +49,9 @@ UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
     }
     if (const auto error = connected.connection->ChangeFolder(outcome.folder))
         return finish(UploadOutcome::Result::FolderFailed, error->message);
+    outcome.remotePath = connected.connection->RemotePath(job.remoteName);
+    if (passiveServers && passiveServers->RefusesRenames(address->host, address->port))
+        connected.connection->StoreDirectly();
     auto error = connected.connection->PutFile(job.localPath, job.remoteName);
     if (error && error->activeDataFailed) {
         if (passiveServers)
@@ -59,6 +62,15 @@ UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
             << "again in passive mode, which this server gets from now on";
         connected.connection->UsePassive();
         error = connected.connection->PutFile(job.localPath, job.remoteName);
+    }
+    if (const auto& refusal = connected.connection->RenameRefusal();
+        refusal &&
+        (!passiveServers || passiveServers->AddRefusingRenames(address->host, address->port))) {
+        qCInfo(lcCapture).noquote()
+            << "the server" << core::SafeText(address->host) << "refused to rename"
+            << core::SafeText(u'.' + job.remoteName) << "into place (" << *refusal
+            << "); it was stored under its name directly, as every file to this server is from"
+            << "now on";
     }
     if (error)
         return finish(UploadOutcome::Result::SendFailed, error->message);

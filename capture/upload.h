@@ -35,6 +35,7 @@ struct UploadOutcome {
     QString remoteName;
     QString server;
     QString folder;
+    QString remotePath; // where the file went, as the server names it; empty before the put
     Result result = Result::Uploaded;
     QString message; // the client library's text with its detail; never the password
     qint64 milliseconds = 0;
@@ -51,7 +52,9 @@ using SessionOpener = std::function<std::unique_ptr<ftp::Session>(const QString&
 // ftps:// or sftp:// address), enters its folder ("Path on FTP Server", else
 // the address's folder, else "./") and stores the file there. An FTP server
 // that cannot make an active data connection gets the file once more in
-// passive mode and is added to `passiveServers`, whose servers start passive.
+// passive mode and is added to `passiveServers`, whose servers start passive;
+// a server that refuses to rename a file into place is added there too, and
+// gets every later file under its name directly (logged once).
 // Blocks: run it off the user-interface thread.
 UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
                         const std::atomic<bool>* cancel, ftp::PassiveServers* passiveServers);

@@ -1,7 +1,23 @@
 # The Debian package: `cpack -G DEB` in the build folder (scripts/package).
 # It holds what the install() rules name: quillbeam, quillbeam-capture with
 # its systemd units, quillbeam-testcam, quillbeam-reg, quillbeam-timelapse,
-# the desktop entry and the icon.
+# the desktop entry, the icon and the manual pages.
+
+# Manual pages, compressed as Debian keeps them (docs/man holds their sources).
+set(QB_MAN_PAGES)
+foreach(page quillbeam.1 quillbeam-reg.1)
+  set(source ${PROJECT_SOURCE_DIR}/docs/man/${page})
+  set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND gzip -9nc ${source} > ${compressed}
+    DEPENDS ${source}
+    COMMENT "Compressing the manual page ${page}")
+  list(APPEND QB_MAN_PAGES ${compressed})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${QB_MAN_PAGES})
+install(FILES ${QB_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 set(QB_PACKAGE_MAINTAINER "Quillbeam maintainers <maintainers@quillbeam.invalid>" CACHE STRING
     "Maintainer field of the Debian package")
 

@@ -6,10 +6,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "capture/camera.h"
 #include "platform/core/private_folder.h"
 #include "platform/daemon/exit_status.h"
+#include "platform/media/frame_source.h"
 #include "platform/registry/registry_path.h"
 #include "platform/registry/store.h"
+#include "platform/text/logfont.h"
+#include "retention/ledger.h"
 #include "service/camera_list.h"
 #include "service/service_log.h"
 
@@ -44,6 +48,17 @@ void LogNotices(const CameraChoice& choice) {
 QString Folded(const ChosenCamera& camera) {
     return camera.key.toCaseFolded();
 }
+
+// The caption font of a camera stored without one, as the windowed program's
+// dialogs give it.
+text::LOGFONTA FallbackCaptionFont() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(8);
+    return text::LogFontFromQFont(font);
+}
+
+// How often the upload threads of stopped cameras are looked at.
+constexpr int kStopPollMs = 20;
 
 } // namespace
 
@@ -114,6 +129,8 @@ int CaptureService::Start() {
                                      "(quillbeam-capture --list tells why)"));
         return daemon::kExitConfig;
     }
+    ledger_ = std::make_unique<retention::Ledger>(retention::DefaultLedgerPath());
+    keeper_ = std::make_unique<settings::SettingsKeeper>(*store_, core::StateFolder());
     for (const ChosenCamera& camera : choice.cameras) {
         if (camera.Runs()) {
             StartCamera(camera);
@@ -196,8 +213,16 @@ void CaptureService::Finish(int exitStatus) {
 }
 
 QString CaptureService::StatusLine() const {
-    return running_.size() == 1 ? QStringLiteral("1 camera running")
-                                : QStringLiteral("%1 cameras running").arg(running_.size());
+    QString line = running_.size() == 1 ? QStringLiteral("1 camera running")
+                                        : QStringLiteral("%1 cameras running").arg(running_.size());
+    if (!lastSave_.isEmpty())
+        line += QStringLiteral("; last ") + lastSave_;
+    return line;
+}
+
+void CaptureService::TellStatus() {
+    if (!stopping_)
+        notifier_.Status(StatusLine());
 }
 
 void CaptureService::Tell(const ChosenCamera& camera, const QString& prefix) {
@@ -207,21 +232,80 @@ void CaptureService::Tell(const ChosenCamera& camera, const QString& prefix) {
                                        camera.why;
 }
 
-void CaptureService::StartCamera(const ChosenCamera& camera) {
-    Q_UNUSED(camera);
+void CaptureService::StartCamera(const ChosenCamera& chosen) {
+    capture::CameraServices services{clock_, *store_};
+    services.secretStore = &secrets_;
+    services.logins = &logins_;
+    services.passiveServers = &passiveServers_;
+    services.keeper = keeper_.get();
+    services.uploadThreads = &uploadThreads_;
+    services.ledger = ledger_.get();
+    auto camera = std::make_unique<capture::Camera>(services);
+    capture::Camera* opened = camera.get();
+    if (const std::optional<QString> storeError =
+            opened->Open(chosen.address, FallbackCaptionFont()))
+        qCWarning(lcService).noquote()
+            << QStringLiteral("%1: its settings could not all be read: %2")
+                   .arg(opened->Name(), *storeError);
+    // No one is there to ask for a login: the log says where to give it.
+    connect(opened->Source(), &media::FrameSource::loginNeeded, this,
+            [this, opened, key = chosen.key, told = false]() mutable {
+                if (std::exchange(told, true))
+                    return;
+                qCWarning(lcService).noquote()
+                    << QStringLiteral("%1: the camera wants a login; give it with "
+                                      "\"quillbeam-reg secret set '%2' login\" or in systemd's "
+                                      "credentials")
+                           .arg(opened->Name(), key);
+            });
+    connect(opened, &capture::Camera::statusChanged, this, [this, opened] {
+        if (opened->Status().save.startsWith(QLatin1String("saved "))) {
+            lastSave_ = opened->Name() + QLatin1Char(' ') + opened->Status().save;
+            TellStatus();
+        }
+    });
+    opened->StartStream();
+    cameras_[chosen.key.toCaseFolded()] = std::move(camera);
 }
 
-void CaptureService::ApplySettings(const ChosenCamera& camera) {
-    Q_UNUSED(camera);
+void CaptureService::ApplySettings(const ChosenCamera& chosen) {
+    const auto found = cameras_.find(chosen.key.toCaseFolded());
+    if (found == cameras_.end())
+        return;
+    capture::Camera& camera = *found->second;
+    // What the store holds now, but the password the camera was given.
+    settings::CameraSettings now = chosen.settings;
+    now.cameraUrl = camera.Settings().cameraUrl;
+    if (now.ftp.password.isEmpty())
+        now.ftp.password = camera.Settings().ftp.password;
+    camera.TakeEdits(now);
+    camera.ApplyOverlay(chosen.settings.overlay);
 }
 
 void CaptureService::StopCamera(const QString& key) {
-    Q_UNUSED(key);
+    const auto found = cameras_.find(key.toCaseFolded());
+    if (found == cameras_.end())
+        return;
+    found->second->Close();
+    cameras_.erase(found); // its upload is cancelled and its thread handed over
 }
 
 void CaptureService::StopCameras(std::function<void()> stopped) {
-    // Answered from the event loop, as the cameras' own stop will be.
-    QMetaObject::invokeMethod(this, std::move(stopped), Qt::QueuedConnection);
+    for (auto& [key, camera] : cameras_)
+        camera->Close();
+    cameras_.clear();
+    // The cancelled uploads end on their own; the service waits for them
+    // within its stop limit, so none is cut off by the exit.
+    auto* poll = new QTimer(this);
+    poll->setInterval(kStopPollMs);
+    connect(poll, &QTimer::timeout, this, [this, poll, stopped = std::move(stopped)] {
+        if (uploadThreads_.Running() > 0)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        stopped();
+    });
+    poll->start();
 }
 
 } // namespace qb::service

@@ -9,16 +9,27 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "capture/upload_threads.h"
+#include "platform/core/clock.h"
 #include "platform/daemon/instance_lock.h"
 #include "platform/daemon/signal_events.h"
 #include "platform/daemon/systemd_notifier.h"
+#include "platform/ftp/passive_servers.h"
 #include "platform/keyring/fallback_secret_store.h"
 #include "platform/keyring/file_secrets.h"
 #include "platform/keyring/keyring.h"
+#include "platform/media/login_cache.h"
 #include "service/camera_choice.h"
+#include "settings/settings_keeper.h"
 
 namespace qb::registry {
 class Store;
+}
+namespace qb::capture {
+class Camera;
+}
+namespace qb::retention {
+class Ledger;
 }
 
 namespace qb::service {
@@ -67,21 +78,20 @@ private:
     // Logs what a camera does, once per change of it.
     void Tell(const ChosenCamera& camera, const QString& prefix);
 
-    // Where capture::Camera comes in, one per running camera, kept by its
-    // case-folded key: made over CameraServices (the clock, *store_,
-    // &secrets_ as the secret store, the logins, the passive servers, the
-    // upload threads), Open(camera.address, the caption font's fallback),
-    // StartStream(); it saves and uploads on its own. Until then the service
-    // only holds the cameras' places.
+    // Opens the camera with the program's services and starts its stream; it
+    // saves and uploads on its own, kept by its case-folded key.
     void StartCamera(const ChosenCamera& camera);
     // A running camera takes the settings read again (interval, caption, FTP
     // fields: TakeEdits and ApplyOverlay) without dropping its stream.
     void ApplySettings(const ChosenCamera& camera);
-    // A running camera ends: its save finishes, its upload is cancelled
-    // (Close()), and it is dropped.
+    // A running camera ends: a save is never cut (saves run between events),
+    // its upload is cancelled, and it is dropped.
     void StopCamera(const QString& key);
-    // Every camera ends so; `stopped` runs once they have.
+    // Every camera ends so; `stopped` runs once their upload threads have
+    // ended (each cancelled one leaves at most its hidden dot-file).
     void StopCameras(std::function<void()> stopped);
+    // Tells the service manager the status line again.
+    void TellStatus();
 
     ServicePaths paths_;
     QStringList addresses_;
@@ -94,6 +104,15 @@ private:
     keyring::FallbackSecretStore secrets_{keyring_, files_};
     daemon::SignalEvents signals_;
     daemon::SystemdNotifier notifier_;
+    // What every camera shares, as the windowed program's cameras do.
+    core::SystemClock clock_;
+    media::LoginCache logins_;
+    ftp::PassiveServers passiveServers_;
+    std::unique_ptr<settings::SettingsKeeper> keeper_;
+    capture::UploadThreads uploadThreads_; // outlives the cameras
+    std::unique_ptr<retention::Ledger> ledger_;
+    std::map<QString, std::unique_ptr<capture::Camera>> cameras_; // by case-folded key
+    QString lastSave_; // the newest "saved ..." of any camera, for the status line
     // The cameras considered, by case-folded key: what they were told to do.
     std::map<QString, ChosenCamera> known_;
     QStringList running_; // case-folded keys of the started cameras

@@ -89,6 +89,9 @@ std::size_t Discard(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
 }
 
+// How long removing what a failed put left may take.
+constexpr std::chrono::seconds kRemovalTime{10};
+
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -297,39 +300,79 @@ std::optional<Error> Connection::PutFile(const QString& localPath, const QString
 
     const QString dotName = u'.' + remoteName;
     const QByteArray folderUrl = origin_ + folderPath_;
-    // SFTP commands take no "~": a path without a leading '/' is under the home folder.
-    QString folderText = QUrl::fromPercentEncoding(folderPath_);
-    if (folderText.startsWith(QLatin1String("/~/")))
-        folderText.remove(0, 3);
     // The whole file under the dot-name first; then one rename puts it in place.
     SlistPtr renameCommands;
-    if (protocol_ == Protocol::Sftp) {
+    if (storeDirectly_) {
+        // No dot-name: the server is known to refuse the rename.
+    } else if (protocol_ == Protocol::Sftp) {
         // An SFTP rename does not replace: the old file goes first ('*': may be absent).
-        renameCommands = Commands({"*rm " + QuotedPath(folderText + remoteName),
-                                   "rename " + QuotedPath(folderText + dotName) + ' ' +
-                                       QuotedPath(folderText + remoteName)});
+        renameCommands = Commands({"*rm " + QuotedPath(SftpCommandFolder() + remoteName),
+                                   "rename " + QuotedPath(SftpCommandFolder() + dotName) + ' ' +
+                                       QuotedPath(SftpCommandFolder() + remoteName)});
     } else {
         renameCommands = Commands({"RNFR " + dotName.toUtf8(), "RNTO " + remoteName.toUtf8()});
     }
-    auto failure = Store(file, folderUrl + UrlSegment(dotName), renameCommands.get());
-    if (failure && lastCode_ == CURLE_QUOTE_ERROR) {
-        qCInfo(lcFtp).noquote() << "the server at" << QString::fromUtf8(origin_)
-                                << "refused to rename" << core::SafeText(dotName) << "into place ("
-                                << ShownMessage(*failure, password_) << "): storing"
-                                << core::SafeText(remoteName) << "under its name directly";
+    auto failure = Store(file, folderUrl + UrlSegment(storeDirectly_ ? remoteName : dotName),
+                         renameCommands.get());
+    // Whatever the failed put left under the dot-name, empty, in part or whole.
+    const bool dotNameLeft = failure && !storeDirectly_;
+    if (failure && !storeDirectly_ && lastCode_ == CURLE_QUOTE_ERROR) {
+        renameRefusal_ = ShownMessage(*failure, password_);
         failure = Store(file, folderUrl + UrlSegment(remoteName), nullptr);
-        RunQuietly(protocol_ == Protocol::Sftp
-                       ? Commands({"*rm " + QuotedPath(folderText + dotName)}).get()
-                       : Commands({"*DELE " + dotName.toUtf8()}).get());
     }
-    if (!failure)
-        return std::nullopt;
-    Error error = Failure(Step::Put, *failure);
-    error.activeDataFailed =
-        protocol_ != Protocol::Sftp && !passive_ && refusedDataConnection_.isEmpty() &&
-        (lastCode_ == CURLE_FTP_PORT_FAILED || lastCode_ == CURLE_FTP_ACCEPT_TIMEOUT ||
-         lastCode_ == CURLE_FTP_ACCEPT_FAILED);
+    std::optional<Error> error;
+    if (failure) {
+        error = Failure(Step::Put, *failure);
+        error->activeDataFailed =
+            protocol_ != Protocol::Sftp && !passive_ && refusedDataConnection_.isEmpty() &&
+            (lastCode_ == CURLE_FTP_PORT_FAILED || lastCode_ == CURLE_FTP_ACCEPT_TIMEOUT ||
+             lastCode_ == CURLE_FTP_ACCEPT_FAILED);
+    }
+    if (dotNameLeft)
+        RemoveQuietly(dotName);
     return error;
+}
+
+QString Connection::RemotePath(const QString& remoteName) const {
+    // The URL's own leading '/' goes; over SFTP "~/" stands for the home folder.
+    const QString folder = QUrl::fromPercentEncoding(folderPath_).mid(1);
+    const QString clean = QDir::cleanPath(folder);
+    if (clean.isEmpty() || clean == QLatin1String("."))
+        return core::SafeText(remoteName);
+    return core::SafeText(clean + u'/' + remoteName);
+}
+
+QString Connection::SftpCommandFolder() const {
+    // SFTP commands take no "~": a path without a leading '/' is under the home folder.
+    QString folder = QUrl::fromPercentEncoding(folderPath_);
+    if (folder.startsWith(QLatin1String("/~/")))
+        folder.remove(0, 3);
+    return folder;
+}
+
+void Connection::RemoveQuietly(const QString& name) {
+    if (cancel_ && cancel_->load())
+        return;
+    SlistPtr commands;
+    if (protocol_ == Protocol::Sftp) {
+        commands = Commands({"*rm " + QuotedPath(SftpCommandFolder() + name)});
+        curl_easy_setopt(handle_, CURLOPT_QUOTE, commands.get());
+    } else {
+        // After the change into the folder, which the commands before a
+        // request would precede (a connection the failure closed starts anew).
+        commands = Commands({"*DELE " + name.toUtf8()});
+        curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, commands.get());
+    }
+    curl_easy_setopt(handle_, CURLOPT_URL, QByteArray(origin_ + folderPath_).constData());
+    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+    // A time of its own: the put may have used up the conversation's.
+    Perform(std::chrono::steady_clock::now() + kRemovalTime);
+    curl_easy_setopt(handle_, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, nullptr);
+}
+
+void Connection::StoreDirectly() {
+    storeDirectly_ = true;
 }
 
 std::optional<Error> Connection::DeleteFile(const QString& folder, const QString& remoteName) {
@@ -413,21 +456,17 @@ std::optional<QString> Connection::Store(QFile& file, const QByteArray& url, cur
     return failure;
 }
 
-void Connection::RunQuietly(curl_slist* commands) {
-    curl_easy_setopt(handle_, CURLOPT_URL, QByteArray(origin_ + folderPath_).constData());
-    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(handle_, CURLOPT_QUOTE, commands);
-    Perform();
-    curl_easy_setopt(handle_, CURLOPT_QUOTE, nullptr);
+std::optional<QString> Connection::Perform() {
+    return Perform(deadline_);
 }
 
-std::optional<QString> Connection::Perform() {
+std::optional<QString> Connection::Perform(std::chrono::steady_clock::time_point deadline) {
     // Each step reports its own failure, never one left from an earlier step.
     errorText_[0] = '\0';
     lastReply_.clear();
     refusedDataConnection_.clear();
     using namespace std::chrono;
-    const auto left = duration_cast<milliseconds>(deadline_ - steady_clock::now()).count();
+    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
     if (left <= 0) {
         lastCode_ = CURLE_OPERATION_TIMEDOUT;
         return DescribeFailure(LibraryText(CURLE_OPERATION_TIMEDOUT),

@@ -10,6 +10,7 @@ namespace qb::media {
 namespace {
 
 constexpr int kUnauthorized = 401;
+const QString kMaskedPassword = QStringLiteral("***");
 
 std::int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -106,7 +107,9 @@ AttemptLogin FrameSource::CurrentLogin() const {
         std::lock_guard lock(loginMutex_);
         if (pendingLogin_)
             return {*pendingLogin_, LoginSource::Prompt};
-        if (address_.hasLogin && !addressLoginFailed_)
+        // An address read back from a stored key holds its password masked:
+        // that is no login, the kept one comes from the secret store.
+        if (address_.hasLogin && !addressLoginFailed_ && address_.password != kMaskedPassword)
             return {Login{address_.user, address_.password}, LoginSource::Address};
     }
     if (auto cached = logins_->find(address_.hostPort))

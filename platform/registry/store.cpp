@@ -22,8 +22,6 @@ namespace {
 // Layout 1 is the first one; a later layout migrates from the number it finds.
 constexpr int kSchemaVersion = 1;
 constexpr std::int64_t kRootId = 1;
-// Long enough for another program's whole save to finish.
-constexpr int kBusyTimeoutMs = 8000;
 
 constexpr const char* kCreateSchema[] = {
     "CREATE TABLE keys("
@@ -223,7 +221,8 @@ Status WriteTransaction::Commit() {
 
 // --- Opening ----------------------------------------------------------------
 
-Store::Store(const QString& path) : path_(path) {
+Store::Store(const QString& path, std::chrono::milliseconds lockWait)
+    : path_(path), lockWait_(lockWait) {
     const QFileInfo info(path);
     QDir folder = info.absoluteDir();
     if (!folder.exists()) {
@@ -269,6 +268,12 @@ Store::Store(const QString& path) : path_(path) {
     if (!readOnly_ && (!existed || !movedAside_.isEmpty()))
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     openStatus_ = Status::ERROR_SUCCESS;
+}
+
+void Store::SetLockWait(std::chrono::milliseconds wait) {
+    lockWait_ = wait;
+    if (db_)
+        sqlite3_busy_timeout(db_.get(), int(wait.count()));
 }
 
 Store::~Store() {
@@ -320,7 +325,7 @@ Store::OpenOutcome Store::TryOpen(sql::OpenMode mode) {
         const bool unreadable = (rc & 0xFF) == SQLITE_CANTOPEN && QFileInfo(path_).isFile();
         return IsDamage(rc) || unreadable ? OpenOutcome::Damaged : OpenOutcome::Failed;
     }
-    sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_.get(), int(lockWait_.count()));
 
     int version = 0;
     {
@@ -350,8 +355,7 @@ int Store::SwitchToWal() {
     // Switching needs the file to itself, and SQLite answers busy at once
     // rather than wait when another program has it open: a new file opened by
     // two programs together. Once one has switched, the other need not.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + lockWait_;
     for (;;) {
         sql::Statement wal(db_.get(), "PRAGMA journal_mode=WAL");
         const int rc = wal.step();

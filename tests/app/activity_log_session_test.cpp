@@ -111,7 +111,7 @@ TEST_F(ActivityLogSession, EachSaveUploadAndFailureIsOneLogLineAndTheStatusOverT
          "saved 14:02:05 door.jpg"},
         {"an upload", saves.path(), kFtpPassword, true,
          " capture: " + QRegularExpression::escape(camera + ": uploaded door.jpg to 127.0.0.1") +
-             R"( in \d+ ms)",
+             R"( as \S*door\.jpg in \d+ ms)",
          "saved 14:02:05 door.jpg   |   uploaded 14:02:05"},
         {"a refused login", saves.path(), kWrongFtpPassword, true,
          " capture warning: " +

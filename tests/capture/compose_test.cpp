@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <span>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <turbojpeg.h>
@@ -17,6 +23,7 @@
 #include "platform/imaging/caption_font.h"
 #include "tests/platform/imaging/dib_builder.h"
 #include "tests/support/camera_scene.h"
+#include "tests/support/log_capture.h"
 
 namespace qb::capture {
 using settings::OverlaySettings;
@@ -486,6 +493,36 @@ TEST_P(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
         const QImage saved = SaveAndLoad(Filled(320, 240, 0), p);
         EXPECT_GT(InkCount(saved, kReddish), 20);
         EXPECT_EQ(InkCount(saved, kBlue) > 0, c.drawn);
+    }
+}
+
+// A FIFO at the watermark's path once held the user-interface thread in open()
+// for good. Such a path is left out, logged, and the image saved all the same.
+TEST_P(Compose, AWatermarkThatIsNotAFileIsLeftOutLoggedAndTheImageSaved) {
+    const QString fifo = dir_.filePath("mark-fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir_.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        test::LogCapture log;
+        const OverlaySettings p =
+            Watermark(path, 100, 100, 0, 0, Caption("Caption", 10, 10, text::RGB(255, 0, 0)));
+        std::future<ComposeResult> saved = std::async(std::launch::async, [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const ComposeResult result = Save(Filled(320, 240, 0), p, Out());
+            std::printf("the save took %lld ms\n", static_cast<long long>(timer.elapsed()));
+            return result;
+        });
+        if (saved.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // A writer that comes and goes lets a reader blocked on the FIFO go on.
+            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the save blocked on the watermark";
+        }
+        EXPECT_EQ(saved.get(), ComposeStatus::Saved);
+        const QImage image = QImage(Out(), "JPEG").convertToFormat(QImage::Format_RGB32);
+        EXPECT_GT(InkCount(image, kReddish), 20);
+        EXPECT_EQ(log.Matching("quillbeam.imaging", "not a regular file").size(), 1)
+            << log.All().toStdString();
     }
 }
 

@@ -20,6 +20,7 @@ Servers as users meet them:
   --active REFUSE|SILENT  PORT and EPRT are refused ("500"), or accepted but
                         the server never connects back (behind a firewall)
   --rename-reply REPLY  every RNFR is refused with this reply
+  --delete-reply REPLY  every DELE is refused with this reply
   --read-limit BYTES    uploads arrive at no more than this many bytes a second
   --tls-cert FILE       explicit TLS (AUTH TLS) with this certificate and key
                         (one PEM file), required for the login and every

@@ -79,7 +79,7 @@ int Export(const QString& db, const QString& keyName) {
         return Usage(QStringLiteral("%1: not a key below HKEY_CURRENT_USER").arg(keyName));
     if (!DatabaseExists(db))
         return kFailed;
-    qb::registry::Store store(db);
+    qb::registry::Store store(db, qb::registry::kPatientLockWait);
     if (!OpenStore(store))
         return kFailed;
     QString text;
@@ -114,7 +114,7 @@ int Import(const QString& db, const QString& fileName) {
                      parsed.error.toLocal8Bit().constData());
         return kFailed;
     }
-    qb::registry::Store store(db);
+    qb::registry::Store store(db, qb::registry::kPatientLockWait);
     if (!OpenStore(store))
         return kFailed;
     QString error;
@@ -138,7 +138,7 @@ int Delete(const QString& db, const QString& keyName) {
     }
     if (!DatabaseExists(db))
         return kFailed;
-    qb::registry::Store store(db);
+    qb::registry::Store store(db, qb::registry::kPatientLockWait);
     if (!OpenStore(store))
         return kFailed;
     QString error;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/core/outside_text.h"
 #include "platform/ftp/connection.h"
@@ -324,6 +325,55 @@ TEST_F(FtpConnection, ARefusedPutShowsTheServersLastReply) {
         refusing.stop();
         QDir(home).removeRecursively();
         QDir().mkpath(home);
+    }
+}
+
+// A put that fails leaves nothing under its dot-name where the server lets
+// it be deleted: not the empty file made at STOR, nor part of the file, nor
+// the whole file the server then refused.
+TEST_F(FtpConnection, AFailedPutLeavesNoDotFileBehind) {
+    Timeouts quickAccept;
+    quickAccept.dataAccept = std::chrono::seconds(1);
+    Timeouts quickStall; // a server that reads slowly, then never answers
+    quickStall.stall = std::chrono::seconds(1);
+    quickStall.minimumSpeed = 1024 * 1024;
+    quickStall.serverResponse = std::chrono::seconds(1);
+    const struct {
+        const char* what;
+        std::function<void(FtpServerProcess::Options&)> makeServer;
+        Timeouts timeouts;
+    } cases[] = {
+        {"refused after the data",
+         [](auto& o) { o.finalReply = "552 Quota of camera exceeded."; },
+         {}},
+        {"no data connection: active mode behind a firewall", [](auto& o) { o.active = "SILENT"; },
+         quickAccept},
+        {"a transfer that stalls", [](auto& o) { o.readLimit = 16 * 1024; }, quickStall},
+    };
+    const QString local = WriteLocal("frame.jpg", BinaryContent());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServerProcess failing;
+        FtpServerProcess::Options options;
+        c.makeServer(options);
+        options.user = kUser;
+        options.password = kPassword;
+        options.home = home;
+        ASSERT_EQ(failing.start(options), FtpServerProcess::Start::Ready)
+            << failing.errorText().toStdString();
+        const auto impatient = Session::Open("_TarnwickOstra", c.timeouts);
+        Connected connected =
+            Connection::Open(*impatient, Login{"127.0.0.1", failing.port(), kUser, kPassword});
+        ASSERT_TRUE(connected.connection) << connected.error->message.toStdString();
+        ASSERT_FALSE(connected.connection->ChangeFolder("sub"));
+        const auto error = connected.connection->PutFile(local, "frame.jpg");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->step, Step::Put);
+        connected.connection.reset();
+        EXPECT_EQ(failing.countInLog("<- STOR .frame.jpg"), 1);
+        EXPECT_EQ(failing.countInLog("<- DELE "), 1) << failing.log().toStdString();
+        failing.stop();
+        EXPECT_EQ(FilesUnder(home).keys(), QStringList{}) << "nothing left in sub/";
     }
 }
 

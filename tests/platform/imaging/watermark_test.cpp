@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/imaging/watermark.h"
 
@@ -102,6 +108,58 @@ TEST(Picture, LoadsAnyFormatQtReadsAndNothingForMissingFiles) {
     junk.write("not a picture");
     junk.close();
     EXPECT_TRUE(LoadPicture(junk.fileName()).isNull());
+}
+
+// A FIFO, a folder, a device, an oversized file and a picture that claims
+// more pixels than the bound: none is read, and none holds the caller.
+TEST(Picture, OnlyARegularFileWithinTheBoundsIsReadAndNothingBlocks) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("mark-fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath("huge.png");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxPictureFileBytes + 1)); // sparse: nothing is written
+    }
+    // A PNG whose header claims 20000 x 20000 pixels, with almost no data after it.
+    const QByteArray claim(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20"
+        "\x00\x00\x4e\x20\x08\x02\x00\x00\x00\x6c\x12\xd1\x6e\x00\x00\x00\x0b\x49\x44\x41"
+        "\x54\x78\x9c\x63\x60\x40\x05\x00\x00\x10\x00\x01\x39\xbd\x8f\x65\x00\x00\x00\x00"
+        "\x49\x45\x4e\x44\xae\x42\x60\x82",
+        68);
+    const QString claimed = dir.filePath("claimed.png");
+    {
+        QFile file(claimed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(claim);
+    }
+    const struct {
+        const char* what;
+        QString path;
+        const char* says;
+    } cases[] = {
+        {"a FIFO", fifo, "not a regular file"},
+        {"a folder", dir.path(), "not a regular file"},
+        {"a device", "/dev/zero", "not a regular file"},
+        {"an oversized file", huge, "larger than 64 MiB"},
+        {"a picture claiming 400 million pixels", claimed, "20000 x 20000 pixels"},
+        {"a missing file", dir.filePath("missing.png"), "No such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::future<PictureRead> read =
+            std::async(std::launch::async, [path = c.path] { return ReadPicture(path); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // A reader blocked on the FIFO is let go by a writer that comes and leaves.
+            ::close(::open(QFile::encodeName(c.path).constData(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the read blocked";
+        }
+        const PictureRead result = read.get();
+        EXPECT_TRUE(result.picture.isNull());
+        EXPECT_TRUE(result.failure.contains(QLatin1String(c.says))) << result.failure.toStdString();
+    }
 }
 
 } // namespace
