@@ -132,8 +132,7 @@ void CameraWindows::StoreOpenCameras() {
     const auto open = open_;
     for (const OpenedCamera& known : open)
         if (const auto camera = known.camera.lock())
-            windows::TellSettingsNotStored(windowServices_.prompter,
-                                           camera->ReadAndStoreSettings());
+            windows::TellSettingsNotStored(windowServices_.prompter, camera->ReadAndKeepSettings());
 }
 
 void CameraWindows::ForgetClosed() {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "app/app_log.h"
-#include "app/unique_fd.h"
+#include "platform/core/unique_fd.h"
 
 namespace qb::app {
 namespace {
@@ -63,7 +63,7 @@ QList<QByteArray> ReadHistoryFile(const QString& path) {
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return {}; // no history yet
-    const UniqueFd file(fd);
+    const core::UniqueFd file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return {};

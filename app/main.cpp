@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/quillbeam_app.h"
 
 int main(int argc, char** argv) {
+    qb::app::AnswerHelpOrVersion(argc, argv);
     qb::app::QuillbeamApp app(argc, argv);
     if (app.InitInstance())
         return app.exec();

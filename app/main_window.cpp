@@ -16,9 +16,9 @@
 #include "app/history_file.h"
 #include "app/main_window_template.h"
 #include "capture/stream_url.h"
+#include "platform/core/outside_text.h"
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/resources.h"
-#include "platform/media/stream_address.h"
 
 namespace qb::app {
 namespace {
@@ -191,11 +191,7 @@ void MainWindow::OnOpenCamUrl() {
 }
 
 QString HistoryEntryFor(const QString& address) {
-    // Masked as the URL the address makes, so a typed scheme is not mistaken for a login.
-    if (capture::HasWebScheme(address))
-        return media::MaskUrlPassword(address);
-    const QString scheme = QStringLiteral("http://");
-    return media::MaskUrlPassword(scheme + address).mid(scheme.size());
+    return capture::MaskedAddress(address);
 }
 
 void MainWindow::OnHistorySelChange() {

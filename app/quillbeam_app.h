@@ -2,7 +2,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QtGlobal>
 
 namespace qb::core {
 class Clock;
@@ -20,7 +19,7 @@ namespace qb::registry {
 class Store;
 }
 namespace qb::settings {
-class UnsavedSettings;
+class SettingsKeeper;
 }
 namespace qb::ftp {
 class PassiveServers;
@@ -28,10 +27,16 @@ class PassiveServers;
 namespace qb::capture {
 class UploadThreads;
 }
+namespace qb::retention {
+class Ledger;
+}
+
+namespace qb::logging {
+class ActivityLog;
+}
 
 namespace qb::app {
 
-class ActivityLog;
 class CameraPairFactory;
 class MainWindow;
 
@@ -47,20 +52,16 @@ public:
     bool InitInstance();
 
 private:
-    // The program's logging categories feed the activity log, then go where they went before.
-    static void ForwardMessage(QtMsgType type, const QMessageLogContext& context,
-                               const QString& message);
-
-    std::unique_ptr<ActivityLog> activityLog_; // first: it outlives every thread that logs
-    QtMessageHandler previousHandler_ = nullptr;
+    std::unique_ptr<logging::ActivityLog> activityLog_; // first: it outlives every thread that logs
     std::unique_ptr<dialogs::Prompter> prompter_;
     std::unique_ptr<core::Clock> clock_;
     std::unique_ptr<media::LoginCache> logins_;
     std::unique_ptr<keyring::Keyring> keyring_;
     std::unique_ptr<registry::Store> store_;
-    std::unique_ptr<settings::UnsavedSettings> unsaved_;
+    std::unique_ptr<settings::SettingsKeeper> keeper_;
     std::unique_ptr<ftp::PassiveServers> passiveServers_;
     std::unique_ptr<capture::UploadThreads> uploadThreads_;
+    std::unique_ptr<retention::Ledger> ledger_;
     std::unique_ptr<CameraPairFactory> cameras_;
 };
 

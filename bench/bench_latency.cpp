@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <curl/curl.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,9 +21,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "bench/bare_path.h"
 #include "bench/bench_overlay.h"
 #include "bench/bench_support.h"
-#include "platform/imaging/atomic_file.h"
 #include "platform/media/frame_source.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
@@ -75,41 +74,6 @@ QByteArray FetchSnapshot(const QString& address) {
     return body;
 }
 
-using TjHandle = std::unique_ptr<void, decltype(&tjDestroy)>;
-
-// The bare library path for one frame: decode, encode at quality 100, write.
-class BarePath {
-public:
-    BarePath(QByteArray jpeg, int width, int height, QString path)
-        : jpeg(std::move(jpeg)), width(width), height(height), path(std::move(path)),
-          pixels(static_cast<std::size_t>(width) * height * 4),
-          encoded(tjBufSize(width, height, TJSAMP_420)) {}
-
-    bool Run() {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.constData());
-        if (tjDecompress2(decoder.get(), bytes, static_cast<unsigned long>(jpeg.size()),
-                          pixels.data(), width, width * 4, height, TJPF_BGRX, 0) != 0)
-            return false;
-        unsigned char* out = encoded.data();
-        unsigned long outSize = encoded.size();
-        if (tjCompress2(encoder.get(), pixels.data(), width, width * 4, height, TJPF_BGRX, &out,
-                        &outSize, TJSAMP_420, 100, TJFLAG_NOREALLOC) != 0)
-            return false;
-        return qb::imaging::WriteFileAtomically(path,
-                                                QByteArrayView(reinterpret_cast<const char*>(out),
-                                                               static_cast<qsizetype>(outSize)))
-            .ok();
-    }
-
-private:
-    QByteArray jpeg;
-    int width, height;
-    QString path;
-    std::vector<unsigned char> pixels, encoded;
-    TjHandle decoder{tjInitDecompress(), &tjDestroy};
-    TjHandle encoder{tjInitCompress(), &tjDestroy};
-};
-
 ino_t InodeOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
@@ -142,7 +106,8 @@ void BM_TickToFile(benchmark::State& state) {
     pair.camera->ApplyOverlay(
         qb::bench::BenchOverlay(qb::bench::WriteWatermark(out.path()), width, height));
     const QString file = out.filePath("frame.jpg");
-    BarePath bare(FetchSnapshot(camera.address()), width, height, out.filePath("bare.jpg"));
+    qb::bench::BarePath bare(FetchSnapshot(camera.address()), width, height,
+                             out.filePath("bare.jpg"));
     if (!bare.Run()) {
         state.SkipWithError("no still from the camera for the baseline");
         return;

@@ -15,10 +15,13 @@
 #include "platform/core/characters.h"
 #include "platform/core/clock.h"
 #include "platform/core/number_text.h"
+#include "platform/core/outside_text.h"
 #include "platform/media/stream_address.h"
 #include "platform/registry/registry_log.h"
+#include "retention/camera_retention.h"
+#include "retention/timelapse_job.h"
+#include "settings/settings_keeper.h"
 #include "settings/settings_store.h"
-#include "settings/unsaved_settings.h"
 
 namespace qb::capture {
 namespace {
@@ -58,17 +61,29 @@ Camera::Camera(const CameraServices& services, SessionOpener openSession)
     : services_(services), secrets_(services.secretStore, services.logins, services.secretRetry),
       uploader_(std::move(openSession), services.passiveServers, services.uploadThreads) {
     connect(&uploader_, &FtpUploader::uploadFinished, this, &Camera::OnUploadFinished);
+    connect(&uploader_, &FtpUploader::remoteDeletesFinished, this,
+            [this](const retention::RemoteDeleteOutcome& outcome) {
+                if (retention_)
+                    retention_->OnRemoteDeletes(outcome);
+            });
     connect(&secrets_, &SecretKeeper::ftpPasswordFound, this, &Camera::TakeKeptFtpPassword);
     connect(&secrets_, &SecretKeeper::notKept, this, &Camera::TellNotKept);
     dayCheck_.setInterval(std::chrono::minutes(1));
     connect(&dayCheck_, &QTimer::timeout, this, &Camera::SummariseTheDay);
+    // No frame comes by itself from such a source: the schedule looks at the
+    // clock itself, as often as a shown single-picture camera sends one.
+    scheduleClock_.setInterval(std::chrono::seconds(1));
+    connect(&scheduleClock_, &QTimer::timeout, this, [this] {
+        if (source_ && source_->FramesOnRequest())
+            OnStreamTick();
+    });
 }
 
 Camera::~Camera() = default;
 
 std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     streamUrl_ = StreamUrlFor(address);
-    name_ = media::MaskUrlPassword(address.isEmpty() ? streamUrl_ : address);
+    name_ = core::SafeText(core::MaskUrlPassword(address.isEmpty() ? streamUrl_ : address));
     settings_.cameraUrl = SettingsKey();
     std::optional<QString> storeError;
     settings::LoadHooks hooks;
@@ -82,8 +97,8 @@ std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA
         settings_.cameraUrl = streamUrl_;
     }
     settings::LoadSettings(services_.store, settings_, hooks);
-    if (services_.unsaved) {
-        if (const settings::CameraSettings* kept = services_.unsaved->Find(settings_.cameraUrl))
+    if (services_.keeper) {
+        if (const settings::CameraSettings* kept = services_.keeper->Find(settings_.cameraUrl))
             settings_ = *kept;
     }
     const QString face = text::FaceName(settings_.overlay.captionFont);
@@ -91,6 +106,13 @@ std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA
         settings_.overlay.captionFont = fallbackFont;
     settings_.cameraUrl = SettingsKey();
     uploader_.SetLogName(LogName());
+    if (services_.ledger) {
+        retention_ = std::make_unique<retention::CameraRetention>(
+            *services_.ledger, services_.clock, SettingsKey(), name_);
+        film_ = std::make_unique<retention::TimeLapseJob>(*services_.ledger, services_.clock,
+                                                          SettingsKey(), name_);
+        retention_->Enforce(settings_.retention);
+    }
     source_ =
         std::make_unique<media::FrameSource>(streamUrl_, services_.logins, services_.makeReceiver);
     source_->SetLogName(name_);
@@ -102,13 +124,14 @@ std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA
 }
 
 QString Camera::SettingsKey() const {
-    return media::MaskUrlPassword(streamUrl_);
+    return core::MaskUrlPassword(streamUrl_);
 }
 
 void Camera::StartStream() {
     if (!source_ || closed_ || streamWanted_)
         return;
     streamWanted_ = true;
+    scheduleClock_.start();
     if (secrets_.Known()) {
         source_->Start();
         return;
@@ -138,18 +161,23 @@ void Camera::TellNotKept() {
 
 FtpUploader::Start Camera::Upload(const UploadJob& job) {
     const ftp::Target& login = job.target;
-    if (!secrets_.Keeps() && !login.server.isEmpty() && !job.remoteName.isEmpty() &&
+    const QString unknown = secrets_.WhyUnknown();
+    if (!unknown.isEmpty() && !login.server.isEmpty() && !job.remoteName.isEmpty() &&
         !login.user.isEmpty() && login.password.isEmpty() && !AnonymousUser(login.user)) {
-        const QString why = QStringLiteral("the FTP password of %1 is not kept without a keyring: "
-                                           "type it in the panel")
-                                .arg(login.user);
+        const QString why =
+            QStringLiteral("the FTP password of %1 %2: type it in the panel, or give it where "
+                           "passwords are kept")
+                .arg(login.user, unknown);
         if (!std::exchange(incompleteLoginLogged_, true))
             qCWarning(lcCapture).noquote() << LogName() + QStringLiteral(": no upload: ") + why;
         status_.upload = QStringLiteral("not uploaded %1: %2").arg(TimeOfDay(), why);
         Q_EMIT statusChanged();
         return FtpUploader::Start::NothingToSend;
     }
-    return uploader_.FtpUpload(job);
+    UploadJob sent = job;
+    if (retention_ && !uploader_.Busy() && !job.remoteName.isEmpty() && !login.server.isEmpty())
+        sent.deletes = retention_->DueRemoteDeletes(settings_.retention, login);
+    return uploader_.FtpUpload(sent);
 }
 
 void Camera::TakeKeptFtpPassword(const QString& password) {
@@ -161,9 +189,12 @@ void Camera::TakeKeptFtpPassword(const QString& password) {
 
 void Camera::TakeEdits(const settings::CameraSettings& shown) {
     const settings::OverlaySettings overlay = settings_.overlay;
+    const settings::RetentionSettings limits = settings_.retention;
     settings_ = shown;
     settings_.overlay = overlay;
     KeepTypedPasswords();
+    if (retention_ && !(settings_.retention == limits))
+        retention_->Enforce(settings_.retention);
 }
 
 void Camera::KeepTypedPasswords() {
@@ -184,25 +215,40 @@ void Camera::KeepTypedPasswords() {
 
 std::optional<SettingsNotStored> Camera::StoreSettings() {
     std::optional<SettingsNotStored> notStored;
-    if (const auto failure = settings::SaveSettings(services_.store, settings_)) {
+    if (services_.keeper) {
+        const settings::SaveOutcome outcome = services_.keeper->Save(settings_);
+        if (!outcome.saved())
+            notStored = SettingsNotStored{*outcome.failure, outcome.tellUser, outcome.message};
+    } else if (const auto failure = settings::SaveSettings(services_.store, settings_)) {
         qCWarning(lcRegistry).noquote()
             << QStringLiteral("settings of %1 not saved in %2: %3")
                    .arg(settings_.cameraUrl, failure->file, failure->why);
-        const bool first = !services_.unsaved || services_.unsaved->Keep(settings_);
-        notStored = SettingsNotStored{*failure, first};
-    } else {
-        if (services_.unsaved)
-            services_.unsaved->Forget(settings_.cameraUrl);
-        if (!keyInTheClear_.isEmpty() && keyInTheClear_ != settings_.cameraUrl &&
-            settings::DeleteCameraKey(services_.store, keyInTheClear_)) {
-            qCInfo(lcRegistry).noquote()
-                << QStringLiteral("settings of %1 moved to a key without the password")
-                       .arg(settings_.cameraUrl);
-            keyInTheClear_.clear();
-        }
+        notStored = SettingsNotStored{*failure, true,
+                                      QStringLiteral("The settings could not be saved in %1: %2.")
+                                          .arg(failure->file, failure->why)};
+    }
+    if (!notStored && !keyInTheClear_.isEmpty() && keyInTheClear_ != settings_.cameraUrl &&
+        settings::DeleteCameraKey(services_.store, keyInTheClear_)) {
+        qCInfo(lcRegistry).noquote()
+            << QStringLiteral("settings of %1 moved to a key without the password")
+                   .arg(settings_.cameraUrl);
+        keyInTheClear_.clear();
     }
     secrets_.KeepFtpPassword(settings_.ftp.password);
     return notStored;
+}
+
+std::optional<SettingsNotStored> Camera::ReadAndKeepSettings() {
+    if (closed_)
+        return std::nullopt;
+    if (!services_.keeper)
+        return ReadAndStoreSettings();
+    ReadEditor();
+    if (closed_)
+        return std::nullopt;
+    services_.keeper->Keep(settings_);
+    secrets_.KeepFtpPassword(settings_.ftp.password);
+    return std::nullopt;
 }
 
 std::optional<SettingsNotStored> Camera::ReadAndStoreSettings() {
@@ -253,6 +299,8 @@ OutputName Camera::MakeOutputFileName() {
 
 void Camera::OnStreamTick() {
     SummariseTheDay();
+    if (film_ && !closed_)
+        film_->Tick(settings_);
     if (!AutoSave() || closed_)
         return;
     std::int64_t now = services_.clock.now();
@@ -261,6 +309,9 @@ void Camera::OnStreamTick() {
     const std::int32_t interval = SaveInterval();
     if (!schedule_.SaveDue(now, interval))
         return;
+
+    if (!FreshFrameReady(now))
+        return; // asked for; the tick that brings it saves
 
     QPointer<Camera> self(this);
     const OutputName name = MakeOutputFileName();
@@ -289,6 +340,28 @@ void Camera::OnStreamTick() {
         }
     }
     schedule_.lastSaveTime = now;
+}
+
+bool Camera::FreshFrameReady(std::int64_t now) {
+    // How long an asked-for frame is waited for before the save goes on with
+    // what there is (none from a camera that is away: that save fails).
+    constexpr std::int64_t kLongestWaitSeconds = 20;
+    if (!source_ || !source_->FramesOnRequest()) {
+        awaitedFrame_ = 0;
+        return true;
+    }
+    if (awaitedFrame_ == 0) {
+        awaitedFrame_ = source_->RequestFrame();
+        awaitedSince_ = now;
+        return awaitedFrame_ == 0;
+    }
+    const std::shared_ptr<const media::Frame> newest = source_->NewestFrame();
+    if ((newest && newest->sequence >= awaitedFrame_) ||
+        now - awaitedSince_ > kLongestWaitSeconds || now < awaitedSince_) {
+        awaitedFrame_ = 0;
+        return true;
+    }
+    return false;
 }
 
 settings::OverlaySettings Camera::OverlayInEffect() const {
@@ -325,6 +398,8 @@ Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
         status_.save = QStringLiteral("saved %1 %2").arg(TimeOfDay(), file.fileName());
         day_.Saved(file.size());
         status_.notice.clear(); // told until the camera is seen working
+        if (retention_)
+            retention_->OnSaved(path, settings_.retention);
         Q_EMIT statusChanged();
         return SaveResult::Saved;
     }
@@ -341,10 +416,13 @@ void Camera::ReportNotSaved(const QString& path, const QString& why) {
 }
 
 void Camera::OnUploadFinished(const UploadOutcome& outcome) {
-    if (outcome.ok())
+    if (outcome.ok()) {
         day_.Uploaded();
-    else
+        if (retention_)
+            retention_->OnUploaded(outcome.server, outcome.folder, outcome.remoteName);
+    } else {
         day_.UploadFailed();
+    }
     status_.upload =
         outcome.ok()
             ? QStringLiteral("uploaded %1").arg(TimeOfDay())
@@ -394,6 +472,8 @@ void Camera::Close() {
         return;
     closed_ = true;
     dayCheck_.stop();
+    scheduleClock_.stop();
+    film_.reset(); // a film being made stops at its next still
     secrets_.Stop();
     if (source_)
         source_->Stop();

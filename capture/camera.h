@@ -27,7 +27,7 @@ namespace qb::registry {
 class Store;
 }
 namespace qb::settings {
-class UnsavedSettings;
+class SettingsKeeper;
 }
 namespace qb::keyring {
 class SecretStore;
@@ -35,6 +35,11 @@ class SecretStore;
 namespace qb::media {
 class LoginCache;
 }
+namespace qb::retention {
+class CameraRetention;
+class Ledger;
+class TimeLapseJob;
+} // namespace qb::retention
 
 namespace qb::capture {
 
@@ -53,11 +58,15 @@ struct CameraServices {
     // The program's record of FTP servers that need passive mode (none: each
     // upload starts active).
     ftp::PassiveServers* passiveServers = nullptr;
-    // Settings whose save failed, kept for the run (none: each failure is told).
-    settings::UnsavedSettings* unsaved = nullptr;
+    // Saves settings, keeping and retrying a set that cannot be written now
+    // (none: a failed save is told and the set is lost when the camera closes).
+    settings::SettingsKeeper* keeper = nullptr;
     // Upload threads of closed cameras (none: closing waits for its upload to
     // stop).
     UploadThreads* uploadThreads = nullptr;
+    // Every image the program saved and every name it uploaded (none: nothing
+    // is ever deleted and no film made).
+    retention::Ledger* ledger = nullptr;
     // Receives the camera's stream; motion JPEG over HTTP unless told otherwise.
     media::ReceiverMaker makeReceiver = media::MakeMjpegReceiver;
     // How long a secret store that failed (a locked keyring) is left before it
@@ -69,6 +78,7 @@ struct CameraServices {
 struct SettingsNotStored {
     settings::SaveFailure failure;
     bool firstOfTheRun = false; // only the first is told to the user
+    QString message;            // what the user is told: where, why, what becomes of them
 };
 
 // One opened camera: its settings, its stream, its capture schedule, the names
@@ -110,6 +120,9 @@ public:
     std::optional<SettingsNotStored> StoreSettings();
     // What the panel's own closing does, without closing: read what it shows, store.
     std::optional<SettingsNotStored> ReadAndStoreSettings();
+    // At the end of the run: reads what the editor shows and hands the set to
+    // the keeper, which writes every camera's at once (StoreSettings without one).
+    std::optional<SettingsNotStored> ReadAndKeepSettings();
 
     // The three switches, as the record holds them.
     bool AutoSave() const { return settings_.autoSave != 0; }
@@ -183,6 +196,9 @@ private:
     QString LogName() const;
     // Once a day, one line of what the camera did the day before.
     void SummariseTheDay();
+    // For a source that gives frames only when asked: asks when a save is
+    // due, and answers whether the frame to save has come.
+    bool FreshFrameReady(std::int64_t now);
     // The overlay to compose with now: its caption cut at 300 characters, its
     // time conversions replaced by the time now.
     settings::OverlaySettings OverlayAtTheSave() const;
@@ -201,8 +217,16 @@ private:
     SecretKeeper secrets_;
     FtpUploader uploader_;
     FrameComposer composer_; // keeps the save's codecs and buffers from frame to frame
+    std::unique_ptr<retention::CameraRetention> retention_; // with a ledger
+    std::unique_ptr<retention::TimeLapseJob> film_;
     bool readingEditor_ = false;
     bool streamWanted_ = false;
+    // A frame asked for from a source that gives them only so: its sequence,
+    // and when it was asked for.
+    std::uint64_t awaitedFrame_ = 0;
+    std::int64_t awaitedSince_ = 0;
+    // The schedule's clock while frames come only when asked for.
+    QTimer scheduleClock_;
     bool incompleteLoginLogged_ = false;
     // A key the camera's settings were stored under with its password in the
     // clear; they move under the masked key at the next save.

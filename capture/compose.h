@@ -6,7 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "capture/kept_overlay.h"
 #include "platform/imaging/jpeg_encoder.h"
+#include "platform/imaging/jpeg_requantizer.h"
 #include "platform/media/jpeg_decoder.h"
 #include "settings/overlay_settings.h"
 
@@ -38,25 +40,38 @@ ComposeResult ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings&
                                 const QString& path);
 
 // Saves one camera's frames straight from the JPEGs it sends. A 4:2:0 frame
-// (what cameras send) stays in its luma and chroma planes from decode to
-// encode; only the caption's and the watermark's rectangles become pixels to
-// draw on. Other frames go through pixels, as ComposeAndSaveDib does. The
-// codecs and the buffers are kept from one save to the next, so that frames of
-// a steady size allocate nothing in proportion to it. Fonts and the watermark
-// are loaded anew on every call. One per camera, user-interface thread.
+// (what cameras send) keeps its DCT coefficients from the camera's file to the
+// saved one, scaled to quality 100's steps (JpegRequantizer); only the cells
+// the caption and the watermark ink are decoded to their planes, drawn on and
+// transformed back. A 4:2:0 frame libjpeg will not read that way is decoded to
+// its planes, drawn on over the additions' rectangles and encoded again; other
+// frames go through pixels, as ComposeAndSaveDib does. The codecs and the
+// buffers are kept from one save to the next, and so are the caption and the
+// watermark, made again only when their settings or the watermark's file
+// change (KeptOverlay). One per camera, user-interface thread.
 class FrameComposer {
 public:
     // The camera's JPEG, decorated, as a JPEG of quality 100 at `path`, written
     // atomically; BadFrame when it does not decode.
     ComposeResult ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
                                      const settings::OverlaySettings& params, const QString& path);
+    // How often the kept caption and watermark were made.
+    KeptOverlay::Made OverlayMade() const { return overlay_.HowOftenMade(); }
 
 private:
+    // The frame the requantizer read, drawn on, into output_.
+    ComposeResult Requantize(const settings::OverlaySettings& params);
+    // Any other frame: decoded, drawn on and encoded into output_.
+    ComposeResult DecodeAndEncode(std::span<const std::uint8_t> jpeg,
+                                  const settings::OverlaySettings& params);
+
+    imaging::JpegRequantizer requantizer_;
     media::JpegDecoder decoder_;
     imaging::JpegEncoder encoder_;
-    media::YcbcrPlanes planes_; // a 4:2:0 frame as decoded, drawn on in place
+    media::YcbcrPlanes planes_; // a 4:2:0 frame decoded, drawn on in place
     QImage pixels_;             // any other frame, decoded to pixels
     QByteArray output_;         // the encoded file
+    KeptOverlay overlay_;       // at 96 dpi: a camera's JPEG gives no resolution
 };
 
 } // namespace qb::capture

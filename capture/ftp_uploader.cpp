@@ -1,6 +1,7 @@
 #include "capture/ftp_uploader.h"
 
 #include "capture/capture_log.h"
+#include "capture/remote_delete.h"
 #include "capture/upload_threads.h"
 
 namespace qb::capture {
@@ -31,6 +32,7 @@ FtpUploader::FtpUploader(SessionOpener openSession, ftp::PassiveServers* passive
                          UploadThreads* leftovers)
     : openSession_(std::move(openSession)), passiveServers_(passiveServers), leftovers_(leftovers) {
     qRegisterMetaType<UploadOutcome>();
+    qRegisterMetaType<retention::RemoteDeleteOutcome>();
     if (!openSession_) {
         openSession_ = [](const QString& agentName, const std::atomic<bool>* cancel) {
             return ftp::Session::Open(agentName, ftp::Timeouts{}, cancel);
@@ -80,12 +82,17 @@ FtpUploader::Start FtpUploader::FtpUpload(const UploadJob& job) {
     thread_ = std::thread(
         [this, run = run_, job, openSession = openSession_, passiveServers = passiveServers_] {
             const UploadOutcome outcome = RunUpload(job, openSession, &run->cancel, passiveServers);
+            // Old uploads go with the same login, once the server took the new one.
+            std::optional<retention::RemoteDeleteOutcome> deletes;
+            if (job.deletes && outcome.ok() && !run->cancel)
+                deletes = RunRemoteDeletes(*job.deletes, openSession, &run->cancel);
             {
                 std::lock_guard lock(run->mutex);
                 if (!run->ownerGone) {
                     // Delivered on the user-interface thread; dropped once this object is gone.
                     QMetaObject::invokeMethod(
-                        this, [this, outcome] { OnFinished(outcome); }, Qt::QueuedConnection);
+                        this, [this, outcome, deletes] { OnFinished(outcome, deletes); },
+                        Qt::QueuedConnection);
                 }
             }
             *run->ended = true;
@@ -93,20 +100,23 @@ FtpUploader::Start FtpUploader::FtpUpload(const UploadJob& job) {
     return Start::Started;
 }
 
-void FtpUploader::OnFinished(const UploadOutcome& outcome) {
+void FtpUploader::OnFinished(const UploadOutcome& outcome,
+                             const std::optional<retention::RemoteDeleteOutcome>& deletes) {
     running_ = false;
     if (thread_.joinable())
         thread_.join();
     if (outcome.ok()) {
         qCInfo(lcCapture).noquote()
             << logName_ + QStringLiteral(": uploaded") << outcome.remoteName << "to"
-            << outcome.server << "in" << outcome.milliseconds << "ms";
+            << outcome.server << "as" << outcome.remotePath << "in" << outcome.milliseconds << "ms";
     } else {
         qCWarning(lcCapture).noquote()
             << logName_ + QStringLiteral(": upload of") << outcome.remoteName << "to"
             << outcome.server << "failed:" << UploadFailureText(outcome);
     }
     Q_EMIT uploadFinished(outcome);
+    if (deletes)
+        Q_EMIT remoteDeletesFinished(*deletes);
 }
 
 } // namespace qb::capture

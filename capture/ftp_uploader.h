@@ -50,6 +50,8 @@ public:
 
 Q_SIGNALS:
     void uploadFinished(const qb::capture::UploadOutcome& outcome);
+    // The job's old uploads were deleted (those the server let go) after it.
+    void remoteDeletesFinished(const qb::retention::RemoteDeleteOutcome& outcome);
 
 private:
     // What one upload thread shares with the uploader; the thread holds its own copy.
@@ -59,7 +61,8 @@ private:
         bool ownerGone = false;
         std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
     };
-    void OnFinished(const UploadOutcome& outcome);
+    void OnFinished(const UploadOutcome& outcome,
+                    const std::optional<retention::RemoteDeleteOutcome>& deletes);
     void LetGo();
 
     QString logName_ = QStringLiteral("camera");

@@ -11,8 +11,11 @@ std::optional<OutputName> MakeOutputName(const settings::CameraSettings& setting
     if (settings.saveFolder.isEmpty())
         return std::nullopt;
     const std::int64_t now = clock.now();
-    QString stem = settings.fileName.isEmpty() ? QStringLiteral("image")
-                                               : ExpandTimeConversions(settings.fileName, now);
+    QString stem = ExpandTimeConversions(settings.fileName, now);
+    // A name that comes out empty (a time that writes nothing, such as a zone
+    // without a name) is named as an empty one, not the hidden ".jpg".
+    if (stem.isEmpty())
+        stem = QStringLiteral("image");
     // One name inside the folder, also on the FTP server: a '/' typed or made
     // by the time would lead into another folder, or out of this one.
     stem.replace(u'/', u'-');

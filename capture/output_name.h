@@ -19,9 +19,10 @@ struct OutputName {
     QString bareName;
 };
 
-// The folder, '/', the file name ("image" when empty) with its time conversions
-// replaced by the clock's local time and any '/' by '-', the time in seconds
-// when "Append Time to Filename" is on, then ".jpg". No name without a folder.
+// The folder, '/', the file name with its time conversions replaced by the
+// clock's local time ("image" when that is empty) and any '/' by '-', the time
+// in seconds when "Append Time to Filename" is on, then ".jpg". No name
+// without a folder.
 std::optional<OutputName> MakeOutputName(const settings::CameraSettings& settings,
                                          const core::Clock& clock);
 

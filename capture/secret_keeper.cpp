@@ -40,12 +40,14 @@ void SecretKeeper::Answered(const keyring::ReadResult& result) {
     Take(result.secrets);
     switch (result.status) {
     case keyring::Status::Ok:
+        failed_ = false;
         break;
     case keyring::Status::Unavailable:
         if (!std::exchange(unavailable_, true))
             Q_EMIT notKept();
         break;
     case keyring::Status::Failed:
+        failed_ = true;
         retry_.start(); // unlocked later, it gives what it keeps then
         break;
     }
@@ -116,6 +118,15 @@ void SecretKeeper::KeepTypedLogin(const QString& key, const media::Login& login)
         keptLogin_ = keyring::EncodeLogin(kept);
     }
     store_->Write(key, keyring::CameraSecrets{kept, std::nullopt});
+}
+
+QString SecretKeeper::WhyUnknown() const {
+    if (!Keeps())
+        return QStringLiteral("is not kept without a keyring");
+    if (failed_)
+        return QStringLiteral("could not be read where it is kept (a locked keyring, a secrets "
+                              "file refused: the log says which)");
+    return {};
 }
 
 void SecretKeeper::Stop() {

@@ -32,6 +32,11 @@ public:
     // Whether what is typed is kept for the next run: false without a store,
     // or once it said it has nowhere to keep it.
     bool Keeps() const { return store_ != nullptr && !unavailable_; }
+    // Why a password the store may keep is not known now (none: the store
+    // answered, so what it did not give is not kept): without a store, one
+    // with nowhere to keep it, or one that failed (a locked keyring, a
+    // secrets file refused).
+    QString WhyUnknown() const;
     // Writes the FTP password when it is not what is kept; removes it when cleared.
     void KeepFtpPassword(const QString& password);
     // A login typed into an address: kept under that address's key (the
@@ -61,6 +66,7 @@ private:
     QTimer retry_;
     bool known_;
     bool unavailable_ = false;
+    bool failed_ = false; // its last answer was a failure
     bool stopped_ = false;
 };
 

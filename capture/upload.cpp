@@ -3,31 +3,10 @@
 #include <QElapsedTimer>
 
 #include "capture/capture_log.h"
+#include "platform/core/outside_text.h"
 #include "platform/ftp/connection.h"
 
 namespace qb::capture {
-namespace {
-
-// The server text as it may be logged: a login typed into the address
-// (refused, but perhaps with the password) masked, and no line break, which
-// would start a log line of its own.
-QString ShownServer(QString server) {
-    const qsizetype authority = server.indexOf(QLatin1String("://"));
-    if (authority >= 0) {
-        const qsizetype end = server.indexOf(u'/', authority + 3);
-        const qsizetype at = server.lastIndexOf(u'@', end < 0 ? -1 : end);
-        if (at > authority)
-            server.replace(authority + 3, at - authority - 3, QStringLiteral("***"));
-    }
-    for (QChar& c : server) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u'?';
-    }
-    return server;
-}
-
-} // namespace
-
 UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
                         const std::atomic<bool>* cancel, ftp::PassiveServers* passiveServers) {
     QElapsedTimer timer;
@@ -35,7 +14,10 @@ UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
     UploadOutcome outcome;
     outcome.localPath = job.localPath;
     outcome.remoteName = job.remoteName;
-    outcome.server = ShownServer(job.target.server);
+    // A login typed into the address (refused, but perhaps with the password) is
+    // masked, and a line break would start a log line of its own.
+    outcome.server = core::SafeText(
+        core::WithoutSecret(core::MaskUrlPassword(job.target.server), job.target.password));
     const std::optional<ftp::Address> address = ftp::ParseAddress(job.target.server);
     // The typed path wins over the address's folder.
     outcome.folder = !job.target.folder.isEmpty()            ? job.target.folder
@@ -67,6 +49,9 @@ UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
     }
     if (const auto error = connected.connection->ChangeFolder(outcome.folder))
         return finish(UploadOutcome::Result::FolderFailed, error->message);
+    outcome.remotePath = connected.connection->RemotePath(job.remoteName);
+    if (passiveServers && passiveServers->RefusesRenames(address->host, address->port))
+        connected.connection->StoreDirectly();
     auto error = connected.connection->PutFile(job.localPath, job.remoteName);
     if (error && error->activeDataFailed) {
         if (passiveServers)
@@ -77,6 +62,15 @@ UploadOutcome RunUpload(const UploadJob& job, const SessionOpener& openSession,
             << "again in passive mode, which this server gets from now on";
         connected.connection->UsePassive();
         error = connected.connection->PutFile(job.localPath, job.remoteName);
+    }
+    if (const auto& refusal = connected.connection->RenameRefusal();
+        refusal &&
+        (!passiveServers || passiveServers->AddRefusingRenames(address->host, address->port))) {
+        qCInfo(lcCapture).noquote()
+            << "the server" << core::SafeText(address->host) << "refused to rename"
+            << core::SafeText(u'.' + job.remoteName) << "into place (" << *refusal
+            << "); it was stored under its name directly, as every file to this server is from"
+            << "now on";
     }
     if (error)
         return finish(UploadOutcome::Result::SendFailed, error->message);

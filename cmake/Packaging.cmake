@@ -1,6 +1,23 @@
 # The Debian package: `cpack -G DEB` in the build folder (scripts/package).
-# It holds what the install() rules name: quillbeam, quillbeam-testcam,
-# quillbeam-reg, the desktop entry and the icon.
+# It holds what the install() rules name: quillbeam, quillbeam-capture with
+# its systemd units, quillbeam-testcam, quillbeam-reg, quillbeam-timelapse,
+# the desktop entry, the icon and the manual pages.
+
+# Manual pages, compressed as Debian keeps them (docs/man holds their sources).
+set(QB_MAN_PAGES)
+foreach(page quillbeam.1 quillbeam-reg.1)
+  set(source ${PROJECT_SOURCE_DIR}/docs/man/${page})
+  set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND gzip -9nc ${source} > ${compressed}
+    DEPENDS ${source}
+    COMMENT "Compressing the manual page ${page}")
+  list(APPEND QB_MAN_PAGES ${compressed})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${QB_MAN_PAGES})
+install(FILES ${QB_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 set(QB_PACKAGE_MAINTAINER "Quillbeam maintainers <maintainers@quillbeam.invalid>" CACHE STRING
     "Maintainer field of the Debian package")
 
@@ -17,9 +34,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "FTP server on its own schedule, and keeps each camera's settings and the"
     "list of opened addresses between runs. Several cameras run at once."
     ""
-    "The package also holds quillbeam-testcam, a simulated camera serving a"
-    "moving test picture, and quillbeam-reg, which exports and imports the"
-    "stored camera settings as text.")
+    "The package also holds quillbeam-capture, which runs the stored cameras"
+    "without a desktop as a systemd service (a user unit and a system unit"
+    "template), quillbeam-testcam, a simulated camera serving a moving test"
+    "picture, quillbeam-reg, which exports and imports the stored camera"
+    "settings as text and keeps the service's passwords, and"
+    "quillbeam-timelapse, which makes an H.264 film of JPEG stills.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

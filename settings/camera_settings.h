@@ -5,6 +5,7 @@
 
 #include "platform/ftp/target.h"
 #include "settings/overlay_settings.h"
+#include "settings/retention_settings.h"
 
 namespace qb::settings {
 
@@ -19,9 +20,10 @@ struct CameraSettings {
     std::int32_t autoFtp = 0;
     QString ftpSeconds; // as typed
     QString saveFolder;
-    ftp::Target ftp;         // the password is never stored
-    OverlaySettings overlay; // useBox is never stored; captionFont has an empty face
-                             // name until a camera is opened
+    ftp::Target ftp;             // the password is never stored
+    OverlaySettings overlay;     // useBox is never stored; captionFont has an empty face
+                                 // name until a camera is opened
+    RetentionSettings retention; // what "Camera Options" sets
 
     bool operator==(const CameraSettings&) const = default;
 };

@@ -53,6 +53,8 @@ using S = CameraSettings;
 using O = OverlaySettings;
 constexpr auto kOverlay = &S::overlay;
 constexpr auto kFtp = &S::ftp;
+constexpr auto kRetention = &S::retention;
+using R = RetentionSettings;
 
 // In the order the values are written.
 const std::array<Field, 33> kFields = {{
@@ -91,8 +93,24 @@ const std::array<Field, 33> kFields = {{
     {"FCO", Kind::Color, &At<kOverlay, &O::captionColor>},
 }};
 
+// Retention and time-lapse. A camera that never set them keeps exactly the
+// values it had: each is written only when it differs from its default or is
+// already stored, so that setting it back to the default is kept too.
+const std::array<Field, 5> kRetentionFields = {{
+    {"KeepDays", Kind::Int, &At<kRetention, &R::keepDays>},
+    {"KeepMegabytes", Kind::Int, &At<kRetention, &R::keepMegabytes>},
+    {"KeepRemoteDays", Kind::Int, &At<kRetention, &R::keepRemoteDays>},
+    {"TimeLapse", Kind::Flag, &At<kRetention, &R::timeLapse>},
+    {"TimeLapseFps", Kind::Int, &At<kRetention, &R::timeLapseFps>},
+}};
+
 template <class T> T& Get(const Field& field, CameraSettings& settings) {
     return std::get<Ref<T>>(field.member)(settings);
+}
+
+// Whether a retention setting (a number or flag) holds its initial value.
+bool IsDefault(const Field& field, CameraSettings& settings, CameraSettings defaults) {
+    return Get<std::int32_t>(field, settings) == Get<std::int32_t>(field, defaults);
 }
 
 QByteArray DwordBytes(std::uint32_t value) {
@@ -109,43 +127,48 @@ std::uint32_t DwordFrom(const QByteArray& data) {
     return value;
 }
 
-Status Write(Store& store, const Key& key, const Field& field, CameraSettings& settings) {
-    const QString name = QString::fromLatin1(field.name);
-    // Loading matches names exactly: a value stored as "ofs" is respelled "OFS",
-    // or what is saved now would be passed over at the next load.
-    const auto set = [&](registry::ValueType type, QByteArrayView data) {
-        return store.SetValue(key, name, type, data, registry::NameSpelling::AsGiven);
-    };
+// The value of one field as a save writes it.
+Value ValueOf(const Field& field, CameraSettings& settings) {
+    Value value{QString::fromLatin1(field.name), registry::REG_NONE, {}};
     switch (field.kind) {
-    case Kind::Text: {
-        QByteArray text = Get<QString>(field, settings).toUtf8();
-        text.append('\0');
-        return set(registry::REG_SZ, text);
-    }
+    case Kind::Text:
+        value.type = registry::REG_SZ;
+        value.data = Get<QString>(field, settings).toUtf8();
+        value.data.append('\0');
+        break;
     case Kind::Flag:
     case Kind::Int:
-        return set(registry::REG_DWORD,
-                   DwordBytes(static_cast<std::uint32_t>(Get<std::int32_t>(field, settings))));
+        value.type = registry::REG_DWORD;
+        value.data = DwordBytes(static_cast<std::uint32_t>(Get<std::int32_t>(field, settings)));
+        break;
     case Kind::Byte:
-        return set(registry::REG_DWORD, DwordBytes(Get<std::uint8_t>(field, settings)));
+        value.type = registry::REG_DWORD;
+        value.data = DwordBytes(Get<std::uint8_t>(field, settings));
+        break;
     case Kind::Color:
-        return set(registry::REG_DWORD, DwordBytes(Get<COLORREF>(field, settings)));
+        value.type = registry::REG_DWORD;
+        value.data = DwordBytes(Get<COLORREF>(field, settings));
+        break;
     case Kind::Font: {
         const auto bytes = text::LogFontToBytes(Get<LOGFONTA>(field, settings));
-        return set(registry::REG_BINARY, QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
-                                                        static_cast<qsizetype>(bytes.size())));
+        value.type = registry::REG_BINARY;
+        value.data = QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                static_cast<qsizetype>(bytes.size()));
+        break;
     }
     }
-    return Status::ERROR_INVALID_PARAMETER;
+    return value;
 }
 
 // Takes one stored value into the record if its name and type fit a field.
 void Apply(const Value& value, CameraSettings& settings, const LoadHooks& hooks) {
     const Field* field = nullptr;
-    for (const Field& candidate : kFields) {
-        if (value.name == QLatin1String(candidate.name)) {
-            field = &candidate;
-            break;
+    for (const auto* table : {kFields.data(), kRetentionFields.data()}) {
+        const std::size_t count =
+            table == kFields.data() ? kFields.size() : kRetentionFields.size();
+        for (std::size_t i = 0; i < count && !field; ++i) {
+            if (value.name == QLatin1String(table[i].name))
+                field = &table[i];
         }
     }
     if (!field)
@@ -237,6 +260,20 @@ void LoadSettings(Store& store, CameraSettings& settings, const LoadHooks& hooks
     }
 }
 
+QList<Value> StoredValues(const CameraSettings& settings) {
+    CameraSettings record = settings; // the field table reaches fields for writing too
+    const CameraSettings defaults;
+    QList<Value> values;
+    values.reserve(qsizetype(kFields.size() + kRetentionFields.size()));
+    for (const Field& field : kFields)
+        values.append(ValueOf(field, record));
+    for (const Field& field : kRetentionFields) {
+        if (!IsDefault(field, record, defaults))
+            values.append(ValueOf(field, record));
+    }
+    return values;
+}
+
 std::optional<SaveFailure> SaveSettings(Store& store, const CameraSettings& settings) {
     const auto failure = [&store](Status status) {
         QString why = registry::WhyNotWritable(store.Path());
@@ -245,7 +282,7 @@ std::optional<SaveFailure> SaveSettings(Store& store, const CameraSettings& sett
         if (why.isEmpty())
             why = store.LastErrorMessage().isEmpty() ? registry::StatusText(status)
                                                      : store.LastErrorMessage();
-        return SaveFailure{store.Path(), why};
+        return SaveFailure{store.Path(), why, status};
     };
     // One transaction: a save cut short leaves the previous set whole.
     registry::WriteTransaction transaction = store.BeginWrite();
@@ -257,10 +294,27 @@ std::optional<SaveFailure> SaveSettings(Store& store, const CameraSettings& sett
         store.CreateKey(registry::HKEY_CURRENT_USER, kProductKeyPath.toString(), product);
     if (status == Status::ERROR_SUCCESS)
         status = store.CreateKey(product, settings.cameraUrl, camera);
-    CameraSettings values = settings; // the field table reaches fields for writing too
-    for (auto field = kFields.begin(); status == Status::ERROR_SUCCESS && field != kFields.end();
-         ++field)
-        status = Write(store, camera, *field, values);
+    // Loading matches names exactly: a value stored as "ofs" is respelled "OFS",
+    // or what is saved now would be passed over at the next load.
+    const QList<Value> values = StoredValues(settings);
+    for (auto value = values.begin(); status == Status::ERROR_SUCCESS && value != values.end();
+         ++value)
+        status = store.SetValue(camera, value->name, value->type, value->data,
+                                registry::NameSpelling::AsGiven);
+    // A retention setting put back to its default replaces the one stored.
+    CameraSettings record = settings;
+    const CameraSettings defaults;
+    for (auto field = kRetentionFields.begin();
+         status == Status::ERROR_SUCCESS && field != kRetentionFields.end(); ++field) {
+        Value stored;
+        if (IsDefault(*field, record, defaults) &&
+            store.QueryValue(camera, QString::fromLatin1(field->name), stored) ==
+                Status::ERROR_SUCCESS) {
+            const Value value = ValueOf(*field, record);
+            status = store.SetValue(camera, value.name, value.type, value.data,
+                                    registry::NameSpelling::AsGiven);
+        }
+    }
     if (status == Status::ERROR_SUCCESS)
         status = transaction.Commit();
     if (status != Status::ERROR_SUCCESS)

@@ -40,14 +40,22 @@ bool DeleteCameraKey(registry::Store& store, const QString& name);
 
 // Why a save of the settings did not reach the disk.
 struct SaveFailure {
-    QString file; // the settings file
-    QString why;  // in plain words
+    QString file;                                              // the settings file
+    QString why;                                               // in plain words
+    registry::Status status = registry::Status::ERROR_SUCCESS; // the store's answer
 };
+
+// The values a save writes, in the order it writes them, each under its exact
+// name: the 33, then the retention settings that differ from their initial values.
+QList<registry::Value> StoredValues(const CameraSettings& settings);
 
 // Writes the 33 stored fields under the key named by settings.cameraUrl, all in
 // one transaction, each under its exact name: a value stored under another
-// spelling ("ofs") is replaced, keeping its place. The password and the box
-// flag are never written. A failed save writes nothing and says why.
+// spelling ("ofs") is replaced, keeping its place. The retention values
+// (KeepDays, KeepMegabytes, KeepRemoteDays, TimeLapse, TimeLapseFps) follow,
+// each only when it is not its default or is stored already, so a camera that
+// never set them keeps its 33 values alone. The password and the box flag are
+// never written. A failed save writes nothing and says why.
 std::optional<SaveFailure> SaveSettings(registry::Store& store, const CameraSettings& settings);
 
 } // namespace qb::settings

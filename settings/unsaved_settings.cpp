@@ -18,4 +18,12 @@ const CameraSettings* UnsavedSettings::Find(const QString& cameraUrl) const {
     return found == byKey_.end() ? nullptr : &found->second;
 }
 
+std::vector<CameraSettings> UnsavedSettings::All() const {
+    std::vector<CameraSettings> all;
+    all.reserve(byKey_.size());
+    for (const auto& [key, settings] : byKey_)
+        all.push_back(settings);
+    return all;
+}
+
 } // namespace qb::settings

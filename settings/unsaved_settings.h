@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <vector>
 
 #include <QString>
 
@@ -17,6 +18,9 @@ public:
     // A later save of the camera went through.
     void Forget(const QString& cameraUrl);
     const CameraSettings* Find(const QString& cameraUrl) const;
+    // Every set kept, by key.
+    std::vector<CameraSettings> All() const;
+    bool Empty() const { return byKey_.empty(); }
 
 private:
     // By the camera's key, which the store compares without regard to case.

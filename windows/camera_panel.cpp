@@ -66,6 +66,7 @@ CameraPanel::CameraPanel(Prompter& prompter, std::shared_ptr<capture::Camera> ca
     OnClicked(IDC_FTPLASTSAVED, [this] { OnFtpLastSavedImage(); });
     OnClicked(IDC_BROWSE, [this] { OnBrowse(); });
     OnClicked(IDC_IMAGEADDITIONS, [this] { OnImageAdditions(); });
+    AddCameraOptionsEntry();
     camera_->SetEditor(this);
     connect(camera_.get(), &capture::Camera::closeRequested, this, [this] { OnCancel(); });
     // Only that edit: whatever else is typed meanwhile stays as typed.

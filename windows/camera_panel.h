@@ -36,6 +36,8 @@ public:
     void OnFtpLastSavedImage();
     void OnBrowse();
     void OnImageAdditions();
+    // "Camera Options..." in the system menu (camera_panel_options.cpp).
+    void OnCameraOptions();
 
     void OnOK() override;
     void OnCancel() override;
@@ -48,6 +50,7 @@ protected:
 
 private:
     void CloseAndStore();
+    void AddCameraOptionsEntry();
     // Reads the controls over the camera's settings and hands them back; false
     // when a field failed its check (it showed why).
     bool ReadControls();

@@ -1,9 +1,9 @@
 #include "windows/live_view_window.h"
 
 #include "capture/camera.h"
+#include "platform/core/outside_text.h"
 #include "platform/dialogs/data_exchange.h"
 #include "platform/dialogs/resources.h"
-#include "platform/media/stream_address.h"
 #include "platform/mediaview/frame_view.h"
 #include "windows/image_viewer_window.h"
 
@@ -79,7 +79,7 @@ void LiveViewWindow::DoDataExchange(DataExchange& dx) {
 void LiveViewWindow::OpenStream() {
     mediaControl_->SetSource(camera_->Source());
     // Shown with any password masked; the edit's text is never used.
-    streamText_ = media::MaskUrlPassword(camera_->StreamUrl());
+    streamText_ = core::MaskUrlPassword(camera_->StreamUrl());
     UpdateData(false);
     camera_->StartStream();
 }

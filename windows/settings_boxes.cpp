@@ -14,12 +14,14 @@ void TellSettingsNotStored(dialogs::Prompter& prompter,
                            const std::optional<capture::SettingsNotStored>& notStored) {
     if (!notStored || !notStored->firstOfTheRun)
         return;
-    prompter.messageBox(nullptr,
-                        QStringLiteral("The settings could not be saved in %1: %2.\nThey are kept "
-                                       "until the program ends.")
-                            .arg(notStored->failure.file, notStored->failure.why),
-                        QStringLiteral("Error!"), dialogs::MessageIcon::None,
-                        dialogs::MessageButtons::Ok);
+    prompter.messageBox(nullptr, notStored->message, QStringLiteral("Error!"),
+                        dialogs::MessageIcon::None, dialogs::MessageButtons::Ok);
+}
+
+void TellSettingsNotWritten(dialogs::Prompter& prompter, const QString& message) {
+    if (!message.isEmpty())
+        prompter.messageBox(nullptr, message, QStringLiteral("Error!"), dialogs::MessageIcon::None,
+                            dialogs::MessageButtons::Ok);
 }
 
 } // namespace qb::windows

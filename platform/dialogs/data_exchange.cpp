@@ -89,6 +89,18 @@ void DataExchange::Int(int id, std::int32_t& value) {
     Number(id, value, core::ParseIntegerField, QStringLiteral("Please enter an integer."));
 }
 
+void DataExchange::IntInRange(int id, std::int32_t& value, std::int32_t min, std::int32_t max) {
+    Number(
+        id, value,
+        [min, max](const std::string& text) -> std::optional<std::int32_t> {
+            const std::optional<std::int32_t> number = core::ParseIntegerField(text);
+            if (!number || *number < min || *number > max)
+                return std::nullopt;
+            return number;
+        },
+        QStringLiteral("Please enter an integer between %1 and %2.").arg(min).arg(max));
+}
+
 void DataExchange::Byte(int id, std::uint8_t& value) {
     Number(id, value, core::ParseByteField,
            QStringLiteral("Please enter an integer between 0 and 255."));

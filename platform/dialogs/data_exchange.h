@@ -21,6 +21,8 @@ public:
     // as core::CharacterCount counts them, also stops typing past it.
     void Text(int id, QString& value, int maxChars = -1);
     void Int(int id, std::int32_t& value);
+    // An integer from min to max; anything else is refused with a message that says so.
+    void IntInRange(int id, std::int32_t& value, std::int32_t min, std::int32_t max);
     void Byte(int id, std::uint8_t& value);
     void Check(int id, std::int32_t& value); // a tick is 1, no tick 0
     void Check(int id, bool& value);

@@ -2,18 +2,11 @@
 
 #include <QUrl>
 
+#include "platform/core/outside_text.h"
 #include "platform/ftp/url.h"
 
 namespace qb::ftp {
 namespace {
-
-bool HasControlCharacter(const QString& text) {
-    for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
-    }
-    return false;
-}
 
 std::optional<Protocol> ProtocolOfScheme(const QString& scheme) {
     if (scheme.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0)
@@ -73,7 +66,7 @@ const char* ProtocolName(Protocol protocol) {
 }
 
 std::optional<Address> ParseAddress(const QString& typed) {
-    if (HasControlCharacter(typed))
+    if (core::HasUnsafeCharacter(typed))
         return std::nullopt;
     const qsizetype schemeEnd = typed.indexOf(QLatin1String("://"));
     if (schemeEnd < 0) {
@@ -95,7 +88,7 @@ std::optional<Address> ParseAddress(const QString& typed) {
         return std::nullopt;
     if (slash >= 0) {
         address.folder = QUrl::fromPercentEncoding(rest.mid(slash + 1).toUtf8());
-        if (HasControlCharacter(address.folder))
+        if (core::HasUnsafeCharacter(address.folder))
             return std::nullopt;
     }
     return address;

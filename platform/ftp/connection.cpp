@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include "platform/core/outside_text.h"
 #include "platform/ftp/ftp_log.h"
 #include "platform/ftp/ip_address.h"
 #include "platform/ftp/trust_text.h"
@@ -16,6 +17,11 @@ namespace {
 
 QString LibraryText(CURLcode code) {
     return QString::fromUtf8(curl_easy_strerror(code));
+}
+
+// A message as a box or a log line may show it: the password masked, one line.
+QString ShownMessage(const QString& message, const QString& password) {
+    return core::SafeText(core::WithoutSecret(message, password));
 }
 
 // FTP commands end at a line break: such a character in any text that
@@ -37,15 +43,12 @@ int ReplyCode(std::string_view line) {
     return code >= 100 ? code : 0;
 }
 
-// A line from the server as it may be shown: no line end, no control bytes, not too long.
-std::string PrintableLine(std::string_view raw) {
+// A line from the server without its line end, and not too long.
+std::string ReplyLine(std::string_view raw) {
     constexpr std::size_t kMaxShown = 200;
     while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r'))
         raw.remove_suffix(1);
-    std::string line;
-    for (char c : raw.substr(0, kMaxShown))
-        line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    return line;
+    return std::string(raw.substr(0, kMaxShown));
 }
 
 // The detail libcurl wrote for this step. This libcurl writes a complaint of
@@ -68,35 +71,26 @@ const char* StepText(Step step) {
         return "change of folder";
     case Step::Put:
         return "upload";
+    case Step::Delete:
+        return "deletion";
     }
     return "step";
 }
 
-// One line per failed step (a typed name may hold a line break); the message
-// is already free of the password.
+// One line per failed step, made of texts already shown safely.
 void LogFailure(Protocol protocol, const Error& error, const QString& server) {
-    QString line = QStringLiteral("%1 %2 at %3 failed: %4")
-                       .arg(QLatin1String(ProtocolName(protocol)),
-                            QLatin1String(StepText(error.step)), server, error.message);
-    for (QChar& c : line) {
-        if (c.unicode() < 0x20)
-            c = u'?';
-    }
-    qCWarning(lcFtp).noquote() << line;
+    qCWarning(lcFtp).noquote() << QStringLiteral("%1 %2 at %3 failed: %4")
+                                      .arg(QLatin1String(ProtocolName(protocol)),
+                                           QLatin1String(StepText(error.step)), server,
+                                           error.message);
 }
 
 std::size_t Discard(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
 }
 
-// Text from the user or the server as one log line may hold it.
-QString Printable(QString text) {
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20)
-            c = u'?';
-    }
-    return text;
-}
+// How long removing what a failed put left may take.
+constexpr std::chrono::seconds kRemovalTime{10};
 
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -178,8 +172,8 @@ Connection::~Connection() {
 
 Connected Connection::Open(const Session& session, const Login& login) {
     const auto fail = [&](const QString& message) {
-        const Error error{Step::Connect, WithoutSecret(message, login.password)};
-        LogFailure(login.protocol, error, WithoutSecret(login.server, login.password));
+        const Error error{Step::Connect, ShownMessage(message, login.password)};
+        LogFailure(login.protocol, error, ShownMessage(login.server, login.password));
         return Connected{nullptr, error};
     };
     const std::optional<QByteArray> host = UrlHost(login.server);
@@ -276,7 +270,7 @@ std::optional<Error> Connection::ChangeFolder(const QString& folder) {
         curl_easy_setopt(handle_, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
         curl_easy_setopt(handle_, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
         if (!failure) {
-            qCInfo(lcFtp).noquote() << "FTP folder" << Printable(folder) << "at"
+            qCInfo(lcFtp).noquote() << "FTP folder" << core::SafeText(folder) << "at"
                                     << QString::fromUtf8(origin_) << "did not exist and was made";
         }
     }
@@ -306,39 +300,128 @@ std::optional<Error> Connection::PutFile(const QString& localPath, const QString
 
     const QString dotName = u'.' + remoteName;
     const QByteArray folderUrl = origin_ + folderPath_;
-    // SFTP commands take no "~": a path without a leading '/' is under the home folder.
-    QString folderText = QUrl::fromPercentEncoding(folderPath_);
-    if (folderText.startsWith(QLatin1String("/~/")))
-        folderText.remove(0, 3);
     // The whole file under the dot-name first; then one rename puts it in place.
     SlistPtr renameCommands;
-    if (protocol_ == Protocol::Sftp) {
+    if (storeDirectly_) {
+        // No dot-name: the server is known to refuse the rename.
+    } else if (protocol_ == Protocol::Sftp) {
         // An SFTP rename does not replace: the old file goes first ('*': may be absent).
-        renameCommands = Commands({"*rm " + QuotedPath(folderText + remoteName),
-                                   "rename " + QuotedPath(folderText + dotName) + ' ' +
-                                       QuotedPath(folderText + remoteName)});
+        renameCommands = Commands({"*rm " + QuotedPath(SftpCommandFolder() + remoteName),
+                                   "rename " + QuotedPath(SftpCommandFolder() + dotName) + ' ' +
+                                       QuotedPath(SftpCommandFolder() + remoteName)});
     } else {
         renameCommands = Commands({"RNFR " + dotName.toUtf8(), "RNTO " + remoteName.toUtf8()});
     }
-    auto failure = Store(file, folderUrl + UrlSegment(dotName), renameCommands.get());
-    if (failure && lastCode_ == CURLE_QUOTE_ERROR) {
-        qCInfo(lcFtp).noquote() << "the server at" << QString::fromUtf8(origin_)
-                                << "refused to rename" << Printable(dotName) << "into place ("
-                                << *failure << "): storing" << Printable(remoteName)
-                                << "under its name directly";
+    auto failure = Store(file, folderUrl + UrlSegment(storeDirectly_ ? remoteName : dotName),
+                         renameCommands.get());
+    // Whatever the failed put left under the dot-name, empty, in part or whole.
+    const bool dotNameLeft = failure && !storeDirectly_;
+    if (failure && !storeDirectly_ && lastCode_ == CURLE_QUOTE_ERROR) {
+        renameRefusal_ = ShownMessage(*failure, password_);
         failure = Store(file, folderUrl + UrlSegment(remoteName), nullptr);
-        RunQuietly(protocol_ == Protocol::Sftp
-                       ? Commands({"*rm " + QuotedPath(folderText + dotName)}).get()
-                       : Commands({"*DELE " + dotName.toUtf8()}).get());
     }
+    std::optional<Error> error;
+    if (failure) {
+        error = Failure(Step::Put, *failure);
+        error->activeDataFailed =
+            protocol_ != Protocol::Sftp && !passive_ && refusedDataConnection_.isEmpty() &&
+            (lastCode_ == CURLE_FTP_PORT_FAILED || lastCode_ == CURLE_FTP_ACCEPT_TIMEOUT ||
+             lastCode_ == CURLE_FTP_ACCEPT_FAILED);
+    }
+    if (dotNameLeft)
+        RemoveQuietly(dotName);
+    return error;
+}
+
+QString Connection::RemotePath(const QString& remoteName) const {
+    // The URL's own leading '/' goes; over SFTP "~/" stands for the home folder.
+    const QString folder = QUrl::fromPercentEncoding(folderPath_).mid(1);
+    const QString clean = QDir::cleanPath(folder);
+    if (clean.isEmpty() || clean == QLatin1String("."))
+        return core::SafeText(remoteName);
+    return core::SafeText(clean + u'/' + remoteName);
+}
+
+QString Connection::SftpCommandFolder() const {
+    // SFTP commands take no "~": a path without a leading '/' is under the home folder.
+    QString folder = QUrl::fromPercentEncoding(folderPath_);
+    if (folder.startsWith(QLatin1String("/~/")))
+        folder.remove(0, 3);
+    return folder;
+}
+
+void Connection::RemoveQuietly(const QString& name) {
+    if (cancel_ && cancel_->load())
+        return;
+    SlistPtr commands;
+    if (protocol_ == Protocol::Sftp) {
+        commands = Commands({"*rm " + QuotedPath(SftpCommandFolder() + name)});
+        curl_easy_setopt(handle_, CURLOPT_QUOTE, commands.get());
+    } else {
+        // After the change into the folder, which the commands before a
+        // request would precede (a connection the failure closed starts anew).
+        commands = Commands({"*DELE " + name.toUtf8()});
+        curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, commands.get());
+    }
+    curl_easy_setopt(handle_, CURLOPT_URL, QByteArray(origin_ + folderPath_).constData());
+    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+    // A time of its own: the put may have used up the conversation's.
+    Perform(std::chrono::steady_clock::now() + kRemovalTime);
+    curl_easy_setopt(handle_, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, nullptr);
+}
+
+void Connection::StoreDirectly() {
+    storeDirectly_ = true;
+}
+
+std::optional<Error> Connection::DeleteFile(const QString& folder, const QString& remoteName) {
+    const auto refused = [&](const QString& message) {
+        return Error{Step::Delete, ShownMessage(message, password_)};
+    };
+    if (remoteName.isEmpty() || remoteName.contains(u'/') || BreaksCommandLine(remoteName) ||
+        BreaksCommandLine(folder)) {
+        return refused(DescribeFailure(
+            LibraryText(CURLE_URL_MALFORMAT),
+            QStringLiteral("\"%1\" is not a plain file name").arg(core::SafeText(remoteName))));
+    }
+    const bool sftp = protocol_ == Protocol::Sftp;
+    const QByteArray folderPath = sftp ? SftpFolderPath(folder) : UrlFolderPath(folder);
+    const QByteArray fileUrl = origin_ + folderPath + UrlSegment(remoteName);
+    SlistPtr commands;
+    if (sftp) {
+        // SFTP commands take no "~": a path without a leading '/' is under the home folder.
+        QString folderText = QUrl::fromPercentEncoding(folderPath);
+        if (folderText.startsWith(QLatin1String("/~/")))
+            folderText.remove(0, 3);
+        commands = Commands({"rm " + QuotedPath(folderText + remoteName)});
+        curl_easy_setopt(handle_, CURLOPT_QUOTE, commands.get());
+    } else {
+        // After the change into the folder, which the commands before a request would precede.
+        commands = Commands({"DELE " + remoteName.toUtf8()});
+        curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, commands.get());
+    }
+    curl_easy_setopt(handle_, CURLOPT_URL, QByteArray(origin_ + folderPath).constData());
+    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+    auto failure = Perform();
+    curl_easy_setopt(handle_, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_POSTQUOTE, nullptr);
     if (!failure)
         return std::nullopt;
-    Error error = Failure(Step::Put, *failure);
-    error.activeDataFailed =
-        protocol_ != Protocol::Sftp && !passive_ && refusedDataConnection_.isEmpty() &&
-        (lastCode_ == CURLE_FTP_PORT_FAILED || lastCode_ == CURLE_FTP_ACCEPT_TIMEOUT ||
-         lastCode_ == CURLE_FTP_ACCEPT_FAILED);
-    return error;
+    if (lastCode_ == CURLE_QUOTE_ERROR) {
+        const QString refusal = *failure;
+        if (Absent(fileUrl))
+            return std::nullopt;
+        return refused(refusal);
+    }
+    return refused(*failure);
+}
+
+bool Connection::Absent(const QByteArray& fileUrl) {
+    curl_easy_setopt(handle_, CURLOPT_URL, fileUrl.constData());
+    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+    const auto failure = Perform();
+    return failure && lastCode_ == CURLE_REMOTE_FILE_NOT_FOUND;
 }
 
 void Connection::UsePassive() {
@@ -373,21 +456,17 @@ std::optional<QString> Connection::Store(QFile& file, const QByteArray& url, cur
     return failure;
 }
 
-void Connection::RunQuietly(curl_slist* commands) {
-    curl_easy_setopt(handle_, CURLOPT_URL, QByteArray(origin_ + folderPath_).constData());
-    curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(handle_, CURLOPT_QUOTE, commands);
-    Perform();
-    curl_easy_setopt(handle_, CURLOPT_QUOTE, nullptr);
+std::optional<QString> Connection::Perform() {
+    return Perform(deadline_);
 }
 
-std::optional<QString> Connection::Perform() {
+std::optional<QString> Connection::Perform(std::chrono::steady_clock::time_point deadline) {
     // Each step reports its own failure, never one left from an earlier step.
     errorText_[0] = '\0';
     lastReply_.clear();
     refusedDataConnection_.clear();
     using namespace std::chrono;
-    const auto left = duration_cast<milliseconds>(deadline_ - steady_clock::now()).count();
+    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
     if (left <= 0) {
         lastCode_ = CURLE_OPERATION_TIMEDOUT;
         return DescribeFailure(LibraryText(CURLE_OPERATION_TIMEDOUT),
@@ -411,14 +490,14 @@ std::optional<QString> Connection::Perform() {
 }
 
 Error Connection::Failure(Step step, const QString& message) const {
-    const Error error{step, WithoutSecret(message, password_)};
+    const Error error{step, ShownMessage(message, password_)};
     LogFailure(protocol_, error, QString::fromUtf8(origin_));
     return error;
 }
 
 std::size_t Connection::OnServerReply(char* data, std::size_t size, std::size_t count, void* self) {
     const std::size_t length = size * count;
-    const std::string line = PrintableLine(std::string_view(data, length));
+    const std::string line = ReplyLine(std::string_view(data, length));
     // Other header lines (a file's size or date) are the library's own.
     if (ReplyCode(line) > 0)
         static_cast<Connection*>(self)->lastReply_ = line;

@@ -55,22 +55,48 @@ public:
     // Stores the local file, byte for byte, under the remote name in the
     // current folder: under a dot-name first, renamed into place once whole,
     // so a reader never sees part of it under its name. Where the server
-    // refuses the rename, the file is stored under its name directly.
+    // refuses the rename, the file is stored under its name directly and the
+    // dot-name removed. A put that fails removes what it left under the
+    // dot-name (nothing, part of the file or all of it), where the server lets it.
     std::optional<Error> PutFile(const QString& localPath, const QString& remoteName);
+
+    // Deletes the file of that name in the folder (as ChangeFolder takes it;
+    // never made). Nothing when the name is gone from the server afterwards:
+    // deleted, or not there to begin with. Its failures are not logged: the
+    // caller says once what failed on a server.
+    std::optional<Error> DeleteFile(const QString& folder, const QString& remoteName);
 
     // Data connections made by the client from now on (FTP and FTPS).
     void UsePassive();
+    // Puts from now on store under the remote name directly, with no dot-name
+    // and no rename: for a server known to refuse renames.
+    void StoreDirectly();
+    // The server's answer when it refused to rename a put into place; none
+    // when no put of this connection was refused.
+    const std::optional<QString>& RenameRefusal() const { return renameRefusal_; }
+
+    // Where a put of the name lands, as the server names it: relative to the
+    // login folder ("cams/door.jpg"; over SFTP the home folder, "~/cams/door.jpg"),
+    // or absolute ("/srv/cams/door.jpg").
+    QString RemotePath(const QString& remoteName) const;
 
 private:
     Connection(CURL* handle, QByteArray origin, const Login& login, const Session& session);
-    // One request on the connection; the error text when it failed.
+    // One request on the connection; the error text when it failed. It ends
+    // by the conversation's deadline, or the one given.
     std::optional<QString> Perform();
+    std::optional<QString> Perform(std::chrono::steady_clock::time_point deadline);
     // Sends the file to the URL, with the commands to run after it.
     std::optional<QString> Store(QFile& file, const QByteArray& url, curl_slist* after);
-    // Runs the commands in the current folder; failures are ignored.
-    void RunQuietly(curl_slist* commands);
+    // The current folder as SFTP commands name it.
+    QString SftpCommandFolder() const;
+    // Removes a file of the current folder if the server lets it, within a
+    // short time of its own; a failure is ignored.
+    void RemoveQuietly(const QString& name);
     std::optional<QString> TrustFailure(CURLcode code) const;
     Error Failure(Step step, const QString& message) const;
+    // Whether the server says there is no such file (after a refused delete).
+    bool Absent(const QByteArray& fileUrl);
 
     static std::size_t OnServerReply(char* data, std::size_t size, std::size_t count, void* self);
     static int OnSocket(void* self, curl_socket_t socket, curlsocktype purpose);
@@ -84,6 +110,8 @@ private:
     QString host_;
     int port_;
     bool passive_;
+    bool storeDirectly_ = false;
+    std::optional<QString> renameRefusal_;
     QString knownHostsFile_;
     QString password_;                               // only to keep it out of messages
     std::chrono::steady_clock::time_point deadline_; // of the whole conversation

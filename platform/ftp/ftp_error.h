@@ -9,11 +9,12 @@ enum class Step {
     Connect,      // server text, name lookup, connection or login
     ChangeFolder, // the remote folder could not be entered
     Put,          // the local file could not be read or the server refused or broke the transfer
+    Delete,       // the server refused to delete a file
 };
 
 struct Error {
     Step step;
-    QString message; // the client library's text with its detail; never holds the password
+    QString message; // the client library's text with its detail: one line, never the password
     // The server could not make an active data connection (it refused PORT and
     // EPRT, or did not connect back in time): passive mode may work.
     bool activeDataFailed = false;
@@ -21,11 +22,5 @@ struct Error {
 
 // "<library text>: <detail>", or the library text alone when the detail adds nothing.
 QString DescribeFailure(const QString& libraryText, const QString& detail);
-
-// The message with the secret masked wherever it stands as a value of its own
-// (the whole message, a word, a quoted text) and every password of an address
-// ("user:password@"). Inside a longer word the secret is left, so a short one
-// cannot star every letter it shares with the text.
-QString WithoutSecret(QString message, const QString& secret);
 
 } // namespace qb::ftp

@@ -76,16 +76,23 @@ LaidOutCaption::LaidOutCaption(const QString& text, const QFont& font, const QPa
     }
     const qreal extent = y;
 
-    placement_.translate(layout.topLeft.x(), layout.topLeft.y());
-    if (layout.vertical) {
+    vertical_ = layout.vertical;
+    blockWidth_ = layout.box ? layout.box->width() : extent;
+    MoveTo(layout.topLeft);
+    margin_ = QFontMetricsF(font, device).height();
+    stackLimit_ = stackLimit;
+}
+
+void LaidOutCaption::MoveTo(QPointF topLeft) {
+    placement_.reset();
+    placement_.translate(topLeft.x(), topLeft.y());
+    if (vertical_) {
         // Lines stack leftwards from the right edge of the block; rotating a
         // quarter turn clockwise turns the layout's x axis downwards and its
         // y axis to the left.
-        placement_.translate(layout.box ? layout.box->width() : extent, 0);
+        placement_.translate(blockWidth_, 0);
         placement_.rotate(90);
     }
-    margin_ = QFontMetricsF(font, device).height();
-    stackLimit_ = stackLimit;
 }
 
 LaidOutCaption::~LaidOutCaption() = default;

@@ -48,11 +48,16 @@ public:
     // Draws in an opaque pen of `color`; on a device of the resolution it was
     // laid out for.
     void draw(QPainter& painter, const QColor& color) const;
+    // Places the same lines with their corner at `topLeft`: the layout does not
+    // depend on where it stands.
+    void MoveTo(QPointF topLeft);
 
 private:
     std::vector<std::unique_ptr<QTextLayout>> paragraphs_;
     std::vector<int> visibleLines_; // per paragraph, lines that start inside the box
-    QTransform placement_;          // layout coordinates to the device's
+    bool vertical_ = false;
+    qreal blockWidth_ = 0; // across the lines, where vertical ones start from
+    QTransform placement_; // layout coordinates to the device's
     qreal margin_ = 0;
     std::optional<qreal> stackLimit_; // where the lines are cut, in a box
 };

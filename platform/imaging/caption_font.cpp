@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <cstdint>
+#include <cstring>
 
 namespace qb::imaging {
 
@@ -31,6 +32,24 @@ std::optional<QFont> CaptionFont(const qb::text::LOGFONTA& logFont) {
     if (QFontInfo(font).family().isEmpty())
         return std::nullopt;
     return font;
+}
+
+bool SameCaptionFont(const qb::text::LOGFONTA& a, const qb::text::LOGFONTA& b) {
+    auto points = [](std::int64_t height) { return height < 0 ? -height : height; };
+    return points(a.lfHeight) == points(b.lfHeight) &&
+           (a.lfWeight >= qb::text::kFwBold) == (b.lfWeight >= qb::text::kFwBold) &&
+           (a.lfItalic != 0) == (b.lfItalic != 0) && (a.lfUnderline != 0) == (b.lfUnderline != 0) &&
+           (a.lfStrikeOut != 0) == (b.lfStrikeOut != 0) &&
+           std::strncmp(a.lfFaceName, b.lfFaceName, sizeof a.lfFaceName) == 0;
+}
+
+const std::optional<QFont>& KeptCaptionFont::For(const qb::text::LOGFONTA& logFont) {
+    if (!of_ || !SameCaptionFont(*of_, logFont)) {
+        font_ = CaptionFont(logFont);
+        of_ = logFont;
+        ++made_;
+    }
+    return font_;
 }
 
 } // namespace qb::imaging

@@ -14,4 +14,8 @@ struct Ycbcr420 {
     std::array<int, 3> stride{};          // bytes per row of each plane
 };
 
+// A 4:2:0 JPEG codes its picture in cells of this many pixels a side, each
+// two by two luma blocks and one block of each chroma, from the top left.
+constexpr int kYcbcr420CellSize = 16;
+
 } // namespace qb::imaging

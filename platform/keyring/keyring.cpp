@@ -272,8 +272,7 @@ void Keyring::ProbeDone(const QString& whyUnavailable) {
     } else {
         availability_ = Availability::Unavailable;
         qCWarning(lcKeyring).noquote()
-            << "No desktop keyring; passwords are not kept and are asked for again:"
-            << whyUnavailable;
+            << "No desktop keyring: it keeps no camera login or FTP password:" << whyUnavailable;
     }
     for (auto& waiting : std::exchange(waitingForProbe_, {}))
         waiting();

@@ -10,6 +10,7 @@ namespace qb::media {
 namespace {
 
 constexpr int kUnauthorized = 401;
+const QString kMaskedPassword = QStringLiteral("***");
 
 std::int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -59,6 +60,7 @@ void FrameSource::Start() {
                 this, [this] { OnStatusChanged(); }, Qt::QueuedConnection);
     };
     receiver_ = makeReceiver_(std::move(config), std::move(callbacks));
+    receiver_->SetPictureSeen(PictureSeen());
     Q_EMIT statusChanged();
 }
 
@@ -83,6 +85,8 @@ std::uint64_t FrameSource::FramesReceived() const {
 
 void FrameSource::SetPictureSeen(bool seen) {
     seen_.store(seen, std::memory_order_relaxed);
+    if (receiver_)
+        receiver_->SetPictureSeen(seen);
 }
 
 bool FrameSource::LoginNeeded() const {
@@ -106,7 +110,9 @@ AttemptLogin FrameSource::CurrentLogin() const {
         std::lock_guard lock(loginMutex_);
         if (pendingLogin_)
             return {*pendingLogin_, LoginSource::Prompt};
-        if (address_.hasLogin && !addressLoginFailed_)
+        // An address read back from a stored key holds its password masked:
+        // that is no login, the kept one comes from the secret store.
+        if (address_.hasLogin && !addressLoginFailed_ && address_.password != kMaskedPassword)
             return {Login{address_.user, address_.password}, LoginSource::Address};
     }
     if (auto cached = logins_->find(address_.hostPort))

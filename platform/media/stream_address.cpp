@@ -2,46 +2,11 @@
 
 #include <QByteArray>
 
+#include "platform/core/outside_text.h"
+
 namespace qb::media {
 
 namespace {
-
-// Where the parts of a URL lie, as indexes into it.
-struct UrlParts {
-    qsizetype authorityStart = 0; // after "scheme://", or 0
-    qsizetype at = -1;            // the '@' ending the user part, or -1
-    qsizetype colon = -1;         // the ':' between user and password, or -1
-    qsizetype authorityEnd = 0;   // first '/', '?' or '#' after the host
-};
-
-UrlParts Split(const QString& url) {
-    UrlParts p;
-    const qsizetype scheme = url.indexOf(QLatin1String("://"));
-    p.authorityStart = scheme < 0 ? 0 : scheme + 3;
-    qsizetype queryStart = url.size();
-    for (qsizetype i = p.authorityStart; i < url.size(); ++i) {
-        if (url[i] == u'?' || url[i] == u'#') {
-            queryStart = i;
-            break;
-        }
-    }
-    const qsizetype at = queryStart > p.authorityStart ? url.lastIndexOf(u'@', queryStart - 1) : -1;
-    if (at >= p.authorityStart) {
-        p.at = at;
-        const qsizetype colon = url.indexOf(u':', p.authorityStart);
-        if (colon >= 0 && colon < at)
-            p.colon = colon;
-    }
-    const qsizetype hostStart = p.at >= 0 ? p.at + 1 : p.authorityStart;
-    p.authorityEnd = url.size();
-    for (qsizetype i = hostStart; i < url.size(); ++i) {
-        if (url[i] == u'/' || url[i] == u'?' || url[i] == u'#') {
-            p.authorityEnd = i;
-            break;
-        }
-    }
-    return p;
-}
 
 QString Decode(const QString& part) {
     return QString::fromUtf8(QByteArray::fromPercentEncoding(part.toUtf8()));
@@ -49,28 +14,29 @@ QString Decode(const QString& part) {
 
 } // namespace
 
-QString MaskUrlPassword(const QString& url) {
-    const UrlParts p = Split(url);
-    if (p.colon < 0 || p.at - p.colon <= 1)
-        return url;
-    return url.left(p.colon + 1) + QLatin1String("***") + url.mid(p.at);
-}
-
 StreamAddress ParseStreamAddress(const QString& url) {
-    const UrlParts p = Split(url);
+    const core::AddressLogin p = core::FindAddressLogin(url);
     StreamAddress a;
-    a.displayUrl = MaskUrlPassword(url);
-    const qsizetype hostStart = p.at >= 0 ? p.at + 1 : p.authorityStart;
-    a.fetchUrl = url.left(p.authorityStart) + url.mid(hostStart);
+    a.displayUrl = core::MaskUrlPassword(url);
+    const qsizetype hostStart = p.at >= 0 ? p.at + 1 : p.start;
+    a.fetchUrl = url.left(p.start) + url.mid(hostStart);
     if (p.at >= 0) {
         a.hasLogin = true;
         const qsizetype userEnd = p.colon >= 0 ? p.colon : p.at;
-        a.user = Decode(url.mid(p.authorityStart, userEnd - p.authorityStart));
+        a.user = Decode(url.mid(p.start, userEnd - p.start));
         if (p.colon >= 0)
             a.password = Decode(url.mid(p.colon + 1, p.at - p.colon - 1));
     }
 
-    const QString hostAndPort = url.mid(hostStart, p.authorityEnd - hostStart);
+    // The host ends at the first '/', '?' or '#' after the login.
+    qsizetype hostEnd = url.size();
+    for (qsizetype i = hostStart; i < url.size(); ++i) {
+        if (url[i] == u'/' || url[i] == u'?' || url[i] == u'#') {
+            hostEnd = i;
+            break;
+        }
+    }
+    const QString hostAndPort = url.mid(hostStart, hostEnd - hostStart);
     QString host = hostAndPort;
     QString port;
     if (hostAndPort.startsWith(u'[')) {
@@ -85,8 +51,11 @@ StreamAddress ParseStreamAddress(const QString& url) {
         port = hostAndPort.mid(colon + 1);
     }
     if (port.isEmpty()) {
-        const QString scheme = url.left(std::max<qsizetype>(p.authorityStart - 3, 0)).toLower();
-        port = scheme == QLatin1String("https") ? QStringLiteral("443") : QStringLiteral("80");
+        const QString scheme = url.left(std::max<qsizetype>(p.start - 3, 0)).toLower();
+        port = scheme == QLatin1String("https")   ? QStringLiteral("443")
+               : scheme == QLatin1String("rtsp")  ? QStringLiteral("554")
+               : scheme == QLatin1String("rtsps") ? QStringLiteral("322")
+                                                  : QStringLiteral("80");
     }
     a.hostPort = host.toLower() + u':' + port;
     return a;

@@ -7,9 +7,10 @@
 #include <curl/curl.h>
 #include <pthread.h>
 
+#include "platform/core/characters.h"
+#include "platform/core/outside_text.h"
 #include "platform/media/frame_limit.h"
 #include "platform/media/media_log.h"
-#include "platform/media/stream_address.h"
 
 namespace qb::media {
 
@@ -26,17 +27,15 @@ constexpr long kReceiveBuffer = 256 * 1024;
 constexpr int kPollMs = 250;
 constexpr long kMaxRedirects = 3;
 
-// Text from the network shown to the user: printable ASCII only, and short.
+// Text from the network shown to the user: safe, and short.
 QString Printable(std::string_view s) {
-    QString out;
-    for (char c : s.substr(0, 100))
-        out += (c >= 0x20 && c < 0x7F) ? QChar(c) : QChar(u'?');
-    return out;
+    return core::FirstCharacters(
+        core::SafeText(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()))), 100);
 }
 
 // Why the camera's redirect was not followed through, from the transfer's result.
 QString RedirectFailure(const std::string& location, CURLcode result, const char* errorText) {
-    const QString target = MaskUrlPassword(Printable(location));
+    const QString target = core::MaskUrlPassword(Printable(location));
     switch (result) {
     case CURLE_UNSUPPORTED_PROTOCOL:
         return QStringLiteral("The camera redirected to %1; refused: only http and https "
@@ -148,6 +147,44 @@ bool StreamWorker::WaitSeconds(int seconds) {
     return !interrupted;
 }
 
+void StreamWorker::SetPictureSeen(bool seen) {
+    {
+        std::lock_guard lock(mutex_);
+        seen_ = seen;
+    }
+    wake_.notify_all();
+}
+
+bool StreamWorker::FramesOnRequest() const {
+    return singlePictures_ && !seen_;
+}
+
+std::uint64_t StreamWorker::RequestFrame() {
+    {
+        std::lock_guard lock(mutex_);
+        requested_ = true;
+    }
+    wake_.notify_all();
+    return frames_.load() + 1;
+}
+
+void StreamWorker::WaitForTheNextPicture() {
+    std::unique_lock lock(mutex_);
+    const auto pause =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kSnapshotPauseSeconds);
+    const auto asked = [this] { return stopping_.load() || requested_ || kick_; };
+    // Seen: again after the pause, sooner when asked. Unseen: only when asked.
+    while (!asked()) {
+        if (!seen_) {
+            wake_.wait(lock, [&] { return asked() || seen_; });
+        } else if (!wake_.wait_until(lock, pause, [&] { return asked() || !seen_; })) {
+            break; // the pause is over
+        }
+    }
+    requested_ = false;
+    kick_ = false;
+}
+
 void StreamWorker::Run() {
     // A name to tell the stream threads apart in top, perf and the benchmarks.
     pthread_setname_np(pthread_self(), "qb-stream");
@@ -168,8 +205,9 @@ void StreamWorker::Run() {
             break;
         if (outcome.frames > 0)
             backoff = kFirstBackoffSeconds;
-        if (outcome.singleImage && outcome.error.isEmpty()) {
-            WaitSeconds(kSnapshotPauseSeconds);
+        singlePictures_ = outcome.singleImage && outcome.error.isEmpty();
+        if (singlePictures_) {
+            WaitForTheNextPicture();
             continue;
         }
         status.phase = StreamStatus::Phase::Waiting;
@@ -300,7 +338,8 @@ StreamWorker::Outcome StreamWorker::Attempt(const AttemptLogin& login) {
                             .arg(Printable(transfer.head.reason))
                             .trimmed();
     } else if (transfer.unsupported) {
-        outcome.error = QStringLiteral("The camera sent \"%1\" instead of a picture stream.")
+        outcome.error = QStringLiteral("The camera answered %1, neither a picture stream nor a "
+                                       "picture.")
                             .arg(Printable(transfer.head.contentType));
     } else if (result != CURLE_OK) {
         outcome.error =
@@ -310,8 +349,7 @@ StreamWorker::Outcome StreamWorker::Attempt(const AttemptLogin& login) {
     } else if (outcome.frames == 0) {
         outcome.error = QStringLiteral("The camera sent no picture.");
     }
-    if (!login.login.password.isEmpty())
-        outcome.error.replace(login.login.password, QStringLiteral("***"));
+    outcome.error = core::SafeText(core::WithoutSecret(outcome.error, login.login.password));
     return outcome;
 }
 

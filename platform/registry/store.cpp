@@ -1,5 +1,8 @@
 #include "platform/registry/store.h"
 
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 #include <utility>
 
@@ -19,8 +22,6 @@ namespace {
 // Layout 1 is the first one; a later layout migrates from the number it finds.
 constexpr int kSchemaVersion = 1;
 constexpr std::int64_t kRootId = 1;
-// Long enough for another program's whole save to finish.
-constexpr int kBusyTimeoutMs = 8000;
 
 constexpr const char* kCreateSchema[] = {
     "CREATE TABLE keys("
@@ -220,7 +221,8 @@ Status WriteTransaction::Commit() {
 
 // --- Opening ----------------------------------------------------------------
 
-Store::Store(const QString& path) : path_(path) {
+Store::Store(const QString& path, std::chrono::milliseconds lockWait)
+    : path_(path), lockWait_(lockWait) {
     const QFileInfo info(path);
     QDir folder = info.absoluteDir();
     if (!folder.exists()) {
@@ -266,6 +268,12 @@ Store::Store(const QString& path) : path_(path) {
     if (!readOnly_ && (!existed || !movedAside_.isEmpty()))
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     openStatus_ = Status::ERROR_SUCCESS;
+}
+
+void Store::SetLockWait(std::chrono::milliseconds wait) {
+    lockWait_ = wait;
+    if (db_)
+        sqlite3_busy_timeout(db_.get(), int(wait.count()));
 }
 
 Store::~Store() {
@@ -317,7 +325,7 @@ Store::OpenOutcome Store::TryOpen(sql::OpenMode mode) {
         const bool unreadable = (rc & 0xFF) == SQLITE_CANTOPEN && QFileInfo(path_).isFile();
         return IsDamage(rc) || unreadable ? OpenOutcome::Damaged : OpenOutcome::Failed;
     }
-    sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_.get(), int(lockWait_.count()));
 
     int version = 0;
     {
@@ -333,17 +341,30 @@ Store::OpenOutcome Store::TryOpen(sql::OpenMode mode) {
 
     if (mode != sql::OpenMode::ReadWrite)
         return OpenOutcome::Ok;
-    {
-        // Readers never wait for a writer, and a writer waits its turn.
-        sql::Statement wal(db_.get(), "PRAGMA journal_mode=WAL");
-        if (rc = wal.step(); rc != SQLITE_ROW)
-            return Outcome(rc);
-    }
+    // Readers never wait for a writer, and a writer waits its turn.
+    if (rc = SwitchToWal(); rc != SQLITE_OK)
+        return Outcome(rc);
     if (rc = sql::Execute(db_.get(), "PRAGMA foreign_keys=ON"); rc != SQLITE_OK)
         return Outcome(rc);
     if (version == 0)
         return CreateLayout();
     return OpenOutcome::Ok;
+}
+
+int Store::SwitchToWal() {
+    // Switching needs the file to itself, and SQLite answers busy at once
+    // rather than wait when another program has it open: a new file opened by
+    // two programs together. Once one has switched, the other need not.
+    const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+    for (;;) {
+        sql::Statement wal(db_.get(), "PRAGMA journal_mode=WAL");
+        const int rc = wal.step();
+        if (rc == SQLITE_ROW)
+            return SQLITE_OK;
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+            return rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 Store::OpenOutcome Store::CheckContents(int& version) {

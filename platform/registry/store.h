@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 #include <QByteArray>
@@ -78,6 +79,12 @@ struct Value {
 
 class WriteTransaction;
 
+// How long an operation waits for another program's lock on the file before
+// it fails with ERROR_BUSY. The user-interface thread never waits longer than
+// the short one; a tool may wait for another program's whole save.
+inline constexpr std::chrono::milliseconds kShortLockWait{50};
+inline constexpr std::chrono::milliseconds kPatientLockWait{8000};
+
 // A registry-shaped store in one SQLite database: keys in a tree below
 // HKEY_CURRENT_USER, typed values, names compared without regard to case but
 // kept as first written, enumeration in creation order. Several programs may
@@ -89,8 +96,9 @@ public:
     // that is not a sound database of this store is renamed to
     // "<path>.corrupt-YYYYMMDD-hhmmss" (with its -wal and -shm) and a new one
     // made, so the old data stays on disk. A sound file that cannot be written
-    // is opened read only.
-    explicit Store(const QString& path);
+    // is opened read only. Every operation waits at most `lockWait` for
+    // another program's lock.
+    explicit Store(const QString& path, std::chrono::milliseconds lockWait = kShortLockWait);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -106,6 +114,9 @@ public:
     const QString& MovedAsidePath() const { return movedAside_; }
     // SQLite's text for the last failure, for logs and tools.
     const QString& LastErrorMessage() const { return lastError_; }
+
+    std::chrono::milliseconds LockWait() const { return lockWait_; }
+    void SetLockWait(std::chrono::milliseconds wait);
 
     // Opens the key at subKey below parent, creating every missing key of a
     // backslash-separated path. Fails with ERROR_INVALID_PARAMETER for an
@@ -157,6 +168,8 @@ private:
     OpenOutcome TryOpen(sql::OpenMode mode);
     OpenOutcome OpenReadOnly();
     OpenOutcome CheckContents(int& version);
+    // Puts the file into WAL mode, waiting as a write does for another program.
+    int SwitchToWal();
     OpenOutcome Outcome(int sqliteResult);
     int ReadVersion(int& version);
     OpenOutcome CheckLayout(int version);
@@ -178,6 +191,7 @@ private:
     QString lastError_;
     bool inTransaction_ = false;
     bool readOnly_ = false;
+    std::chrono::milliseconds lockWait_;
 };
 
 // All writes made while it is active land together at Commit, or not at all:

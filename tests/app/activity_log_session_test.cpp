@@ -1,7 +1,5 @@
 // A camera's session as its activity log and its live view tell it: a real
 // camera that wants a login, a real FTP server that wants a password.
-#include <atomic>
-
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -10,7 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/activity_log.h"
+#include "platform/logging/activity_log.h"
 #include "platform/mediaview/frame_view.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/ftp_server_process.h"
@@ -29,31 +27,6 @@ const QString kFtpUser = QStringLiteral("camuser");
 const QString kFtpPassword = QStringLiteral("Ftp-Pa55-k3");
 const QString kWrongFtpPassword = QStringLiteral("Ftp-Wrong-m1");
 
-// What the application object does for the program: the logging categories feed
-// the activity log (the handler is process-wide, so is the one sink it feeds).
-class ActivityLogSink {
-public:
-    explicit ActivityLogSink(const QString& path) : log(path) {
-        current = this;
-        previous_ = qInstallMessageHandler(&Forward);
-    }
-    ~ActivityLogSink() {
-        qInstallMessageHandler(previous_);
-        current = nullptr;
-    }
-    ActivityLog log;
-
-private:
-    static void Forward(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (ActivityLogSink* sink = current.load()) {
-            sink->log.Take(type, context.category, text);
-            sink->previous_(type, context, text);
-        }
-    }
-    static inline std::atomic<ActivityLogSink*> current{nullptr};
-    QtMessageHandler previous_ = nullptr;
-};
-
 QString ReadText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -62,6 +35,7 @@ QString ReadText(const QString& path) {
 class ActivityLogSession : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(takesLines);
         ASSERT_TRUE(QDir(serverHome.path()).mkdir("up"));
         test::FtpServerProcess::Options options;
         options.user = kFtpUser;
@@ -99,14 +73,16 @@ protected:
     }
 
     QString LogText() {
-        sink.log.Flush();
-        return ReadText(sink.log.Path());
+        activityLog.Flush();
+        return ReadText(activityLog.Path());
     }
 
     QTemporaryDir serverHome, saves, state;
     test::FtpServerProcess server;
     test::TestcamProcess camera;
-    ActivityLogSink sink{state.filePath("quillbeam/quillbeam.log")};
+    // As the application object does: the log takes the program's lines.
+    logging::ActivityLog activityLog{state.filePath("quillbeam/quillbeam.log")};
+    bool takesLines = activityLog.InstallMessageHandler();
     test::CameraPairFixture pair;
     int uploadsFinished = 0;
 };
@@ -135,7 +111,7 @@ TEST_F(ActivityLogSession, EachSaveUploadAndFailureIsOneLogLineAndTheStatusOverT
          "saved 14:02:05 door.jpg"},
         {"an upload", saves.path(), kFtpPassword, true,
          " capture: " + QRegularExpression::escape(camera + ": uploaded door.jpg to 127.0.0.1") +
-             R"( in \d+ ms)",
+             R"( as \S*door\.jpg in \d+ ms)",
          "saved 14:02:05 door.jpg   |   uploaded 14:02:05"},
         {"a refused login", saves.path(), kWrongFtpPassword, true,
          " capture warning: " +
@@ -189,7 +165,7 @@ TEST_F(ActivityLogSession, NoPasswordIsInTheLogFolderAfterASessionWithBoth) {
     pair.panel->SetDlgItemText(IDC_SAVEFOLDER, saves.filePath("gone"));
     pair.panel->ClickButton(IDC_SAVECURRENT);
     ASSERT_EQ(test::FilesUnder(serverHome.filePath("up")).size(), 1) << "one upload went through";
-    sink.log.Flush();
+    activityLog.Flush();
 
     int files = 0;
     QDirIterator it(state.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

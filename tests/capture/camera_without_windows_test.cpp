@@ -9,6 +9,8 @@
 #include "platform/core/clock.h"
 #include "platform/media/login_cache.h"
 #include "platform/registry/store.h"
+#include "retention/ledger.h"
+#include "tests/support/camera_scene.h"
 #include "tests/support/ftp_server_process.h"
 #include "tests/support/still_frames.h"
 #include "tests/support/testcam_process.h"
@@ -67,6 +69,64 @@ TEST(CameraWithoutWindows, SavesWithItsCaptionAndUploadsFromItsOwnStream) {
     // Closed, it plays and saves nothing more.
     camera.Close();
     EXPECT_FALSE(camera.Source()->Started());
+}
+
+} // namespace
+} // namespace qb::capture
+
+namespace qb::capture {
+namespace {
+
+// "Delete uploaded images after N days": the next upload takes the old names
+// from the server with it, and only those the camera uploaded.
+TEST(CameraWithoutWindows, OldUploadsGoFromTheServerWithTheNextUpload) {
+    QTemporaryDir folder, serverHome, storeFolder, stateFolder;
+    test::FtpServerProcess server;
+    test::FtpServerProcess::Options options;
+    options.user = "uploader";
+    options.password = "ftp-pw";
+    options.home = serverHome.path();
+    ASSERT_EQ(server.start(options), test::FtpServerProcess::Start::Ready)
+        << server.errorText().toStdString();
+    ASSERT_FALSE(
+        test::WriteFile(serverHome.filePath("image500.jpg"), "not the camera's").isEmpty());
+
+    core::ManualClock clock{1000};
+    registry::Store store(storeFolder.filePath("registry.sqlite"));
+    retention::Ledger ledger(stateFolder.filePath("ledger.sqlite"));
+    const QByteArray jpeg = test::CameraJpeg(test::CameraScene(160, 120));
+    CameraServices services{clock, store};
+    services.ledger = &ledger;
+    services.makeReceiver =
+        test::StillFramesFrom([frame = test::FrameOf(jpeg, {160, 120})] { return frame; });
+    Camera camera(services);
+    camera.Open(QStringLiteral("camera.example"), text::LOGFONTA{});
+    camera.StartStream();
+    test::EditSettings(camera, [&](settings::CameraSettings& record) {
+        record.autoSave = 1;
+        record.saveSeconds = "1";
+        record.saveFolder = folder.path();
+        record.appendTime = 1;
+        record.autoFtp = 1;
+        record.ftpSeconds = "1";
+        record.ftp = {QStringLiteral("ftp://127.0.0.1:%1").arg(server.port()), "", "uploader",
+                      "ftp-pw"};
+        record.retention.keepRemoteDays = 1;
+    });
+    const auto uploaded = [&](const char* name) {
+        return test::WaitUntil([&] { return QFile::exists(serverHome.filePath(name)); }, 20000) &&
+               test::WaitUntil([&] { return !camera.UploadRunning(); }, 20000);
+    };
+    camera.OnStreamTick();
+    ASSERT_TRUE(uploaded("image1000.jpg"));
+    clock.advance(2 * 86400);
+    camera.OnStreamTick();
+    ASSERT_TRUE(uploaded("image173800.jpg"));
+    EXPECT_TRUE(test::WaitUntil(
+        [&] { return !QFile::exists(serverHome.filePath("image1000.jpg")); }, 20000))
+        << "older than a day on the server";
+    EXPECT_TRUE(QFile::exists(serverHome.filePath("image500.jpg"))) << "never a name of another's";
+    EXPECT_TRUE(QFile::exists(serverHome.filePath("image173800.jpg")));
 }
 
 } // namespace

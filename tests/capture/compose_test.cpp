@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <functional>
+#include <future>
+#include <thread>
 #include <span>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <turbojpeg.h>
@@ -17,6 +25,7 @@
 #include "platform/imaging/caption_font.h"
 #include "tests/platform/imaging/dib_builder.h"
 #include "tests/support/camera_scene.h"
+#include "tests/support/log_capture.h"
 
 namespace qb::capture {
 using settings::OverlaySettings;
@@ -489,6 +498,43 @@ TEST_P(Compose, MissingOrOverlongWatermarkPathStillSavesTheCaption) {
     }
 }
 
+// A FIFO at the watermark's path once held the user-interface thread in open()
+// for good. Such a path is left out, logged, and the image saved all the same.
+TEST_P(Compose, AWatermarkThatIsNotAFileIsLeftOutLoggedAndTheImageSaved) {
+    const QString fifo = dir_.filePath("mark-fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir_.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        test::LogCapture log;
+        const OverlaySettings p =
+            Watermark(path, 100, 100, 0, 0, Caption("Caption", 10, 10, text::RGB(255, 0, 0)));
+        // The save runs here, as on the camera's thread (its fonts are that
+        // thread's); a watcher lets a reader blocked on the FIFO go on.
+        std::promise<void> done;
+        std::future<void> finished = done.get_future();
+        bool blocked = false;
+        std::thread watcher([&] {
+            if (finished.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                blocked = true;
+                // A writer that comes and goes lets a reader blocked on the FIFO go on.
+                ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+            }
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const ComposeResult result = Save(Filled(320, 240, 0), p, Out());
+        done.set_value();
+        watcher.join();
+        std::printf("the save took %lld ms\n", static_cast<long long>(timer.elapsed()));
+        EXPECT_FALSE(blocked) << "the save blocked on the watermark";
+        EXPECT_EQ(result, ComposeStatus::Saved);
+        const QImage image = QImage(Out(), "JPEG").convertToFormat(QImage::Format_RGB32);
+        EXPECT_GT(InkCount(image, kReddish), 20);
+        EXPECT_EQ(log.Matching("quillbeam.imaging", "not a regular file").size(), 1)
+            << log.All().toStdString();
+    }
+}
+
 TEST_P(Compose, MissingFolderWritesNothing) {
     const QString path = dir_.filePath("missing/frame.jpg");
     EXPECT_EQ(Save(Filled(64, 48, 0), Caption("x", 1, 1), path), ComposeStatus::WriteFailed);
@@ -654,6 +700,117 @@ TEST(FrameComposer, PlanarSaveMatchesThePixelSaveWithinJpegNoise) {
         EXPECT_LE(planar.largest, today.largest + 8);
         EXPECT_GE(between.psnr, 40.0);
     }
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The caption and the watermark a camera keeps from save to save give the same
+// file, byte for byte, as ones made anew for the save, through every change.
+TEST(FrameComposer, KeptAdditionsSaveTheSameFileAsAdditionsMadeAnew) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString markPath = dir.filePath("mark.png");
+    ASSERT_TRUE(Filled(40, 30, qRgb(250, 250, 250)).save(markPath));
+    QImage green = Filled(40, 30, qRgb(255, 255, 255));
+    QPainter(&green).fillRect(8, 6, 24, 18, qRgb(20, 180, 40));
+    const QString greenPath = dir.filePath("green.png");
+    ASSERT_TRUE(green.save(greenPath));
+
+    OverlaySettings p =
+        Watermark(markPath, 500, 380, 64, 64,
+                  Caption("Front door\r\n14:02:05", 20, 20, text::RGB(255, 255, 0), -20, 700));
+    p.useTransparent = 1;
+    p.lowRed = p.lowGreen = p.lowBlue = 240;
+    p.highRed = p.highGreen = p.highBlue = 255;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int width, height;
+    };
+    const Step steps[] = {
+        {"first", [] {}, 640, 480},
+        {"again", [] {}, 640, 480},
+        {"the time", [&] { p.captionText = "Front door\r\n14:02:06"; }, 640, 480},
+        {"moved",
+         [&] {
+             p.textX = 33;
+             p.watermarkY = 17;
+         },
+         640, 480},
+        {"over each other",
+         [&] {
+             p.watermarkX = 40;
+             p.watermarkY = 25;
+         },
+         640, 480},
+        {"vertical in a box",
+         [&] {
+             p.verticalText = 1;
+             p.useBox = 1;
+         },
+         640, 480},
+        {"another frame size", [] {}, 333, 171},
+        {"another picture", [&] { p.watermarkPath = greenPath; }, 333, 171},
+        {"no key", [&] { p.useTransparent = 0; }, 333, 171},
+        {"another font",
+         [&] {
+             p.captionFont.lfHeight = -9;
+             p.captionFont.lfItalic = 1;
+         },
+         320, 240},
+        {"no caption", [&] { p.captionText.clear(); }, 320, 240},
+        {"no watermark", [&] { p.useWatermark = 0; }, 320, 240},
+        {"both back", [&] { p = Watermark(markPath, 5, 5, 0, 0, Caption("Back", 9, 9)); }, 320,
+         240},
+    };
+    FrameComposer kept;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const QByteArray camera =
+            qb::test::CameraJpeg(qb::test::CameraScene(step.width, step.height));
+        const std::span frame(reinterpret_cast<const std::uint8_t*>(camera.constData()),
+                              static_cast<std::size_t>(camera.size()));
+        const QString keptPath = dir.filePath("kept.jpg");
+        const QString freshPath = dir.filePath("fresh.jpg");
+        ASSERT_EQ(kept.ComposeAndSaveJpeg(frame, p, keptPath), ComposeStatus::Saved);
+        FrameComposer fresh;
+        ASSERT_EQ(fresh.ComposeAndSaveJpeg(frame, p, freshPath), ComposeStatus::Saved);
+        EXPECT_EQ(Contents(keptPath), Contents(freshPath));
+    }
+}
+
+TEST(FrameComposer, AWatermarkFileChangedOnDiskIsDrawnAsItIsNow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString markPath = dir.filePath("mark.png");
+    auto writeMark = [&](QRgb colour, int secondsAgo) {
+        ASSERT_TRUE(Filled(32, 32, colour).save(markPath));
+        QFile file(markPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                                     QFileDevice::FileModificationTime));
+    };
+    const OverlaySettings p = Watermark(markPath, 100, 100, 0, 0);
+    const std::vector<std::uint8_t> frame = JpegOf(Filled(320, 240, qRgb(40, 40, 40)), TJSAMP_420);
+    const QString out = dir.filePath("frame.jpg");
+    const QRect inside(104, 104, 24, 24);
+    FrameComposer composer;
+    writeMark(qRgb(0, 0, 255), 7200);
+    ASSERT_EQ(composer.ComposeAndSaveJpeg(frame, p, out), ComposeStatus::Saved);
+    EXPECT_EQ(InkCount(Load(out), kBlue, inside), 24 * 24);
+    // Same size, other colour, other time: read again.
+    writeMark(qRgb(0, 255, 0), 3600);
+    ASSERT_EQ(composer.ComposeAndSaveJpeg(frame, p, out), ComposeStatus::Saved);
+    EXPECT_EQ(InkCount(Load(out), kGreen, inside), 24 * 24);
+    ASSERT_TRUE(QFile::remove(markPath));
+    ASSERT_EQ(composer.ComposeAndSaveJpeg(frame, p, out), ComposeStatus::Saved);
+    EXPECT_EQ(InkCount(Load(out), kGreen), 0);
+    EXPECT_EQ(InkCount(Load(out), kBlue), 0);
+    EXPECT_EQ(composer.OverlayMade().watermarkReads, 2);
 }
 
 } // namespace

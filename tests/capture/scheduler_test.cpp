@@ -11,6 +11,7 @@
 #include "capture/capture_schedule.h"
 #include "platform/core/clock.h"
 #include "platform/registry/store.h"
+#include "retention/ledger.h"
 #include "tests/support/camera_scene.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/still_frames.h"
@@ -307,6 +308,40 @@ TEST_F(SchedulerTest, LogLinesNameTheCameraBrieflyAndEachDayEndsWithASummary) {
     clock.advance(60);
     camera->OnStreamTick();
     EXPECT_EQ(log.Matching("quillbeam.capture", "2026-12-30:").size(), 1) << "once a day";
+}
+
+} // namespace
+} // namespace qb::capture
+
+namespace qb::capture {
+namespace {
+
+// With the program's ledger, a camera deletes its own images past its limit
+// as it saves, and nothing else in the folder.
+TEST_F(SchedulerTest, ACameraWithALedgerKeepsItsImagesWithinItsDays) {
+    QTemporaryDir stateFolder;
+    retention::Ledger ledger(stateFolder.filePath("ledger.sqlite"));
+    services.ledger = &ledger;
+    camera = std::make_unique<Camera>(services);
+    camera->Open(QStringLiteral("camera.example"), text::LOGFONTA{});
+    camera->StartStream();
+    SetUpWith("1");
+    Edit([](settings::CameraSettings& record) { record.retention.keepDays = 1; });
+    const QString mine = folder.filePath("image1000.jpg");
+    const QString theirs = folder.filePath("image999.jpg"); // looks like one, saved by someone else
+    {
+        QFile other(theirs);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("\xff\xd8 someone else's picture \xff\xd9");
+    }
+    SetAutoSave(true);
+    camera->OnStreamTick();
+    ASSERT_TRUE(QFile::exists(mine));
+    clock.advance(2 * 86400);
+    camera->OnStreamTick();
+    EXPECT_FALSE(QFile::exists(mine)) << "older than a day";
+    EXPECT_TRUE(QFile::exists(theirs)) << "never the user's own files";
+    EXPECT_EQ(Saved().size(), 2) << "the new one and the user's";
 }
 
 } // namespace

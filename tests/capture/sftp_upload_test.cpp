@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "capture/ftp_uploader.h"
 #include "tests/support/ftp_server_process.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/sshd_process.h"
 #include "tests/support/tcp_recorder.h"
 #include "tests/support/upload_outcomes.h"
@@ -155,6 +158,57 @@ TEST_F(SftpUpload, AnUnknownOrChangedHostKeyIsNeverTrustedAndTheMessageSaysHowTo
     }
     EXPECT_THAT(sshd.log().toStdString(), ::testing::Not(HasSubstr("password for")))
         << "no password was offered to a server that was not trusted";
+}
+
+// A user who never ran ssh has no ~/.ssh: the command the message gives works all the same.
+TEST_F(SftpUpload, TheCommandTheMessageGivesTrustsTheKeyWhereNoSshFolderExistsYet) {
+    knownHosts = dir.filePath("new user's home/.ssh/known_hosts");
+    ASSERT_FALSE(QFileInfo::exists(QFileInfo(knownHosts).path()));
+    Upload(Address(), "");
+    ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::LoginFailed)));
+    const QString text = outcomes.all[0].message;
+    const QString marker = QStringLiteral("then add it: ");
+    ASSERT_GE(text.indexOf(marker), 0) << text.toStdString();
+    const QString command = text.mid(text.indexOf(marker) + marker.size());
+
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.exitCode(), 0) << command.toStdString() << "\n"
+                                   << shell.readAllStandardError().toStdString();
+    QFile kept(knownHosts);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << command.toStdString();
+    EXPECT_TRUE(
+        kept.readAll().contains(QStringLiteral("[127.0.0.1]:%1 ").arg(sshd.port()).toUtf8()));
+
+    outcomes.all.clear();
+    Upload(Address(), "");
+    EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
+    EXPECT_EQ(FilesUnder(sshd.home()).value("frame.jpg"), content);
+}
+
+// The typed path wins over the address's folder, and a relative one is under
+// the home folder: the log line says where the file went.
+TEST_F(SftpUpload, TheLogLineNamesThePathTheFileWentTo) {
+    const struct {
+        QString address;
+        const char* folder;
+        QString landsAs;
+    } cases[] = {
+        {Address(), "", "~/frame.jpg"},
+        {Address("ignored"), "cams/door", "~/cams/door/frame.jpg"},
+        {Address("from-address"), "", "~/from-address/frame.jpg"},
+        {Address("/" + sshd.home() + "/abs"), "", sshd.home() + "/abs/frame.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString() + " + " + c.folder);
+        test::LogCapture log;
+        Upload(c.address, QString::fromUtf8(c.folder));
+        ASSERT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
+        const QStringList lines = log.Matching("quillbeam.capture", "uploaded");
+        ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
+        EXPECT_THAT(lines[0].toStdString(), HasSubstr(" as " + c.landsAs.toStdString() + " in "));
+    }
 }
 
 } // namespace

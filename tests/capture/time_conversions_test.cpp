@@ -86,24 +86,28 @@ TEST(TimeConversions, EachConversionBecomesTheLocalTimeAndAnythingElseStaysAsTyp
 }
 
 TEST(TimeConversions, FileNamesCarryTheTimeAndStayInTheirFolder) {
-    const LocalTimeAs zone("EST5");
     const core::ManualClock clock(kMoment);
     const struct {
+        const char* zone;
         const char* stem;
         bool appendTime;
         const char* bare;
     } cases[] = {
-        {"door-%Y%m%d-%H%M%S", false, "door-20010908-204640.jpg"},
-        {"door-%H", true, "door-201000000000.jpg"},
-        {"", true, "image1000000000.jpg"},
-        {"100% sure", false, "100% sure.jpg"},
-        {"%d/%m/%Y", false, "08-09-2001.jpg"},
-        {"../../%Y", false, "..-..-2001.jpg"},
-        {"/etc/passwd", false, "-etc-passwd.jpg"},
-        {"..", false, "...jpg"},
+        {"EST5", "door-%Y%m%d-%H%M%S", false, "door-20010908-204640.jpg"},
+        {"EST5", "door-%H", true, "door-201000000000.jpg"},
+        {"EST5", "", true, "image1000000000.jpg"},
+        {"EST5", "100% sure", false, "100% sure.jpg"},
+        {"EST5", "%d/%m/%Y", false, "08-09-2001.jpg"},
+        {"EST5", "../../%Y", false, "..-..-2001.jpg"},
+        {"EST5", "/etc/passwd", false, "-etc-passwd.jpg"},
+        {"EST5", "..", false, "...jpg"},
+        // A name that comes out empty is named as an empty one: this zone's %Z writes nothing.
+        {"<>5", "%Z", false, "image.jpg"},
+        {"<>5", "%Z%Z", true, "image1000000000.jpg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
+        const LocalTimeAs zone(c.zone);
         settings::CameraSettings record;
         record.saveFolder = QStringLiteral("/pics");
         record.fileName = QString::fromUtf8(c.stem);

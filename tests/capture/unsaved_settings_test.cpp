@@ -6,8 +6,8 @@
 #include "capture/camera.h"
 #include "platform/core/clock.h"
 #include "platform/registry/store.h"
+#include "settings/settings_keeper.h"
 #include "settings/settings_store.h"
-#include "settings/unsaved_settings.h"
 #include "tests/support/still_frames.h"
 
 namespace qb::capture {
@@ -20,10 +20,11 @@ protected:
         QFile blocker(dir.filePath("settings"));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         store = std::make_unique<registry::Store>(dir.filePath("settings/registry.sqlite"));
+        keeper = std::make_unique<settings::SettingsKeeper>(*store, dir.path());
     }
     std::unique_ptr<Camera> OpenCamera(const QString& address) {
         auto camera = std::make_unique<Camera>(
-            CameraServices{clock, *store, nullptr, nullptr, nullptr, &unsaved});
+            CameraServices{clock, *store, nullptr, nullptr, nullptr, keeper.get()});
         camera->Open(address, text::LOGFONTA{});
         return camera;
     }
@@ -31,7 +32,7 @@ protected:
     QTemporaryDir dir;
     core::ManualClock clock{1000};
     std::unique_ptr<registry::Store> store;
-    settings::UnsavedSettings unsaved;
+    std::unique_ptr<settings::SettingsKeeper> keeper;
 };
 
 TEST_F(UnsavedSettingsTest, TheFirstFailedSaveSaysWhereAndWhyAndTheValuesStay) {

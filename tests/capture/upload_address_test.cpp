@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "capture/ftp_uploader.h"
+#include "tests/support/event_loop_watch.h"
 #include "tests/support/ftp_server_process.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/tcp_recorder.h"
@@ -235,9 +236,46 @@ TEST_F(UploadToAddress, AServerThatRefusesTheRenameGetsTheFileUnderItsNameDirect
     EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/frame.jpg", content}}))
         << "no dot-name left behind";
     EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
-    const QStringList lines = log.Matching("quillbeam.ftp", "refused to rename");
+    const QStringList lines = log.Matching("quillbeam.capture", "refused to rename");
     ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
     EXPECT_THAT(lines[0].toStdString(), HasSubstr("550 Renaming is not allowed here."));
+}
+
+// Once a server refused a rename, its files go under their names at once for
+// the rest of the run: each is sent once, and where the server refuses to
+// delete too, one dot-name at most is left on it.
+TEST_F(UploadToAddress, AServerThatRefusedARenameGetsEveryLaterFileOnceUnderItsName) {
+    FtpServerProcess::Options options;
+    options.renameReply = "550 Renaming is not allowed here.";
+    options.deleteReply = "550 Deleting is not allowed here.";
+    StartServer(options);
+    test::LogCapture log;
+    const test::EventLoopWatch watch;
+    for (const char* name : {"door-1.jpg", "door-2.jpg", "door-3.jpg", "door-1.jpg"})
+        Upload(At("ftp"), "sub", QString::fromLatin1(name));
+    std::printf("user-interface thread held at most %lld ms\n",
+                static_cast<long long>(watch.LongestHoldMs()));
+    EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
+    EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/.door-1.jpg", content},
+                                                           {"sub/door-1.jpg", content},
+                                                           {"sub/door-2.jpg", content},
+                                                           {"sub/door-3.jpg", content}}));
+    EXPECT_EQ(server.countInLog("<- STOR"), 5) << "the first file twice, every other once";
+    EXPECT_EQ(server.countInLog("<- RNFR"), 1);
+    EXPECT_EQ(log.Matching("quillbeam.capture", "refused to rename").size(), 1)
+        << log.All().toStdString();
+
+    // Another server of the same host is another server.
+    FtpServerProcess other;
+    options.user = kUser;
+    options.password = kPassword;
+    options.home = home;
+    options.renameReply.clear();
+    options.deleteReply.clear();
+    ASSERT_EQ(other.start(options), FtpServerProcess::Start::Ready);
+    Upload(At("ftp", {}, other.port()), "sub", "yard.jpg");
+    EXPECT_EQ(other.countInLog("<- RNFR .yard.jpg"), 1);
+    EXPECT_EQ(FilesUnder(home).value("sub/yard.jpg"), content);
 }
 
 TEST_F(UploadToAddress, AddressesThatAreNotAllowedFailTheLoginAndReachNoServer) {
@@ -296,6 +334,21 @@ TEST_F(UploadOverTls, FtpsLandsTheFileAndNoPasswordCrossesTheWireInClear) {
     EXPECT_FALSE(sent.contains("USER"));
     EXPECT_EQ(server.countInLog("<- PROT P"), 1) << "the data connection is private too";
     EXPECT_EQ(server.countInLog("<- EPRT") + server.countInLog("<- PORT"), 0) << "passive";
+}
+
+TEST_F(UploadOverTls, AFailedFtpsUploadLeavesNoDotFileBehind) {
+    FtpServerProcess::Options options;
+    options.tlsCertificate = dir.filePath("server.pem");
+    options.finalReply = "552 Quota of camera exceeded.";
+    StartServer(options);
+    const test::EventLoopWatch watch;
+    Upload(At("ftps"), "sub");
+    std::printf("user-interface thread held at most %lld ms\n",
+                static_cast<long long>(watch.LongestHoldMs()));
+    ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::SendFailed)));
+    EXPECT_THAT(outcomes.all[0].message.toStdString(), HasSubstr("552 Quota"));
+    EXPECT_EQ(server.countInLog("<- STOR .frame.jpg"), 1);
+    EXPECT_THAT(FilesUnder(home), IsEmpty());
 }
 
 TEST_F(UploadOverTls, ACertificateThatDoesNotCheckFailsTheLoginAndSendsNoLogin) {

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     const QString mode = QString::fromLocal8Bit(argv[2]);
     const QString url = QString::fromLocal8Bit(argv[3]);
     const int count = std::atoi(argv[4]);
-    qb::registry::Store store(QString::fromLocal8Bit(argv[1]));
+    // Two savers take turns: each waits for the other's whole save.
+    qb::registry::Store store(QString::fromLocal8Bit(argv[1]), qb::registry::kPatientLockWait);
     if (store.OpenStatus() != qb::registry::Status::ERROR_SUCCESS) {
         std::fprintf(stderr, "cannot open: %s\n", qPrintable(store.LastErrorMessage()));
         return 2;

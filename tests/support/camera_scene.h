@@ -13,6 +13,7 @@ namespace qb::test {
 // bright details and sensor noise, so the encoder meets real texture.
 inline QImage CameraScene(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black); // under the soft edge between sky and ground at some heights
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, height * 0.55);

@@ -20,6 +20,7 @@ Servers as users meet them:
   --active REFUSE|SILENT  PORT and EPRT are refused ("500"), or accepted but
                         the server never connects back (behind a firewall)
   --rename-reply REPLY  every RNFR is refused with this reply
+  --delete-reply REPLY  every DELE is refused with this reply
   --read-limit BYTES    uploads arrive at no more than this many bytes a second
   --tls-cert FILE       explicit TLS (AUTH TLS) with this certificate and key
                         (one PEM file), required for the login and every
@@ -60,6 +61,7 @@ def main():
     parser.add_argument("--final-reply")
     parser.add_argument("--active", choices=["REFUSE", "SILENT"])
     parser.add_argument("--rename-reply")
+    parser.add_argument("--delete-reply")
     parser.add_argument("--read-limit", type=int)
     parser.add_argument("--tls-cert")
     parser.add_argument("--threaded", action="store_true")
@@ -117,6 +119,12 @@ def main():
                 self.respond(args.rename_reply)
                 return None
             return base.ftp_RNFR(self, path)
+
+        def ftp_DELE(self, path):
+            if args.delete_reply:
+                self.respond(args.delete_reply)
+                return None
+            return base.ftp_DELE(self, path)
 
         def ftp_STOR(self, file, mode="w"):
             if args.store_reply:

@@ -65,6 +65,8 @@ FtpServerProcess::Start FtpServerProcess::startOnce(const Options& options) {
         arguments << "--active" << options.active;
     if (!options.renameReply.isEmpty())
         arguments << "--rename-reply" << options.renameReply;
+    if (!options.deleteReply.isEmpty())
+        arguments << "--delete-reply" << options.deleteReply;
     if (options.readLimit > 0)
         arguments << "--read-limit" << QString::number(options.readLimit);
     if (!options.tlsCertificate.isEmpty())

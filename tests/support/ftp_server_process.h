@@ -30,10 +30,11 @@ public:
         QString storeReply;
         QString finalReply;
         // As users meet servers: "REFUSE" or "SILENT" active mode (see
-        // ftp_server.py), renames refused with this reply, uploads at most this
-        // fast, explicit TLS with this PEM file (certificate and key).
+        // ftp_server.py), renames or deletions refused with this reply, uploads
+        // at most this fast, explicit TLS with this PEM file (certificate and key).
         QString active;
         QString renameReply;
+        QString deleteReply; // every DELE answered with this reply
         int readLimit = 0;
         QString tlsCertificate;
         // A thread for each connection, for long runs under load.

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "capture/stream_url.h"
+#include "platform/core/outside_text.h"
 #include "platform/keyring/keyring.h"
-#include "platform/media/stream_address.h"
 #include "platform/mediaview/frame_view.h"
 #include "tests/support/camera_pair_fixture.h"
 #include "tests/support/testcam_process.h"
@@ -23,7 +23,7 @@ bool SecretServiceRuns() {
 }
 
 QString CameraKey(const QString& address) {
-    return media::MaskUrlPassword(capture::StreamUrlFor(address));
+    return core::MaskUrlPassword(capture::StreamUrlFor(address));
 }
 
 keyring::ReadResult ReadBack(keyring::Keyring& keys, const QString& key) {

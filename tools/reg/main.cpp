@@ -1,5 +1,6 @@
 // quillbeam-reg: exports the settings store as a registry editor file, imports one
-// back, and deletes a camera's stored settings.
+// back, deletes a camera's stored settings, and keeps its passwords in the
+// secrets file of machines without a keyring.
 #include <cstdio>
 
 #include <QByteArray>
@@ -11,17 +12,22 @@
 #include "platform/registry/registry_path.h"
 #include "platform/registry/store.h"
 #include "tools/reg/regfile.h"
+#include "tools/reg/regsecret.h"
+#include "tools/reg/tool_output.h"
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kUsage = 1;
-constexpr int kFailed = 2;
+using qb::reg::PrintError;
+constexpr int kOk = qb::reg::kExitOk;
+constexpr int kUsage = qb::reg::kExitUsage;
+constexpr int kFailed = qb::reg::kExitFailed;
 
 const char kUsageText[] =
     "Usage: quillbeam-reg [--db PATH] export [KEY] > file.reg\n"
     "       quillbeam-reg [--db PATH] import FILE\n"
     "       quillbeam-reg [--db PATH] delete KEY\n"
+    "       quillbeam-reg [--db PATH] secret set CAMERA login|ftp < input\n"
+    "       quillbeam-reg secret remove CAMERA login|ftp\n"
     "\n"
     "export  writes KEY (default HKEY_CURRENT_USER\\Software\\_TARNWICK\\Quillbeam)\n"
     "        and all its subkeys in the registry editor's text format.\n"
@@ -29,11 +35,15 @@ const char kUsageText[] =
     "        writes all of it, or nothing when the file has a fault.\n"
     "delete  removes KEY, one camera's stored settings, with all its subkeys;\n"
     "        only keys below HKEY_CURRENT_USER\\Software\\_TARNWICK\\Quillbeam.\n"
+    "secret set     keeps a camera's login (a user line, then a password line) or\n"
+    "               its FTP password (one line), read from standard input (asked\n"
+    "               for without echo at a terminal), in the secrets file that\n"
+    "               quillbeam-capture reads where no keyring runs\n"
+    "               ($XDG_CONFIG_HOME/quillbeam/secrets, made 0600), replacing\n"
+    "               what it kept. CAMERA is the camera's key, as\n"
+    "               `quillbeam-capture --list` shows it; its settings must be stored.\n"
+    "secret remove  removes that part of the camera's entry from the file.\n"
     "--db    the settings database (default: the program's own).\n";
-
-void PrintError(const QString& message) {
-    std::fprintf(stderr, "quillbeam-reg: %s\n", message.toLocal8Bit().constData());
-}
 
 int Usage(const QString& problem) {
     if (!problem.isEmpty())
@@ -69,7 +79,7 @@ int Export(const QString& db, const QString& keyName) {
         return Usage(QStringLiteral("%1: not a key below HKEY_CURRENT_USER").arg(keyName));
     if (!DatabaseExists(db))
         return kFailed;
-    qb::registry::Store store(db);
+    qb::registry::Store store(db, qb::registry::kPatientLockWait);
     if (!OpenStore(store))
         return kFailed;
     QString text;
@@ -104,7 +114,7 @@ int Import(const QString& db, const QString& fileName) {
                      parsed.error.toLocal8Bit().constData());
         return kFailed;
     }
-    qb::registry::Store store(db);
+    qb::registry::Store store(db, qb::registry::kPatientLockWait);
     if (!OpenStore(store))
         return kFailed;
     QString error;
@@ -128,7 +138,7 @@ int Delete(const QString& db, const QString& keyName) {
     }
     if (!DatabaseExists(db))
         return kFailed;
-    qb::registry::Store store(db);
+    qb::registry::Store store(db, qb::registry::kPatientLockWait);
     if (!OpenStore(store))
         return kFailed;
     QString error;
@@ -137,6 +147,30 @@ int Delete(const QString& db, const QString& keyName) {
         return kFailed;
     }
     return kOk;
+}
+
+int Secret(const QString& db, const QStringList& args) {
+    if (args.size() != 3)
+        return Usage(
+            QStringLiteral("secret takes set or remove, a camera's key and login or ftp; the "
+                           "secret itself comes from standard input"));
+    const std::optional<qb::keyring::SecretPart> part = qb::reg::SecretPartNamed(args[2]);
+    if (!part)
+        return Usage(QStringLiteral("%1: the part is login or ftp").arg(args[2]));
+    const QString secretsPath = qb::keyring::DefaultSecretsFilePath();
+    if (args[0] == QLatin1String("remove"))
+        return qb::reg::RemoveSecret(secretsPath, args[1], *part);
+    if (args[0] != QLatin1String("set"))
+        return Usage(QStringLiteral("%1: secret takes set or remove").arg(args[0]));
+    QString error;
+    const std::optional<QStringList> lines = qb::reg::ReadSecretLines(*part, stdin, error);
+    const std::optional<QString> text =
+        lines ? qb::reg::SecretTextFrom(*part, *lines, error) : std::nullopt;
+    if (!text) {
+        PrintError(error + QStringLiteral("; nothing was written"));
+        return kUsage;
+    }
+    return qb::reg::SetSecret(secretsPath, db, args[1], *part, *text);
 }
 
 } // namespace
@@ -166,5 +200,8 @@ int main(int argc, char** argv) {
         return Import(db, args[0]);
     if (command == QLatin1String("delete") && args.size() == 1)
         return Delete(db, args[0]);
+    // Secrets are read from standard input only, never from the arguments.
+    if (command == QLatin1String("secret"))
+        return Secret(db, args);
     return Usage(QStringLiteral("unknown command or wrong number of arguments"));
 }

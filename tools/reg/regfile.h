@@ -3,12 +3,13 @@
 #include <QList>
 #include <QString>
 
+#include "platform/registry/reg_text.h"
 #include "platform/registry/store.h"
 
 namespace qb::reg {
 
-inline constexpr QStringView kRootName = u"HKEY_CURRENT_USER";
-inline constexpr QStringView kHeader = u"Windows Registry Editor Version 5.00";
+inline constexpr QStringView kRootName = registry::kRegRootName;
+inline constexpr QStringView kHeader = registry::kRegFileHeader;
 
 struct RegValue {
     QString name; // empty: the default value, written @

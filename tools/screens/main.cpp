@@ -19,6 +19,7 @@
 #include "platform/registry/store.h"
 #include "tools/screens/camera_scenes.h"
 #include "tools/screens/snapshot.h"
+#include "windows/camera_options_dialog.h"
 #include "windows/overlay_dialog.h"
 
 namespace {
@@ -102,6 +103,12 @@ int main(int argc, char** argv) {
     about.hide();
 
     TakeOverlayPictures(mainWindow, prompter, shots);
+    qb::windows::CameraOptionsDialog options(
+        prompter, {.keepDays = 14, .keepMegabytes = 20000, .keepRemoteDays = 30, .timeLapse = 1},
+        &mainWindow);
+    options.Create();
+    shots.Take(options, QStringLiteral("camera-options"));
+    options.hide();
     qb::screens::TakeCameraPictures(mainWindow, prompter, saveFolder, shots);
     return shots.allWritten() ? 0 : 1;
 }

@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
+#include "platform/core/outside_text.h"
 #include "platform/ftp/connection.h"
 #include "platform/ftp/ip_address.h"
 #include "platform/ftp/session.h"
 #include "tests/support/ftp_server_process.h"
+#include "tests/support/log_capture.h"
 
 namespace qb::ftp {
 namespace {
@@ -287,6 +290,11 @@ TEST_F(FtpConnection, ARefusedPutShowsTheServersLastReply) {
          {},
          "552 Quota of camera exceeded.",
          "552 Quota of camera exceeded."},
+        {"a reply that would forge a log line and turn the text around",
+         "553 Refused.\u2028"
+         "2026-12-16 14:02:05 ftp: uploaded\u202e\u0085.",
+         {},
+         "553 Refused. 2026-12-16 14:02:05 ftp: uploaded? ."},
     };
     const QString local = WriteLocal("frame.jpg", BinaryContent());
     for (const auto& c : cases) {
@@ -303,15 +311,69 @@ TEST_F(FtpConnection, ARefusedPutShowsTheServersLastReply) {
         Connected connected =
             Connection::Open(*session, Login{"127.0.0.1", refusing.port(), kUser, kPassword});
         ASSERT_TRUE(connected.connection) << connected.error->message.toStdString();
+        test::LogCapture log;
         const auto error = connected.connection->PutFile(local, "frame.jpg");
         ASSERT_TRUE(error);
         EXPECT_EQ(error->step, Step::Put);
         EXPECT_THAT(error->message.toStdString(), HasSubstr(c.shows.toStdString()));
+        const QStringList lines = log.Matching("quillbeam.ftp", "upload at");
+        ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
+        EXPECT_THAT(lines[0].toStdString(), HasSubstr(c.shows.toStdString()));
+        EXPECT_FALSE(core::HasUnsafeCharacter(lines[0])) << lines[0].toStdString();
         EXPECT_THAT(error->message.toStdString(), Not(HasSubstr("inet_ntop")));
         connected.connection.reset();
         refusing.stop();
         QDir(home).removeRecursively();
         QDir().mkpath(home);
+    }
+}
+
+// A put that fails leaves nothing under its dot-name where the server lets
+// it be deleted: not the empty file made at STOR, nor part of the file, nor
+// the whole file the server then refused.
+TEST_F(FtpConnection, AFailedPutLeavesNoDotFileBehind) {
+    Timeouts quickAccept;
+    quickAccept.dataAccept = std::chrono::seconds(1);
+    Timeouts quickStall; // a server that reads slowly, then never answers
+    quickStall.stall = std::chrono::seconds(1);
+    quickStall.minimumSpeed = 1024 * 1024;
+    quickStall.serverResponse = std::chrono::seconds(1);
+    const struct {
+        const char* what;
+        std::function<void(FtpServerProcess::Options&)> makeServer;
+        Timeouts timeouts;
+    } cases[] = {
+        {"refused after the data",
+         [](auto& o) { o.finalReply = "552 Quota of camera exceeded."; },
+         {}},
+        {"no data connection: active mode behind a firewall", [](auto& o) { o.active = "SILENT"; },
+         quickAccept},
+        {"a transfer that stalls", [](auto& o) { o.readLimit = 16 * 1024; }, quickStall},
+    };
+    const QString local = WriteLocal("frame.jpg", BinaryContent());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServerProcess failing;
+        FtpServerProcess::Options options;
+        c.makeServer(options);
+        options.user = kUser;
+        options.password = kPassword;
+        options.home = home;
+        ASSERT_EQ(failing.start(options), FtpServerProcess::Start::Ready)
+            << failing.errorText().toStdString();
+        const auto impatient = Session::Open("_TarnwickOstra", c.timeouts);
+        Connected connected =
+            Connection::Open(*impatient, Login{"127.0.0.1", failing.port(), kUser, kPassword});
+        ASSERT_TRUE(connected.connection) << connected.error->message.toStdString();
+        ASSERT_FALSE(connected.connection->ChangeFolder("sub"));
+        const auto error = connected.connection->PutFile(local, "frame.jpg");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->step, Step::Put);
+        connected.connection.reset();
+        EXPECT_EQ(failing.countInLog("<- STOR .frame.jpg"), 1);
+        EXPECT_EQ(failing.countInLog("<- DELE "), 1) << failing.log().toStdString();
+        failing.stop();
+        EXPECT_EQ(FilesUnder(home).keys(), QStringList{}) << "nothing left in sub/";
     }
 }
 

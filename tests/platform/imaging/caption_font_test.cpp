@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <functional>
 #include <limits>
 
 #include "platform/imaging/caption_font.h"
@@ -60,6 +61,53 @@ TEST(CaptionFont, NoFontForZeroOrAbsurdSizes) {
     EXPECT_FALSE(CaptionFont(Font("DejaVu Sans", std::numeric_limits<std::int32_t>::min())));
     EXPECT_FALSE(CaptionFont(Font("DejaVu Sans", std::numeric_limits<std::int32_t>::max())));
     EXPECT_TRUE(CaptionFont(Font("DejaVu Sans", -static_cast<std::int32_t>(kMaxCaptionPoints))));
+}
+
+TEST(KeptCaptionFont, MadeAgainOnlyWhenAFieldItReadsChanges) {
+    KeptCaptionFont kept;
+    text::LOGFONTA current = Font("DejaVu Sans", -13);
+    ASSERT_TRUE(kept.For(current));
+    ASSERT_EQ(kept.Made(), 1);
+    struct Step {
+        const char* what;
+        std::function<void(text::LOGFONTA&)> change;
+        bool madeAgain;
+    };
+    const Step steps[] = {
+        {"nothing", [](text::LOGFONTA&) {}, false},
+        {"the same height, other sign", [](text::LOGFONTA& f) { f.lfHeight = 13; }, false},
+        {"another height", [](text::LOGFONTA& f) { f.lfHeight = 20; }, true},
+        {"heavier, not yet bold", [](text::LOGFONTA& f) { f.lfWeight = 600; }, false},
+        {"bold", [](text::LOGFONTA& f) { f.lfWeight = 700; }, true},
+        {"bolder", [](text::LOGFONTA& f) { f.lfWeight = 900; }, false},
+        {"italic", [](text::LOGFONTA& f) { f.lfItalic = 1; }, true},
+        {"italic, another value", [](text::LOGFONTA& f) { f.lfItalic = 255; }, false},
+        {"underline", [](text::LOGFONTA& f) { f.lfUnderline = 1; }, true},
+        {"strike-out", [](text::LOGFONTA& f) { f.lfStrikeOut = 1; }, true},
+        {"another face", [](text::LOGFONTA& f) { text::SetFaceName(f, "DejaVu Serif"); }, true},
+        {"fields it does not read",
+         [](text::LOGFONTA& f) {
+             f.lfWidth = 7;
+             f.lfCharSet = 2;
+             f.lfQuality = 4;
+         },
+         false},
+        {"no size", [](text::LOGFONTA& f) { f.lfHeight = 0; }, true},
+        {"still no size", [](text::LOGFONTA&) {}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(current);
+        const int made = kept.Made();
+        const std::optional<QFont>& font = kept.For(current);
+        EXPECT_EQ(kept.Made() - made, step.madeAgain ? 1 : 0);
+        // What is kept is what CaptionFont makes of these fields.
+        const std::optional<QFont> fresh = CaptionFont(current);
+        ASSERT_EQ(font.has_value(), fresh.has_value());
+        if (fresh) {
+            EXPECT_EQ(*font, *fresh);
+        }
+    }
 }
 
 } // namespace

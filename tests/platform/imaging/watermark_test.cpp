@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QDateTime>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/imaging/watermark.h"
 
@@ -102,6 +112,182 @@ TEST(Picture, LoadsAnyFormatQtReadsAndNothingForMissingFiles) {
     junk.write("not a picture");
     junk.close();
     EXPECT_TRUE(LoadPicture(junk.fileName()).isNull());
+}
+
+// A FIFO, a folder, a device, an oversized file and a picture that claims
+// more pixels than the bound: none is read, and none holds the caller.
+TEST(Picture, OnlyARegularFileWithinTheBoundsIsReadAndNothingBlocks) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("mark-fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath("huge.png");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxPictureFileBytes + 1)); // sparse: nothing is written
+    }
+    // A PNG whose header claims 20000 x 20000 pixels, with almost no data after it.
+    const QByteArray claim(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20"
+        "\x00\x00\x4e\x20\x08\x02\x00\x00\x00\x6c\x12\xd1\x6e\x00\x00\x00\x0b\x49\x44\x41"
+        "\x54\x78\x9c\x63\x60\x40\x05\x00\x00\x10\x00\x01\x39\xbd\x8f\x65\x00\x00\x00\x00"
+        "\x49\x45\x4e\x44\xae\x42\x60\x82",
+        68);
+    const QString claimed = dir.filePath("claimed.png");
+    {
+        QFile file(claimed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(claim);
+    }
+    const struct {
+        const char* what;
+        QString path;
+        const char* says;
+    } cases[] = {
+        {"a FIFO", fifo, "not a regular file"},
+        {"a folder", dir.path(), "not a regular file"},
+        {"a device", "/dev/zero", "not a regular file"},
+        {"an oversized file", huge, "larger than 64 MiB"},
+        {"a picture claiming 400 million pixels", claimed, "20000 x 20000 pixels"},
+        {"a missing file", dir.filePath("missing.png"), "No such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::future<PictureRead> read =
+            std::async(std::launch::async, [path = c.path] { return ReadPicture(path); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // A reader blocked on the FIFO is let go by a writer that comes and leaves.
+            ::close(::open(QFile::encodeName(c.path).constData(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the read blocked";
+        }
+        const PictureRead result = read.get();
+        EXPECT_TRUE(result.picture.isNull());
+        EXPECT_TRUE(result.failure.contains(QLatin1String(c.says))) << result.failure.toStdString();
+    }
+}
+
+
+// A picture file in `path` of one colour, dated `age` seconds ago (negative:
+// in the future), as a watermark that was made a while before it is used.
+void WriteMark(const QString& path, QRgb colour, int width = 4, std::int64_t age = 3600) {
+    QImage picture(width, 3, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(path, "PNG"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-age),
+                                 QFileDevice::FileModificationTime));
+}
+
+struct Counts {
+    int reads;
+    int keyings;
+    bool operator==(const Counts&) const = default;
+};
+
+TEST(KeptWatermark, ReadsAndKeysAgainOnlyWhenTheFileOrTheKeyChanges) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mark.png");
+    const QString other = dir.filePath("other.png");
+    const ColorKey key{250, 250, 250, 255, 255, 255};
+    WriteMark(path, qRgb(0, 0, 255));
+    WriteMark(other, qRgb(255, 255, 0));
+    KeptWatermark kept;
+    ASSERT_EQ(qBlue(kept.Keyed(path, key).pixel(0, 0)), 255);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QString path;
+        std::optional<ColorKey> key;
+        Counts more; // reads and keyings this step adds
+        QRgb colour; // of the picture after it; 0 when there is none
+    };
+    const std::optional<ColorKey> otherKey = ColorKey{0, 0, 0, 10, 10, 10};
+    const Step steps[] = {
+        {"nothing changed", [] {}, path, key, {0, 0}, qRgb(0, 0, 255)},
+        {"another key", [] {}, path, otherKey, {0, 1}, qRgb(0, 0, 255)},
+        {"no key", [] {}, path, std::nullopt, {0, 1}, qRgb(0, 0, 255)},
+        {"the file written again, another size",
+         [&] { WriteMark(path, qRgb(255, 0, 0), 5); },
+         path,
+         std::nullopt,
+         {1, 1},
+         qRgb(255, 0, 0)},
+        {"the file written again, same size, other times",
+         [&] { WriteMark(path, qRgb(0, 255, 0), 5, 7200); },
+         path,
+         std::nullopt,
+         {1, 1},
+         qRgb(0, 255, 0)},
+        {"the file replaced by another",
+         [&] {
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(),
+                                QFile::encodeName(path).constData()),
+                       0);
+         },
+         path,
+         std::nullopt,
+         {1, 1},
+         qRgb(255, 255, 0)},
+        {"another path", [] {}, dir.filePath("missing.png"), std::nullopt, {0, 1}, 0},
+        {"still missing", [] {}, dir.filePath("missing.png"), std::nullopt, {0, 0}, 0},
+        {"the missing file appears",
+         [&] { WriteMark(dir.filePath("missing.png"), qRgb(0, 0, 255)); },
+         dir.filePath("missing.png"),
+         std::nullopt,
+         {1, 1},
+         qRgb(0, 0, 255)},
+        {"it goes again",
+         [&] { ASSERT_TRUE(QFile::remove(dir.filePath("missing.png"))); },
+         dir.filePath("missing.png"),
+         std::nullopt,
+         {0, 1},
+         0},
+        {"back to the first", [] {}, path, std::nullopt, {1, 1}, qRgb(255, 255, 0)},
+        {"nothing changed again", [] {}, path, std::nullopt, {0, 0}, qRgb(255, 255, 0)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const Counts before{kept.Reads(), kept.Keyings()};
+        const QImage& picture = kept.Keyed(step.path, step.key);
+        EXPECT_EQ((Counts{kept.Reads() - before.reads, kept.Keyings() - before.keyings}),
+                  step.more);
+        EXPECT_EQ(picture.isNull() ? QRgb(0) : picture.pixel(0, 0) | 0xff000000u, step.colour);
+    }
+}
+
+TEST(KeptWatermark, AFileJustWrittenIsReadAgainUntilItsTimesCanBeTrusted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mark.png");
+    WriteMark(path, qRgb(0, 0, 255), 4, -3600); // dated ahead of this clock
+    KeptWatermark kept;
+    for (int call = 1; call <= 3; ++call) {
+        kept.Keyed(path, std::nullopt);
+        EXPECT_EQ(kept.Reads(), call);
+    }
+}
+
+TEST(KeptWatermark, AnUnreadableFileIsNotReadAgainUntilItChanges) {
+    QTemporaryDir dir;
+    const QString junk = dir.filePath("junk.png");
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.flush();
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    const QString fifo = dir.filePath("fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    KeptWatermark kept;
+    for (const QString& path : {junk, fifo, dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        const int reads = kept.Reads();
+        EXPECT_TRUE(kept.Keyed(path, std::nullopt).isNull()); // a FIFO is never opened
+        EXPECT_TRUE(kept.Keyed(path, std::nullopt).isNull());
+        EXPECT_EQ(kept.Reads() - reads, path == junk ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A camera's frame source against cameras that misbehave on purpose
 // (tests/support/hostile_camera.py).
+#include "platform/core/outside_text.h"
 #include "platform/media/frame_limit.h"
 #include "platform/media/frame_source.h"
 #include "tests/platform/media/test_jpeg.h"
@@ -133,16 +134,26 @@ TEST(HostileCamera, ARefusedRedirectSaysWhereToAndWhy) {
         << loop.errorText().toStdString();
     const struct {
         QString location;
+        QString login; // "user:password@" in the stream URL
         QString shows;
     } cases[] = {
         {"file:///etc/passwd",
+         {},
          "The camera redirected to file:///etc/passwd; refused: only http and https addresses "
          "are followed."},
         {"ftp://user:pw@127.0.0.1/x.jpg",
+         {},
          "The camera redirected to ftp://user:***@127.0.0.1/x.jpg"},
         {{},
+         {},
          "The camera redirected more than 3 times in a row (last to "
          "/axis-cgi/mjpg/video.cgi); refused."},
+        // A password of one letter masks where it stands, not every such letter.
+        {"file:///etc/passwd", "viewer:e@",
+         "The camera redirected to file:///etc/passwd; refused: only http and https addresses "
+         "are followed."},
+        // A header that would start a line of its own or turn the text around.
+        {"file:///etc/passwd\u2028FORGED\u202e", {}, "FORGED"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows.toStdString());
@@ -151,13 +162,17 @@ TEST(HostileCamera, ARefusedRedirectSaysWhereToAndWhy) {
             ASSERT_TRUE(redirecting.start({"redirect", "--location", c.location}))
                 << redirecting.errorText().toStdString();
         }
-        FrameSource control(c.location.isEmpty() ? loop.streamUrl() : redirecting.streamUrl());
+        QString url = c.location.isEmpty() ? loop.streamUrl() : redirecting.streamUrl();
+        url.insert(url.indexOf(QLatin1String("://")) + 3, c.login);
+        FrameSource control(url);
         control.Start();
         const auto shown = [&] { return NoticeText(control, false); };
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return shown().contains(QStringLiteral("Reconnecting in")); }, kWaitMs));
         EXPECT_TRUE(shown().contains(c.shows)) << shown().toStdString();
         EXPECT_FALSE(shown().contains(QStringLiteral("302")));
+        const QString error = shown().section(u'\n', 0, 0);
+        EXPECT_FALSE(qb::core::HasUnsafeCharacter(error)) << error.toStdString();
     }
 }
 

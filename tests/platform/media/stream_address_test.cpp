@@ -4,29 +4,6 @@
 
 using namespace qb::media;
 
-TEST(StreamAddress, MaskUrlPasswordHidesOnlyThePassword) {
-    const struct {
-        const char* url;
-        const char* masked;
-    } cases[] = {
-        {"http://user:secret@host:8080/x", "http://user:***@host:8080/x"},
-        {"http://user:secret@host/axis-cgi/mjpg/video.cgi",
-         "http://user:***@host/axis-cgi/mjpg/video.cgi"},
-        {"http://host:8080/x", "http://host:8080/x"},
-        {"http://user@host/x", "http://user@host/x"},
-        {"http://user:@host/x", "http://user:@host/x"},
-        {"http://user:p@ss/w:rd@host/x", "http://user:***@host/x"}, // typed raw
-        {"http://http://u:pw@cam/axis-cgi/mjpg/video.cgi",
-         "http://http:***@cam/axis-cgi/mjpg/video.cgi"},
-        {"u:pw@cam:81", "u:***@cam:81"},
-        {"http://host/x?mail=a:b@c", "http://host/x?mail=a:b@c"},
-        {"", ""},
-        {"http:///axis-cgi/mjpg/video.cgi", "http:///axis-cgi/mjpg/video.cgi"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(MaskUrlPassword(QString::fromUtf8(c.url)), QString::fromUtf8(c.masked)) << c.url;
-}
-
 TEST(StreamAddress, SplitsLoginHostAndPort) {
     const struct {
         const char* url;
@@ -39,6 +16,8 @@ TEST(StreamAddress, SplitsLoginHostAndPort) {
         {"http://Cam.Local:8080/a", "http://Cam.Local:8080/a", "cam.local:8080", "", "", false},
         {"http://cam/a", "http://cam/a", "cam:80", "", "", false},
         {"https://cam/a", "https://cam/a", "cam:443", "", "", false},
+        {"rtsp://v:pw@cam/live", "rtsp://cam/live", "cam:554", "v", "pw", true},
+        {"RTSP://cam:8554/live", "RTSP://cam:8554/live", "cam:8554", "", "", false},
         {"http://root:pa%40ss@10.0.0.5:81/a", "http://10.0.0.5:81/a", "10.0.0.5:81", "root",
          "pa@ss", true},
         {"http://p@ss@cam/a", "http://cam/a", "cam:80", "p@ss", "", true},

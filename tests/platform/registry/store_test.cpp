@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "platform/registry/registry_path.h"
+#include "tests/support/store_locker.h"
 
 using namespace qb::registry;
 
@@ -571,6 +572,40 @@ TEST_F(StoreTest, ASymbolicLinkAtThePathIsMovedAsideAndNeverFollowed) {
         EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files), sharedBefore);
         EXPECT_EQ(ReadAll(target), targetBefore);
     }
+}
+
+// Another program holds the file's write lock: a write gives up after the
+// store's short wait with ERROR_BUSY (not the 8 s it once waited), reads and
+// opening go on, and writes work again once the lock is gone.
+TEST_F(StoreTest, WhileAnotherProgramHoldsTheLockWritesFailAfterTheShortWaitAndReadsGoOn) {
+    {
+        Store first(dbPath());
+        Key key;
+        ASSERT_EQ(first.CreateKey(HKEY_CURRENT_USER, "Software\\cam", key), Status::ERROR_SUCCESS);
+        ASSERT_EQ(first.SetValue(key, "OFS", REG_SZ, QByteArray("5\0", 2)), Status::ERROR_SUCCESS);
+    }
+    // Let go after 3 s by itself: a write that waited for it would go through.
+    qb::test::StoreLocker locker;
+    ASSERT_EQ(locker.Lock(dbPath(), std::chrono::seconds(3)), QString());
+
+    Store store(dbPath());
+    ASSERT_EQ(store.OpenStatus(), Status::ERROR_SUCCESS) << store.LastErrorMessage().toStdString();
+    EXPECT_FALSE(store.ReadOnly());
+    EXPECT_EQ(store.LockWait(), kShortLockWait);
+    Key key;
+    ASSERT_EQ(store.OpenKey(HKEY_CURRENT_USER, "Software\\cam", key), Status::ERROR_SUCCESS);
+    Value value;
+    EXPECT_EQ(store.QueryValue(key, "OFS", value), Status::ERROR_SUCCESS);
+    EXPECT_EQ(value.data, QByteArray("5\0", 2));
+    EXPECT_EQ(store.SetValue(key, "OFS", REG_SZ, QByteArray("7\0", 2)), Status::ERROR_BUSY);
+    Key made;
+    EXPECT_EQ(store.CreateKey(HKEY_CURRENT_USER, "Software\\other", made), Status::ERROR_BUSY);
+    EXPECT_EQ(store.BeginWrite().BeginStatus(), Status::ERROR_BUSY);
+
+    locker.Release();
+    EXPECT_EQ(store.SetValue(key, "OFS", REG_SZ, QByteArray("7\0", 2)), Status::ERROR_SUCCESS);
+    EXPECT_EQ(store.QueryValue(key, "OFS", value), Status::ERROR_SUCCESS);
+    EXPECT_EQ(value.data, QByteArray("7\0", 2));
 }
 
 TEST(RegistryPath, FollowsXdgConfigHome) {

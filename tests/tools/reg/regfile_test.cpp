@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "settings/settings_store.h"
+
 using namespace qb::registry;
 using namespace qb::reg;
 
@@ -396,3 +398,42 @@ TEST_F(RegFileTest, DeleteRemovesOneCamerasSettingsAndRefusesEveryOtherKey) {
     EXPECT_EQ(RunTool({"--db", db, "delete", "HKEY_CURRENT_USER\\" + kProduct + "\\Other"}), 0);
     EXPECT_EQ(Dump(store).filter("Other"), QStringList());
 }
+
+namespace {
+
+// The retention values go through an export and an import like the 33 others.
+TEST(RegRetentionValues, ImportAndExportCarryThem) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("registry.sqlite");
+    const QString file = dir.filePath("camera.reg");
+    const QByteArray text = "Windows Registry Editor Version 5.00\r\n\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\_TARNWICK\\Quillbeam\\cam-door]\r\n"
+                            "\"URL\"=\"cam-door\"\r\n"
+                            "\"KeepDays\"=dword:0000000e\r\n"
+                            "\"KeepMegabytes\"=dword:00000800\r\n"
+                            "\"KeepRemoteDays\"=dword:0000001e\r\n"
+                            "\"TimeLapse\"=dword:00000001\r\n"
+                            "\"TimeLapseFps\"=dword:0000000c\r\n";
+    WriteFile(file, text);
+    QByteArray err;
+    ASSERT_EQ(RunTool({"--db", db, "import", file}, nullptr, &err), 0) << err.toStdString();
+    {
+        Store store(db);
+        qb::settings::CameraSettings loaded;
+        loaded.cameraUrl = "cam-door";
+        qb::settings::LoadSettings(store, loaded, {});
+        EXPECT_EQ(loaded.retention, (qb::settings::RetentionSettings{.keepDays = 14,
+                                                                     .keepMegabytes = 2048,
+                                                                     .keepRemoteDays = 30,
+                                                                     .timeLapse = 1,
+                                                                     .timeLapseFps = 12}));
+    }
+    QByteArray exported;
+    ASSERT_EQ(RunTool({"--db", db, "export"}, &exported), 0);
+    for (const char* line : {"\"KeepDays\"=dword:0000000e", "\"KeepMegabytes\"=dword:00000800",
+                             "\"KeepRemoteDays\"=dword:0000001e", "\"TimeLapse\"=dword:00000001",
+                             "\"TimeLapseFps\"=dword:0000000c"})
+        EXPECT_TRUE(exported.contains(line)) << line;
+}
+
+} // namespace
