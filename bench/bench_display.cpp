@@ -35,6 +35,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/counting_malloc.h"
+#include "bench/paint_counter.h"
 #include "bench/process_cpu.h"
 #include "platform/media/display_scaler.h"
 #include "platform/media/frame_source.h"
@@ -275,23 +276,10 @@ BENCHMARK(BM_ShownFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Counts the view's paint events.
-class PaintCounter : public QObject {
-public:
-    std::uint64_t paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 void BM_RepaintWithNothingNew(benchmark::State& state) {
     ShownView shown(kDefaultView);
     shown.Show(CameraFrames().front());
-    PaintCounter counter;
+    qb::bench::PaintCounter counter;
     shown.view.installEventFilter(&counter);
     const std::uint64_t decodes = shown.view.DisplayDecodes();
     double seconds = 0;

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include "bench/bare_decode.h"
+#include "bench/paint_counter.h"
 #include "bench/process_cpu.h"
 #include "platform/media/frame_source.h"
 #include "platform/mediaview/frame_view.h"
@@ -78,19 +79,6 @@ double ResidentMiB() {
     return 0;
 }
 
-// Counts paint events of the widgets it watches.
-class PaintCounter : public QObject {
-public:
-    std::uint64_t paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 void RunEventLoop(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -124,7 +112,7 @@ Result Measure(const QString& url, int streams, Mode mode, int seconds) {
     r.streams = streams;
     const double residentBefore = ResidentMiB();
     std::vector<std::unique_ptr<Control>> controls;
-    PaintCounter painted;
+    qb::bench::PaintCounter painted;
     for (int i = 0; i < streams; ++i) {
         auto control = std::make_unique<Control>(url);
         FrameView& view = control->view;

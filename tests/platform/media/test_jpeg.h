@@ -11,6 +11,21 @@
 
 namespace qb::test {
 
+// B, G, R, X pixels of `size` as a JPEG.
+inline std::vector<std::uint8_t> EncodeBgrx(const std::vector<std::uint8_t>& bgrx,
+                                            qb::media::PixelSize size, int subsampling,
+                                            int quality) {
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long length = 0;
+    tjCompress2(handle, bgrx.data(), size.width, size.width * 4, size.height, TJPF_BGRX, &out,
+                &length, subsampling, quality, 0);
+    std::vector<std::uint8_t> jpeg(out, out + length);
+    tjFree(out);
+    tjDestroy(handle);
+    return jpeg;
+}
+
 // A JPEG of a smooth picture with a few hard colour edges, made here.
 inline std::vector<std::uint8_t> EncodeTestJpeg(qb::media::PixelSize size, int subsampling) {
     std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(size.width) * size.height * 4);
@@ -24,15 +39,7 @@ inline std::vector<std::uint8_t> EncodeTestJpeg(qb::media::PixelSize size, int s
             p[3] = 0xFF;
         }
     }
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long length = 0;
-    tjCompress2(handle, bgrx.data(), size.width, size.width * 4, size.height, TJPF_BGRX, &out,
-                &length, subsampling, 90, 0);
-    std::vector<std::uint8_t> jpeg(out, out + length);
-    tjFree(out);
-    tjDestroy(handle);
-    return jpeg;
+    return EncodeBgrx(bgrx, size, subsampling, 90);
 }
 
 // A JPEG with texture everywhere, as a camera's view has: coloured diagonal
@@ -54,15 +61,7 @@ inline std::vector<std::uint8_t> EncodeTexturedJpeg(qb::media::PixelSize size, i
             p[3] = 0xFF;
         }
     }
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long length = 0;
-    tjCompress2(handle, bgrx.data(), size.width, size.width * 4, size.height, TJPF_BGRX, &out,
-                &length, subsampling, 85, 0);
-    std::vector<std::uint8_t> jpeg(out, out + length);
-    tjFree(out);
-    tjDestroy(handle);
-    return jpeg;
+    return EncodeBgrx(bgrx, size, subsampling, 85);
 }
 
 // The same JPEG marked as holding RGB components: its JFIF segment (which
