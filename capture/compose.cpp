@@ -3,7 +3,6 @@
 #include <QPainter>
 
 #include "platform/imaging/atomic_file.h"
-#include "platform/imaging/packed_dib.h"
 #include "platform/imaging/planar_canvas.h"
 
 namespace qb::capture {
@@ -39,21 +38,6 @@ void DrawOverlay(QImage& frame, const settings::OverlaySettings& params) {
     KeptOverlay once(frame.dotsPerMeterX(), frame.dotsPerMeterY());
     once.Update(params, frame.size());
     DrawKept(frame, once);
-}
-
-ComposeResult ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
-                                const QString& path) {
-    imaging::DibImage frame = imaging::ImageFromPackedDib(std::move(dib));
-    if (!frame.ok())
-        return {ComposeStatus::BadFrame,
-                QStringLiteral("the frame is not a picture that can be read")};
-    DrawOverlay(frame.image, params);
-
-    imaging::JpegEncoder encoder;
-    const imaging::JpegResult jpeg = encoder.Encode(frame.image, kJpegQuality);
-    if (!jpeg.ok())
-        return {ComposeStatus::EncodeFailed, QStringLiteral("JPEG encoding: ") + jpeg.error};
-    return Write(path, jpeg.jpeg);
 }
 
 ComposeResult FrameComposer::ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
