@@ -191,11 +191,7 @@ void MainWindow::OnOpenCamUrl() {
 }
 
 QString HistoryEntryFor(const QString& address) {
-    // Masked as the URL the address makes, so a typed scheme is not mistaken for a login.
-    if (capture::HasWebScheme(address))
-        return core::MaskUrlPassword(address);
-    const QString scheme = QStringLiteral("http://");
-    return core::MaskUrlPassword(scheme + address).mid(scheme.size());
+    return capture::MaskedAddress(address);
 }
 
 void MainWindow::OnHistorySelChange() {

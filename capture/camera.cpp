@@ -70,6 +70,13 @@ Camera::Camera(const CameraServices& services, SessionOpener openSession)
     connect(&secrets_, &SecretKeeper::notKept, this, &Camera::TellNotKept);
     dayCheck_.setInterval(std::chrono::minutes(1));
     connect(&dayCheck_, &QTimer::timeout, this, &Camera::SummariseTheDay);
+    // No frame comes by itself from such a source: the schedule looks at the
+    // clock itself, as often as a shown single-picture camera sends one.
+    scheduleClock_.setInterval(std::chrono::seconds(1));
+    connect(&scheduleClock_, &QTimer::timeout, this, [this] {
+        if (source_ && source_->FramesOnRequest())
+            OnStreamTick();
+    });
 }
 
 Camera::~Camera() = default;
@@ -124,6 +131,7 @@ void Camera::StartStream() {
     if (!source_ || closed_ || streamWanted_)
         return;
     streamWanted_ = true;
+    scheduleClock_.start();
     if (secrets_.Known()) {
         source_->Start();
         return;
@@ -302,6 +310,9 @@ void Camera::OnStreamTick() {
     if (!schedule_.SaveDue(now, interval))
         return;
 
+    if (!FreshFrameReady(now))
+        return; // asked for; the tick that brings it saves
+
     QPointer<Camera> self(this);
     const OutputName name = MakeOutputFileName();
     if (!self)
@@ -329,6 +340,28 @@ void Camera::OnStreamTick() {
         }
     }
     schedule_.lastSaveTime = now;
+}
+
+bool Camera::FreshFrameReady(std::int64_t now) {
+    // How long an asked-for frame is waited for before the save goes on with
+    // what there is (none from a camera that is away: that save fails).
+    constexpr std::int64_t kLongestWaitSeconds = 20;
+    if (!source_ || !source_->FramesOnRequest()) {
+        awaitedFrame_ = 0;
+        return true;
+    }
+    if (awaitedFrame_ == 0) {
+        awaitedFrame_ = source_->RequestFrame();
+        awaitedSince_ = now;
+        return awaitedFrame_ == 0;
+    }
+    const std::shared_ptr<const media::Frame> newest = source_->NewestFrame();
+    if ((newest && newest->sequence >= awaitedFrame_) ||
+        now - awaitedSince_ > kLongestWaitSeconds || now < awaitedSince_) {
+        awaitedFrame_ = 0;
+        return true;
+    }
+    return false;
 }
 
 settings::OverlaySettings Camera::OverlayInEffect() const {
@@ -439,6 +472,7 @@ void Camera::Close() {
         return;
     closed_ = true;
     dayCheck_.stop();
+    scheduleClock_.stop();
     film_.reset(); // a film being made stops at its next still
     secrets_.Stop();
     if (source_)

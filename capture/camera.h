@@ -196,6 +196,9 @@ private:
     QString LogName() const;
     // Once a day, one line of what the camera did the day before.
     void SummariseTheDay();
+    // For a source that gives frames only when asked: asks when a save is
+    // due, and answers whether the frame to save has come.
+    bool FreshFrameReady(std::int64_t now);
     // The overlay to compose with now: its caption cut at 300 characters, its
     // time conversions replaced by the time now.
     settings::OverlaySettings OverlayAtTheSave() const;
@@ -218,6 +221,12 @@ private:
     std::unique_ptr<retention::TimeLapseJob> film_;
     bool readingEditor_ = false;
     bool streamWanted_ = false;
+    // A frame asked for from a source that gives them only so: its sequence,
+    // and when it was asked for.
+    std::uint64_t awaitedFrame_ = 0;
+    std::int64_t awaitedSince_ = 0;
+    // The schedule's clock while frames come only when asked for.
+    QTimer scheduleClock_;
     bool incompleteLoginLogged_ = false;
     // A key the camera's settings were stored under with its password in the
     // clear; they move under the masked key at the next save.

@@ -60,6 +60,7 @@ void FrameSource::Start() {
                 this, [this] { OnStatusChanged(); }, Qt::QueuedConnection);
     };
     receiver_ = makeReceiver_(std::move(config), std::move(callbacks));
+    receiver_->SetPictureSeen(PictureSeen());
     Q_EMIT statusChanged();
 }
 
@@ -84,6 +85,8 @@ std::uint64_t FrameSource::FramesReceived() const {
 
 void FrameSource::SetPictureSeen(bool seen) {
     seen_.store(seen, std::memory_order_relaxed);
+    if (receiver_)
+        receiver_->SetPictureSeen(seen);
 }
 
 bool FrameSource::LoginNeeded() const {

@@ -64,6 +64,12 @@ public:
     // and the user-interface thread is not woken for the others.
     void SetPictureSeen(bool seen);
     bool PictureSeen() const { return seen_.load(std::memory_order_relaxed); }
+    // Whether pictures come only when asked for now (a camera of single
+    // pictures, or a video camera decoding none, while nobody sees it), and
+    // asking: the answer is the sequence the asked frame will have at least
+    // (0 when frames come anyway).
+    bool FramesOnRequest() const { return receiver_ && receiver_->FramesOnRequest(); }
+    std::uint64_t RequestFrame() { return receiver_ ? receiver_->RequestFrame() : 0; }
     static constexpr int kUnseenTickMs = 250;
 
     // The camera refused the login and no other one is left to try.

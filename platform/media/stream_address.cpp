@@ -52,7 +52,10 @@ StreamAddress ParseStreamAddress(const QString& url) {
     }
     if (port.isEmpty()) {
         const QString scheme = url.left(std::max<qsizetype>(p.start - 3, 0)).toLower();
-        port = scheme == QLatin1String("https") ? QStringLiteral("443") : QStringLiteral("80");
+        port = scheme == QLatin1String("https")   ? QStringLiteral("443")
+               : scheme == QLatin1String("rtsp")  ? QStringLiteral("554")
+               : scheme == QLatin1String("rtsps") ? QStringLiteral("322")
+                                                  : QStringLiteral("80");
     }
     a.hostPort = host.toLower() + u':' + port;
     return a;

@@ -66,6 +66,16 @@ public:
     virtual std::shared_ptr<const Frame> NewestFrame() const = 0;
     virtual StreamStatus Status() const = 0;
     virtual std::uint64_t FramesReceived() const = 0;
+
+    // Whether anybody sees the picture. Unseen, a receiver that can takes
+    // only the pictures asked for (RequestFrame): a camera of single pictures
+    // is asked for none by itself, a video one decodes none.
+    virtual void SetPictureSeen(bool /*seen*/) {}
+    // Whether pictures come only when asked for, now.
+    virtual bool FramesOnRequest() const { return false; }
+    // Asks for the picture current now; answers the sequence its frame will
+    // have at least (0: frames come anyway).
+    virtual std::uint64_t RequestFrame() { return 0; }
 };
 
 // Makes the receiver of one stream; it starts receiving at once.

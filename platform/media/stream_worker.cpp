@@ -7,8 +7,8 @@
 #include <curl/curl.h>
 #include <pthread.h>
 
-#include "platform/core/outside_text.h"
 #include "platform/core/characters.h"
+#include "platform/core/outside_text.h"
 #include "platform/media/frame_limit.h"
 #include "platform/media/media_log.h"
 
@@ -147,6 +147,44 @@ bool StreamWorker::WaitSeconds(int seconds) {
     return !interrupted;
 }
 
+void StreamWorker::SetPictureSeen(bool seen) {
+    {
+        std::lock_guard lock(mutex_);
+        seen_ = seen;
+    }
+    wake_.notify_all();
+}
+
+bool StreamWorker::FramesOnRequest() const {
+    return singlePictures_ && !seen_;
+}
+
+std::uint64_t StreamWorker::RequestFrame() {
+    {
+        std::lock_guard lock(mutex_);
+        requested_ = true;
+    }
+    wake_.notify_all();
+    return frames_.load() + 1;
+}
+
+void StreamWorker::WaitForTheNextPicture() {
+    std::unique_lock lock(mutex_);
+    const auto pause =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kSnapshotPauseSeconds);
+    const auto asked = [this] { return stopping_.load() || requested_ || kick_; };
+    // Seen: again after the pause, sooner when asked. Unseen: only when asked.
+    while (!asked()) {
+        if (!seen_) {
+            wake_.wait(lock, [&] { return asked() || seen_; });
+        } else if (!wake_.wait_until(lock, pause, [&] { return asked() || !seen_; })) {
+            break; // the pause is over
+        }
+    }
+    requested_ = false;
+    kick_ = false;
+}
+
 void StreamWorker::Run() {
     // A name to tell the stream threads apart in top, perf and the benchmarks.
     pthread_setname_np(pthread_self(), "qb-stream");
@@ -167,8 +205,9 @@ void StreamWorker::Run() {
             break;
         if (outcome.frames > 0)
             backoff = kFirstBackoffSeconds;
-        if (outcome.singleImage && outcome.error.isEmpty()) {
-            WaitSeconds(kSnapshotPauseSeconds);
+        singlePictures_ = outcome.singleImage && outcome.error.isEmpty();
+        if (singlePictures_) {
+            WaitForTheNextPicture();
             continue;
         }
         status.phase = StreamStatus::Phase::Waiting;
@@ -299,7 +338,8 @@ StreamWorker::Outcome StreamWorker::Attempt(const AttemptLogin& login) {
                             .arg(Printable(transfer.head.reason))
                             .trimmed();
     } else if (transfer.unsupported) {
-        outcome.error = QStringLiteral("The camera sent \"%1\" instead of a picture stream.")
+        outcome.error = QStringLiteral("The camera answered %1, neither a picture stream nor a "
+                                       "picture.")
                             .arg(Printable(transfer.head.contentType));
     } else if (result != CURLE_OK) {
         outcome.error =

@@ -31,6 +31,11 @@ public:
     std::shared_ptr<const Frame> NewestFrame() const override;
     StreamStatus Status() const override;
     std::uint64_t FramesReceived() const override { return frames_.load(); }
+    // A camera of single pictures is asked again about once a second while
+    // its picture is seen, and only when a frame is requested while unseen.
+    void SetPictureSeen(bool seen) override;
+    bool FramesOnRequest() const override;
+    std::uint64_t RequestFrame() override;
 
 private:
     struct Transfer;
@@ -48,6 +53,8 @@ private:
     void LogFailure(const QString& error, int retryInSeconds);
     // Waits up to `seconds`; false when stopped or told to retry.
     bool WaitSeconds(int seconds);
+    // After a single picture: the pause while seen, else until one is asked for.
+    void WaitForTheNextPicture();
     void Publish(const StreamStatus& status);
 
     static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user);
@@ -64,6 +71,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool kick_ = false;
+    bool requested_ = false;       // a picture was asked for (single pictures)
+    std::atomic<bool> seen_{true}; // until told otherwise, as a player shown at once
+    std::atomic<bool> singlePictures_{false};
     std::atomic<bool> stopping_{false};
     std::shared_ptr<Frame> newest_;
     StreamStatus status_;

@@ -277,6 +277,8 @@ TEST_F(MainWindowTest, AnAddressTypedWithItsSchemeIsListedWholeWithItsPasswordMa
         {"http://viewer:s3cret@cam:81", "http://viewer:***@cam:81"},
         {"HTTPS://viewer:s3cret@cam", "HTTPS://viewer:***@cam"},
         {"viewer:s3cret@cam", "viewer:***@cam"},
+        {"rtsp://viewer:s3cret@cam:554/live", "rtsp://viewer:***@cam:554/live"},
+        {"viewer:s3cret@cam/mjpg/video.mjpg", "viewer:***@cam/mjpg/video.mjpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -1,8 +1,9 @@
 #pragma once
-#include <QProcess>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
+
+#include "tests/support/script_peer.h"
 
 namespace qb::test {
 
@@ -11,25 +12,18 @@ namespace qb::test {
 // huge size, a stream that stalls byte by byte, a redirect to a refused place.
 class HostileCameraProcess {
 public:
-    HostileCameraProcess() = default;
-    ~HostileCameraProcess();
-    HostileCameraProcess(const HostileCameraProcess&) = delete;
-    HostileCameraProcess& operator=(const HostileCameraProcess&) = delete;
-
     // The mode and options as the script takes them; `frame`, when given, is
     // written to a file that --frame names. False, with errorText() set, when
     // the script does not come up.
     bool start(const QStringList& arguments, const QByteArray& frame = {});
-    void stop();
+    void stop() { peer_.stop(); }
 
-    quint16 port() const { return port_; }
+    quint16 port() const { return peer_.port(); }
     QString streamUrl() const;
-    QString errorText() const { return error_; }
+    QString errorText() const { return error_.isEmpty() ? peer_.errorText() : error_; }
 
 private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    quint16 port_ = 0;
+    ScriptPeer peer_{QStringLiteral(QB_HOSTILE_CAMERA_SCRIPT)};
     QString error_;
 };
 

@@ -213,13 +213,28 @@ void CameraServer::serve(int fd) {
                    "Unauthorized\n");
         return;
     }
-    if (request->path == "/axis-cgi/mjpg/video.cgi")
-        stream(fd);
-    else if (request->path == "/axis-cgi/jpg/image.cgi")
+    const std::string& path = request->path;
+    const bool stream = path == "/axis-cgi/mjpg/video.cgi" || path == "/mjpg/video.mjpg";
+    const bool picture = path == "/axis-cgi/jpg/image.cgi" || path == "/snapshot.jpg" ||
+                         path == "/cgi-bin/snapshot.cgi";
+    if ((stream || picture) && options_.answerHtml)
+        webPage(fd);
+    else if (stream)
+        this->stream(fd);
+    else if (picture)
         snapshot(fd);
     else
         sendSimple(fd, "404 Not Found", {}, "Not found\n");
     ::shutdown(fd, SHUT_WR);
+}
+
+void CameraServer::webPage(int fd) {
+    const std::string page = "<!DOCTYPE html>\n<html><head><title>Camera</title></head>"
+                             "<body><h1>Camera</h1><p>Log in to see the picture.</p></body>"
+                             "</html>\n";
+    sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                "Content-Length: " +
+                    std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
 }
 
 void CameraServer::snapshot(int fd) {

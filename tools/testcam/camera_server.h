@@ -43,6 +43,7 @@ private:
                     const std::string& body);
     void stream(int fd);
     void snapshot(int fd);
+    void webPage(int fd);
     void reapClients(bool all);
 
     TestcamOptions options_;

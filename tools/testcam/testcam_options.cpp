@@ -22,7 +22,9 @@ std::optional<TestcamOptions> ParseTestcamOptions(const QStringList& arguments,
                                                   std::string& error) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("A simulated network camera: motion JPEG over HTTP."));
+        QStringLiteral("A simulated network camera: motion JPEG over HTTP at "
+                       "/axis-cgi/mjpg/video.cgi and /mjpg/video.mjpg, one JPEG picture at "
+                       "/axis-cgi/jpg/image.cgi, /snapshot.jpg and /cgi-bin/snapshot.cgi."));
     parser.addHelpOption();
     const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Address to listen on."),
                                   QStringLiteral("address"), QStringLiteral("127.0.0.1"));
@@ -55,8 +57,12 @@ std::optional<TestcamOptions> ParseTestcamOptions(const QStringList& arguments,
     const QCommandLineOption badEvery(QStringLiteral("bad-jpeg-every"),
                                       QStringLiteral("Make every Nth part no JPEG."),
                                       QStringLiteral("N"));
+    const QCommandLineOption answerHtml(
+        QStringLiteral("answer-html"),
+        QStringLiteral("Answer every picture address with a web page (text/html), as a "
+                       "camera's web interface does."));
     parser.addOptions({bind, port, size, fps, user, password, auth, noLength, junk, dropAfter,
-                       stallAfter, badEvery});
+                       stallAfter, badEvery, answerHtml});
     if (!parser.parse(arguments)) {
         error = parser.errorText().toStdString();
         return std::nullopt;
@@ -107,6 +113,7 @@ std::optional<TestcamOptions> ParseTestcamOptions(const QStringList& arguments,
     }
     o.noContentLength = parser.isSet(noLength);
     o.junkBetweenParts = parser.isSet(junk);
+    o.answerHtml = parser.isSet(answerHtml);
     const std::pair<const QCommandLineOption*, int*> counts[] = {
         {&dropAfter, &o.dropAfter}, {&stallAfter, &o.stallAfter}, {&badEvery, &o.badJpegEvery}};
     for (const auto& [option, target] : counts) {

@@ -21,9 +21,10 @@ struct TestcamOptions {
     // Faults for tests.
     bool noContentLength = false;
     bool junkBetweenParts = false;
-    int dropAfter = 0;    // frames, then the connection closes
-    int stallAfter = 0;   // frames, then nothing more on an open connection
-    int badJpegEvery = 0; // every Nth part is no JPEG
+    int dropAfter = 0;       // frames, then the connection closes
+    int stallAfter = 0;      // frames, then nothing more on an open connection
+    int badJpegEvery = 0;    // every Nth part is no JPEG
+    bool answerHtml = false; // every picture address answers a web page (text/html)
 };
 
 // Parses the command line (arguments[0] is the program). On a mistake: nullopt

@@ -192,6 +192,7 @@ TEST(FrameSource, ASingleImageAddressCountsEachImageAsAFrame) {
     TestcamProcess cam;
     ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
     FrameSource source(cam.imageUrl());
+    source.SetPictureSeen(true);
     source.Start();
     EXPECT_TRUE(WaitFrames(source, 2));
     ASSERT_NE(source.NewestFrame(), nullptr);
@@ -337,4 +338,28 @@ TEST(FrameSource, AStalledStreamIsDroppedAfterTheTimeOut) {
     EXPECT_TRUE(WaitFramesNoting(source, 4, QStringLiteral("sent nothing for 1 s"), sawTimeOut))
         << "a second connection after the stall";
     EXPECT_TRUE(sawTimeOut);
+}
+
+// A camera of single pictures is asked again about once a second while its
+// picture is seen, and only when a picture is asked for while nobody sees it.
+TEST(FrameSource, ASinglePictureCameraIsAskedOnlyAsOftenAsSomebodyNeeds) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
+    FrameSource source(cam.imageUrl());
+    source.Start();
+    ASSERT_TRUE(WaitFrames(source, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source.FramesOnRequest(); }, kWaitMs));
+    QTest::qWait(2500);
+    EXPECT_EQ(source.FramesReceived(), 1u) << "nobody looks: nothing is fetched";
+
+    const std::uint64_t asked = source.RequestFrame();
+    EXPECT_EQ(asked, 2u);
+    ASSERT_TRUE(WaitFrames(source, 2, 3000));
+    EXPECT_GE(source.NewestFrame()->sequence, asked);
+    QTest::qWait(1500);
+    EXPECT_EQ(source.FramesReceived(), 2u) << "one asked for, one fetched";
+
+    source.SetPictureSeen(true);
+    EXPECT_FALSE(source.FramesOnRequest());
+    ASSERT_TRUE(WaitFrames(source, 5, 6000)) << "about once a second while seen";
 }

@@ -16,6 +16,8 @@ TEST(StreamAddress, SplitsLoginHostAndPort) {
         {"http://Cam.Local:8080/a", "http://Cam.Local:8080/a", "cam.local:8080", "", "", false},
         {"http://cam/a", "http://cam/a", "cam:80", "", "", false},
         {"https://cam/a", "https://cam/a", "cam:443", "", "", false},
+        {"rtsp://v:pw@cam/live", "rtsp://cam/live", "cam:554", "v", "pw", true},
+        {"RTSP://cam:8554/live", "RTSP://cam:8554/live", "cam:8554", "", "", false},
         {"http://root:pa%40ss@10.0.0.5:81/a", "http://10.0.0.5:81/a", "10.0.0.5:81", "root",
          "pa@ss", true},
         {"http://p@ss@cam/a", "http://cam/a", "cam:80", "p@ss", "", true},

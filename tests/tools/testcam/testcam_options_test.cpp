@@ -43,7 +43,8 @@ TEST(TestcamOptions, DefaultsAndFaults) {
                "--stall-after",
                "6",
                "--bad-jpeg-every",
-               "3"},
+               "3",
+               "--answer-html"},
               error);
     ASSERT_TRUE(o.has_value()) << error;
     EXPECT_EQ(o->width, 1280);
@@ -55,6 +56,7 @@ TEST(TestcamOptions, DefaultsAndFaults) {
     EXPECT_EQ(o->dropAfter, 5);
     EXPECT_EQ(o->stallAfter, 6);
     EXPECT_EQ(o->badJpegEvery, 3);
+    EXPECT_TRUE(o->answerHtml);
 
     o = Parse({"--user", "u"}, error);
     ASSERT_TRUE(o.has_value());
