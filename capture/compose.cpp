@@ -50,6 +50,25 @@ ComposeResult FrameComposer::ComposeAndSaveJpeg(std::span<const std::uint8_t> jp
     return Write(path, output_);
 }
 
+ComposeResult FrameComposer::ComposeAndSavePlanes(const media::YcbcrPlanes& picture,
+                                                  const settings::OverlaySettings& params,
+                                                  const QString& path) {
+    if (picture.count != 3 || picture.size.width <= 0 || picture.size.height <= 0)
+        return {ComposeStatus::BadFrame, QStringLiteral("the picture has no 4:2:0 planes")};
+    // The camera's picture stays as it is for the live view: the drawing goes
+    // onto a copy.
+    media::CopyPlanes(picture, planes_);
+    const imaging::Ycbcr420 planes{picture.size.width, picture.size.height, planes_.data,
+                                   planes_.stride};
+    overlay_.Update(params, QSize(picture.size.width, picture.size.height));
+    for (const imaging::PlanarLayer& layer : overlay_.PlanarLayers())
+        imaging::BlendPlanarLayer(planes, layer);
+    const ComposeResult encoded = Encoded(encoder_.EncodeInto(planes, kJpegQuality, output_));
+    if (!encoded.ok())
+        return encoded;
+    return Write(path, output_);
+}
+
 ComposeResult FrameComposer::Requantize(const settings::OverlaySettings& params) {
     overlay_.Update(params, QSize(requantizer_.Width(), requantizer_.Height()));
     const std::vector<imaging::PlanarLayer>& layers = overlay_.PlanarLayers();

@@ -51,6 +51,11 @@ public:
     // atomically; BadFrame when it does not decode.
     ComposeResult ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
                                      const settings::OverlaySettings& params, const QString& path);
+    // A picture a video camera decoded (4:2:0 planes), decorated and saved
+    // the same way, with no detour through pixels.
+    ComposeResult ComposeAndSavePlanes(const media::YcbcrPlanes& picture,
+                                       const settings::OverlaySettings& params,
+                                       const QString& path);
     // How often the kept caption and watermark were made.
     KeptOverlay::Made OverlayMade() const { return overlay_.HowOftenMade(); }
 

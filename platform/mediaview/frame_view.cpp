@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/media/planar_frame.h"
 #include "platform/mediaview/login_prompt.h"
 
 namespace qb::mediaview {
@@ -210,13 +211,20 @@ void FrameView::DecodeForDisplay() {
     }
     displayRect_ = fitted;
     const PixelSize shown{fitted.width(), fitted.height()};
+    const auto filter = smoothScaling_ ? media::DisplayScaler::Filter::Bilinear
+                                       : media::DisplayScaler::Filter::Nearest;
+    if (frame->decoded) {
+        // A video camera's picture is decoded already: it is only scaled.
+        scaler_.scale(frame->decoded->planes, shown, filter, display_.bits(),
+                      static_cast<int>(display_.bytesPerLine()));
+        ++displayDecodes_;
+        return;
+    }
     const PixelSize scaled = media::ChooseDisplayScale(frame->size, area);
     // A frame that fails half way shows for one frame, as in any video player.
     if (decoder_.decodeYcbcr(frame->jpeg.data(), frame->jpeg.size(), scaled, planes_)) {
-        scaler_.scale(planes_, shown,
-                      smoothScaling_ ? media::DisplayScaler::Filter::Bilinear
-                                     : media::DisplayScaler::Filter::Nearest,
-                      display_.bits(), static_cast<int>(display_.bytesPerLine()));
+        scaler_.scale(planes_, shown, filter, display_.bits(),
+                      static_cast<int>(display_.bytesPerLine()));
         ++displayDecodes_;
         return;
     }
