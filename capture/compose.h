@@ -16,7 +16,7 @@ namespace qb::capture {
 
 enum class ComposeStatus {
     Saved,
-    BadFrame,     // the camera's bytes are not a JPEG we can read
+    BadFrame,     // the camera's frame is not a picture we can read
     EncodeFailed, // the JPEG encoder failed
     WriteFailed,  // the file could not be written; any previous file is intact
 };
