@@ -23,6 +23,7 @@
 #include "capture/compose.h"
 #include "platform/imaging/atomic_file.h"
 #include "tests/support/camera_scene.h"
+#include "tests/support/draw_overlay.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void BM_DrawOverlay(benchmark::State& state) {
     for (auto _ : state) {
         QImage frame = scene.copy();
         const auto t0 = Clock::now();
-        qb::capture::DrawOverlay(frame, params);
+        qb::test::DrawOverlay(frame, params);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
 }

@@ -2,10 +2,10 @@
 // The whole-picture save that the benchmarks' "pixels" figures time, made here
 // from the product's pieces: the camera's JPEG decoded by TurboJPEG into a
 // fresh full-size frame of pixels, the caption and the watermark made anew and
-// drawn on it (capture::DrawOverlay), a quality-100 4:2:0 encode by a fresh
-// imaging::JpegEncoder, and the atomic write. It is how a camera saved before
-// it saved from its JPEG (a grabbed frame, then its composition): nothing but
-// the decoder is kept from one save to the next.
+// drawn on it (test::DrawOverlay, the caption and watermark made anew), a quality-100 4:2:0 encode
+// by a fresh imaging::JpegEncoder, and the atomic write. It is how a camera saved before it saved
+// from its JPEG (a grabbed frame, then its composition): nothing but the decoder is kept from one
+// save to the next.
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +19,7 @@
 #include "platform/imaging/jpeg_encoder.h"
 #include "platform/imaging/planar_canvas.h"
 #include "settings/overlay_settings.h"
+#include "tests/support/draw_overlay.h"
 
 namespace qb::bench {
 
@@ -54,7 +55,7 @@ public:
                         const QString& path) {
         if (frame.isNull())
             return false;
-        capture::DrawOverlay(frame, params);
+        test::DrawOverlay(frame, params);
         imaging::JpegEncoder encoder;
         const imaging::JpegResult jpeg = encoder.Encode(frame, 100);
         return jpeg.ok() && imaging::WriteFileAtomically(path, jpeg.jpeg).ok();

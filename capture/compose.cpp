@@ -32,14 +32,6 @@ ComposeResult Write(const QString& path, const QByteArray& jpeg) {
 
 } // namespace
 
-void DrawOverlay(QImage& frame, const settings::OverlaySettings& params) {
-    if (params.captionText.isEmpty() && params.useWatermark != 1)
-        return;
-    KeptOverlay once(frame.dotsPerMeterX(), frame.dotsPerMeterY());
-    once.Update(params, frame.size());
-    DrawKept(frame, once);
-}
-
 ComposeResult FrameComposer::ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
                                                 const settings::OverlaySettings& params,
                                                 const QString& path) {

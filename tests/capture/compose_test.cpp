@@ -28,6 +28,7 @@
 #include "platform/imaging/planar_canvas.h"
 #include "platform/media/jpeg_decoder.h"
 #include "tests/support/camera_scene.h"
+#include "tests/support/draw_overlay.h"
 #include "tests/support/log_capture.h"
 
 namespace qb::capture {
@@ -625,7 +626,7 @@ bool SaveThroughPixels(const QByteArray& camera, const OverlaySettings& p, const
     QImage pixels = DecodedFrame(camera);
     if (pixels.isNull())
         return false;
-    DrawOverlay(pixels, p);
+    test::DrawOverlay(pixels, p);
     imaging::JpegEncoder encoder;
     const imaging::JpegResult jpeg = encoder.Encode(pixels, 100);
     return jpeg.ok() && imaging::WriteFileAtomically(path, jpeg.jpeg).ok();
@@ -680,7 +681,7 @@ TEST(FrameComposer, PlanarSaveMatchesThePixelSaveWithinJpegNoise) {
         // additions drawn on them. The pixel save's file differs from it by its
         // JPEG noise; the planar file must not differ from it by more.
         QImage composed = DecodedFrame(camera);
-        DrawOverlay(composed, c.params);
+        test::DrawOverlay(composed, c.params);
         const Difference pixels = Compare(Load(pixelPath), composed);
         const Difference planar = Compare(Load(planarPath), composed);
         const Difference between = Compare(Load(planarPath), Load(pixelPath));
