@@ -1,6 +1,10 @@
-// Compose-and-save of one frame against the bare TurboJPEG path on the same
-// pixels: full-size decode of the camera's JPEG plus a quality-100 4:2:0
-// encode. Both run in every iteration, so the ratio holds on a busy machine.
+// Compose-and-save of one frame of pixels against the bare TurboJPEG path on
+// the same pixels: full-size decode of the camera's JPEG plus a quality-100
+// 4:2:0 encode. Both run in every iteration, so the ratio holds on a busy
+// machine. The composition is the whole-picture save made here from the
+// product's pieces (bench/pixel_save.h: DrawOverlay, a fresh quality-100 4:2:0
+// encoder, the atomic write), as a camera composed a grabbed frame before it
+// saved from its JPEG.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -15,10 +19,11 @@
 
 #include "bench/bench_overlay.h"
 #include "bench/bench_support.h"
+#include "bench/pixel_save.h"
 #include "capture/compose.h"
 #include "platform/imaging/atomic_file.h"
-#include "tests/platform/imaging/dib_builder.h"
 #include "tests/support/camera_scene.h"
+#include "tests/support/draw_overlay.h"
 
 namespace {
 
@@ -46,11 +51,8 @@ void BM_ComposeVsDecodeEncode(benchmark::State& state) {
     const auto* jpegBytes = reinterpret_cast<const unsigned char*>(cameraJpeg.constData());
     const auto jpegSize = static_cast<unsigned long>(cameraJpeg.size());
 
-    // The grabbed frame: the decoded picture as a 32-bit top-down DIB.
-    tjDecompress2(decoder, jpegBytes, jpegSize, pixels.data(), width, width * 4, height, TJPF_BGRX,
-                  0);
-    const QImage decoded(pixels.data(), width, height, width * 4, QImage::Format_RGB32);
-    const QByteArray dib = qb::testing::PackedDibFrom(decoded);
+    // The frame to compose: the decoded picture, at the resolution frames are drawn at.
+    const QImage decoded = qb::bench::PixelSave().Decode(cameraJpeg);
     const qb::settings::OverlaySettings params =
         qb::bench::BenchOverlay(qb::bench::WriteWatermark(dir.path()), width, height);
     const QString path = dir.filePath("frame.jpg");
@@ -67,13 +69,13 @@ void BM_ComposeVsDecodeEncode(benchmark::State& state) {
                     TJSAMP_420, 100, TJFLAG_NOREALLOC);
         benchmark::DoNotOptimize(outSize);
         const auto tBaselineEnd = Clock::now();
-        // A fresh array per frame, handed over as the live view hands over what
-        // GrabFrame returned; made outside the timed part, as the grab is.
-        QByteArray grabbed(dib.constData(), dib.size());
+        // A fresh frame each time, handed over to be drawn on in place; made
+        // outside the timed part, as a grab was.
+        QImage frame = decoded.copy();
         const auto t1 = Clock::now();
-        const auto status = qb::capture::ComposeAndSaveDib(std::move(grabbed), params, path);
+        const bool saved = qb::bench::PixelSave::Compose(std::move(frame), params, path);
         const auto t2 = Clock::now();
-        if (status != qb::capture::ComposeStatus::Saved) {
+        if (!saved) {
             state.SkipWithError("compose failed");
             break;
         }
@@ -121,7 +123,7 @@ void BM_DrawOverlay(benchmark::State& state) {
     for (auto _ : state) {
         QImage frame = scene.copy();
         const auto t0 = Clock::now();
-        qb::capture::DrawOverlay(frame, params);
+        qb::test::DrawOverlay(frame, params);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
 }

@@ -11,8 +11,10 @@
 //
 // "save": a camera's save, straight from the JPEG it sent (FrameComposer,
 // kept from save to save as a camera keeps it). "pixels": the save through a
-// full-size pixel frame as GrabFrame hands it out (a fresh packed DIB per
-// frame, ComposeAndSaveDib). "ffmpeg": one ffmpeg process decoding the same
+// full-size frame of pixels, as a camera saved before it saved from its JPEG,
+// made here from the product's pieces (bench/pixel_save.h: TurboJPEG's decode
+// into a fresh frame, DrawOverlay, a fresh quality-100 4:2:0 encoder, the
+// atomic write). "ffmpeg": one ffmpeg process decoding the same
 // JPEG, drawing the same caption (drawtext, DejaVu Sans Bold at the caption's
 // pixel size) and the same watermark (colorkey, overlay), encoding at its
 // finest quantiser (-q:v 1) in 4:2:0 and writing each frame over the same file;
@@ -42,9 +44,9 @@
 #include "bench/bare_path.h"
 #include "bench/bench_overlay.h"
 #include "bench/bench_support.h"
+#include "bench/pixel_save.h"
 #include "bench/process_cpu.h"
 #include "capture/compose.h"
-#include "platform/media/dib_header.h"
 #include "tests/support/camera_scene.h"
 
 extern char** environ;
@@ -84,30 +86,15 @@ Sample SaveAsACamera(qb::capture::FrameComposer& composer, const QByteArray& jpe
             static_cast<double>(PageFaults() - faults0) / saves};
 }
 
-// What the live view did before: a full-size decode into a fresh packed DIB
-// (GrabFrame), then composing on its pixels.
+// The whole-picture save: a fresh frame decoded, drawn on, encoded and written.
 Sample SaveThroughPixels(const QByteArray& jpeg, const qb::settings::OverlaySettings& params,
                          const QString& path, int saves) {
-    qb::media::JpegDecoder decoder;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(jpeg.constData());
-    const auto size = static_cast<std::size_t>(jpeg.size());
-    const qb::media::PixelSize frame = *decoder.readHeader(bytes, size);
-    auto grab = [&] {
-        QByteArray dib(static_cast<qsizetype>(qb::media::kDibHeaderSize) +
-                           qsizetype(frame.width) * frame.height * 4,
-                       Qt::Uninitialized);
-        const auto header = qb::media::MakeDibHeader(frame.width, frame.height);
-        std::copy(header.begin(), header.end(), dib.data());
-        decoder.decodeBgrx(bytes, size, frame,
-                           reinterpret_cast<std::uint8_t*>(dib.data()) + qb::media::kDibHeaderSize,
-                           frame.width * 4);
-        return dib;
-    };
-    qb::capture::ComposeAndSaveDib(grab(), params, path);
+    qb::bench::PixelSave pixels;
+    pixels.Run(jpeg, params, path);
     const long faults0 = PageFaults();
     const double cpu0 = CpuSeconds();
     for (int i = 0; i < saves; ++i)
-        qb::capture::ComposeAndSaveDib(grab(), params, path);
+        pixels.Run(jpeg, params, path);
     return {(CpuSeconds() - cpu0) * 1000.0 / saves,
             static_cast<double>(PageFaults() - faults0) / saves};
 }

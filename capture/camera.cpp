@@ -16,6 +16,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/number_text.h"
 #include "platform/core/outside_text.h"
+#include "platform/media/planar_frame.h"
 #include "platform/media/stream_address.h"
 #include "platform/registry/registry_log.h"
 #include "retention/camera_retention.h"
@@ -84,6 +85,7 @@ Camera::~Camera() = default;
 std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA& fallbackFont) {
     streamUrl_ = StreamUrlFor(address);
     name_ = core::SafeText(core::MaskUrlPassword(address.isEmpty() ? streamUrl_ : address));
+    addressRefused_ = WhyAddressRefused(address);
     settings_.cameraUrl = SettingsKey();
     std::optional<QString> storeError;
     settings::LoadHooks hooks;
@@ -131,6 +133,12 @@ void Camera::StartStream() {
     if (!source_ || closed_ || streamWanted_)
         return;
     streamWanted_ = true;
+    if (!addressRefused_.isEmpty()) {
+        qCWarning(lcCapture).noquote()
+            << LogName() + QStringLiteral(": not played: ") + addressRefused_;
+        source_->SetWaitingNotice(addressRefused_);
+        return;
+    }
     scheduleClock_.start();
     if (secrets_.Known()) {
         source_->Start();
@@ -389,7 +397,9 @@ Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
         return SaveResult::NoFrame;
     }
     const ComposeResult result =
-        composer_.ComposeAndSaveJpeg(frame->jpeg, OverlayAtTheSave(), path);
+        frame->decoded
+            ? composer_.ComposeAndSavePlanes(frame->decoded->planes, OverlayAtTheSave(), path)
+            : composer_.ComposeAndSaveJpeg(frame->jpeg, OverlayAtTheSave(), path);
     if (result.ok()) {
         const QFileInfo file(path);
         qCInfo(lcCapture).noquote()

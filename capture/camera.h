@@ -16,6 +16,7 @@
 #include "capture/output_name.h"
 #include "capture/secret_keeper.h"
 #include "platform/media/frame_source.h"
+#include "platform/media/rtsp_receiver.h"
 #include "settings/camera_settings.h"
 #include "settings/overlay_settings.h"
 #include "settings/settings_store.h"
@@ -67,8 +68,9 @@ struct CameraServices {
     // Every image the program saved and every name it uploaded (none: nothing
     // is ever deleted and no film made).
     retention::Ledger* ledger = nullptr;
-    // Receives the camera's stream; motion JPEG over HTTP unless told otherwise.
-    media::ReceiverMaker makeReceiver = media::MakeMjpegReceiver;
+    // Receives the camera's stream: RTSP, or motion JPEG (or single pictures)
+    // over HTTP, by its address, unless told otherwise.
+    media::ReceiverMaker makeReceiver = media::MakeCameraReceiver;
     // How long a secret store that failed (a locked keyring) is left before it
     // is asked again.
     std::chrono::milliseconds secretRetry{30'000};
@@ -108,6 +110,9 @@ public:
     void StartStream();
     // Null until the camera is opened.
     media::FrameSource* Source() const { return source_.get(); }
+    // Why its address cannot be asked (then its stream never starts and
+    // nothing is sent); empty when it can.
+    const QString& AddressRefused() const { return addressRefused_; }
 
     const settings::CameraSettings& Settings() const { return settings_; }
     // What the editor shows takes the place of the record's fields, all but the
@@ -206,6 +211,7 @@ private:
     CameraServices services_;
     QString streamUrl_;
     QString name_;
+    QString addressRefused_;
     DaySummary day_;
     QTimer dayCheck_;
     settings::CameraSettings settings_;

@@ -3,7 +3,6 @@
 #include <QPainter>
 
 #include "platform/imaging/atomic_file.h"
-#include "platform/imaging/packed_dib.h"
 #include "platform/imaging/planar_canvas.h"
 
 namespace qb::capture {
@@ -33,34 +32,30 @@ ComposeResult Write(const QString& path, const QByteArray& jpeg) {
 
 } // namespace
 
-void DrawOverlay(QImage& frame, const settings::OverlaySettings& params) {
-    if (params.captionText.isEmpty() && params.useWatermark != 1)
-        return;
-    KeptOverlay once(frame.dotsPerMeterX(), frame.dotsPerMeterY());
-    once.Update(params, frame.size());
-    DrawKept(frame, once);
-}
-
-ComposeResult ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
-                                const QString& path) {
-    imaging::DibImage frame = imaging::ImageFromPackedDib(std::move(dib));
-    if (!frame.ok())
-        return {ComposeStatus::BadFrame,
-                QStringLiteral("the frame is not a picture that can be read")};
-    DrawOverlay(frame.image, params);
-
-    imaging::JpegEncoder encoder;
-    const imaging::JpegResult jpeg = encoder.Encode(frame.image, kJpegQuality);
-    if (!jpeg.ok())
-        return {ComposeStatus::EncodeFailed, QStringLiteral("JPEG encoding: ") + jpeg.error};
-    return Write(path, jpeg.jpeg);
-}
-
 ComposeResult FrameComposer::ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
                                                 const settings::OverlaySettings& params,
                                                 const QString& path) {
     const ComposeResult encoded =
         requantizer_.Read(jpeg).isEmpty() ? Requantize(params) : DecodeAndEncode(jpeg, params);
+    if (!encoded.ok())
+        return encoded;
+    return Write(path, output_);
+}
+
+ComposeResult FrameComposer::ComposeAndSavePlanes(const media::YcbcrPlanes& picture,
+                                                  const settings::OverlaySettings& params,
+                                                  const QString& path) {
+    if (picture.count != 3 || picture.size.width <= 0 || picture.size.height <= 0)
+        return {ComposeStatus::BadFrame, QStringLiteral("the picture has no 4:2:0 planes")};
+    // The camera's picture stays as it is for the live view: the drawing goes
+    // onto a copy.
+    media::CopyPlanes(picture, planes_);
+    const imaging::Ycbcr420 planes{picture.size.width, picture.size.height, planes_.data,
+                                   planes_.stride};
+    overlay_.Update(params, QSize(picture.size.width, picture.size.height));
+    for (const imaging::PlanarLayer& layer : overlay_.PlanarLayers())
+        imaging::BlendPlanarLayer(planes, layer);
+    const ComposeResult encoded = Encoded(encoder_.EncodeInto(planes, kJpegQuality, output_));
     if (!encoded.ok())
         return encoded;
     return Write(path, output_);

@@ -16,7 +16,7 @@ namespace qb::capture {
 
 enum class ComposeStatus {
     Saved,
-    BadFrame,     // the grabbed bytes are not a bitmap (or a JPEG) we can read
+    BadFrame,     // the camera's frame is not a picture we can read
     EncodeFailed, // the JPEG encoder failed
     WriteFailed,  // the file could not be written; any previous file is intact
 };
@@ -30,31 +30,32 @@ struct ComposeResult {
     bool operator==(ComposeStatus other) const { return status == other; }
 };
 
-// Draws the caption and then the watermark of `params` onto `frame`.
+// Draws the caption and then the watermark of `params` onto `frame`, both made
+// anew for this one frame at the frame's resolution.
 void DrawOverlay(QImage& frame, const settings::OverlaySettings& params);
-
-// Turns a grabbed frame (a packed DIB) into a decorated JPEG of quality 100 at
-// `path`, written atomically. Fonts and the watermark are loaded anew on every
-// call. Pass the frame with std::move to let it be drawn on without a copy.
-ComposeResult ComposeAndSaveDib(QByteArray dib, const settings::OverlaySettings& params,
-                                const QString& path);
 
 // Saves one camera's frames straight from the JPEGs it sends. A 4:2:0 frame
 // (what cameras send) keeps its DCT coefficients from the camera's file to the
 // saved one, scaled to quality 100's steps (JpegRequantizer); only the cells
 // the caption and the watermark ink are decoded to their planes, drawn on and
 // transformed back. A 4:2:0 frame libjpeg will not read that way is decoded to
-// its planes, drawn on over the additions' rectangles and encoded again; other
-// frames go through pixels, as ComposeAndSaveDib does. The codecs and the
-// buffers are kept from one save to the next, and so are the caption and the
-// watermark, made again only when their settings or the watermark's file
-// change (KeptOverlay). One per camera, user-interface thread.
+// its planes, drawn on over the additions' rectangles and encoded again; any
+// other frame is decoded to pixels, drawn on as DrawOverlay draws and encoded
+// again. The codecs and the buffers are kept from one save to the next, and so
+// are the caption and the watermark, made again only when their settings or
+// the watermark's file change (KeptOverlay). One per camera, user-interface
+// thread.
 class FrameComposer {
 public:
     // The camera's JPEG, decorated, as a JPEG of quality 100 at `path`, written
     // atomically; BadFrame when it does not decode.
     ComposeResult ComposeAndSaveJpeg(std::span<const std::uint8_t> jpeg,
                                      const settings::OverlaySettings& params, const QString& path);
+    // A picture a video camera decoded (4:2:0 planes), decorated and saved
+    // the same way, with no detour through pixels.
+    ComposeResult ComposeAndSavePlanes(const media::YcbcrPlanes& picture,
+                                       const settings::OverlaySettings& params,
+                                       const QString& path);
     // How often the kept caption and watermark were made.
     KeptOverlay::Made OverlayMade() const { return overlay_.HowOftenMade(); }
 

@@ -104,8 +104,10 @@ bool HasScheme(const QString& address) {
 
 QString StreamUrlFor(const QString& address) {
     const TypedAddress a = Parse(address);
+    // A bare address keeps the rule it always had, whatever follows the host:
+    // the keys stored under it stay the cameras' keys.
     if (a.scheme.isEmpty())
-        return kWebScheme + address + (HasOwnPath(a) ? QString() : kDefaultStreamPath);
+        return kWebScheme + address + kDefaultStreamPath;
     if (IsWebScheme(a.scheme) && !HasOwnPath(a))
         return address + kDefaultStreamPath;
     return address;

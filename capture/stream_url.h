@@ -16,7 +16,7 @@ bool HasScheme(const QString& address);
 // The camera's stream URL. A bare "host[:port]", and "http://host[:port]" or
 // "https://host[:port]" without a path, get "http://" (unless typed) and the
 // default path appended, as they always did, so their settings keys stay as
-// stored. A bare "host[:port]/path" is that path over http. An address typed
+// stored; so does a bare "host[:port]/path". An address typed
 // with its scheme and a path ("http://cam/video.mjpg", "rtsp://cam/live") is
 // the camera's full address, used as typed. Nothing is checked here (see
 // WhyAddressRefused).

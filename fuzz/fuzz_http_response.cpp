@@ -1,7 +1,10 @@
 // What a camera's answer goes through before it is a frame: the response
 // head line by line (ResponseHead), the body cut into parts
 // (MultipartSplitter, as the head's Content-Type says) and each part's JPEG
-// header (InspectPart: JpegDecoder::readHeader and the frame-size bound).
+// header (InspectPart: JpegDecoder::readHeader and the frame-size bound). The
+// newest picture is kept as the stream keeps it, while its buffer is out of
+// the splitter's hands, and at the end its header is read again as a save
+// reads the frame it is handed: the same picture, within the bound.
 //
 // Input: a raw HTTP response. Lines up to the empty line that ends a
 // successful head are handed over one at a time, as libcurl does; a head that
@@ -9,12 +12,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/media/dib_header.h"
 #include "platform/media/frame_limit.h"
 #include "platform/media/jpeg_decoder.h"
 #include "platform/media/multipart_splitter.h"
@@ -45,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     static JpegDecoder decoder;
+    static JpegDecoder saver; // a save's own decoder, as each camera's composer has one
+    std::vector<std::uint8_t> newest;
+    PixelSize newestSize;
     MultipartSplitter splitter(1 << 20);
     if (splitter.start(head.contentType) == MultipartSplitter::Kind::Unsupported)
         return 0;
@@ -55,10 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case PartKind::Picture:
             Check(header.size.width > 0 && header.size.height > 0, "a frame without pixels");
             Check(pixels <= kMaxFramePixels, "a frame over the pixel limit is kept");
-            // What GrabFrame hands out for it must fit its 32-bit count.
-            Check(static_cast<std::int64_t>(kDibHeaderSize) + pixels * 4 <=
-                      std::numeric_limits<std::int32_t>::max(),
-                  "a kept frame too large to grab");
+            // It takes the slot; the buffer it replaces goes back to the splitter.
+            std::swap(newest, part);
+            newestSize = header.size;
             break;
         case PartKind::TooLarge:
             Check(pixels > kMaxFramePixels, "a frame within the limit is refused");
@@ -74,5 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest.remove_prefix(std::min(rest.size(), kRead));
     }
     splitter.finish(sink);
+    if (!newest.empty()) {
+        const PartHeader saved = InspectPart(saver, newest.data(), newest.size());
+        Check(saved.kind == PartKind::Picture && saved.size == newestSize,
+              "the newest frame is not the picture it was kept as");
+    }
     return 0;
 }

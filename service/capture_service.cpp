@@ -264,7 +264,7 @@ void CaptureService::StartCamera(const ChosenCamera& chosen) {
             TellStatus();
         }
     });
-    opened->StartStream();
+    opened->StartStream(); // a refused address says why in the log and plays nothing
     cameras_[chosen.key.toCaseFolded()] = std::move(camera);
 }
 

@@ -82,6 +82,13 @@ void LiveViewWindow::OpenStream() {
     streamText_ = core::MaskUrlPassword(camera_->StreamUrl());
     UpdateData(false);
     camera_->StartStream();
+    // An address that cannot be asked is told before anything is sent, as an
+    // FTP address that cannot be used is.
+    if (!camera_->AddressRefused().isEmpty()) {
+        HandlerScope scope(*this);
+        prompter().messageBox(this, camera_->AddressRefused(), QStringLiteral("Error"),
+                              MessageIcon::Information, MessageButtons::Ok);
+    }
 }
 
 void LiveViewWindow::OnCancel() {

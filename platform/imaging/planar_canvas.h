@@ -12,7 +12,7 @@ class QPainter;
 
 namespace qb::imaging {
 
-// The resolution a frame without one is drawn at: 96 dpi, as a grabbed frame's header says.
+// The resolution a camera's frame is drawn at: 96 dpi (a save takes none from the JPEG).
 constexpr int kFrameDotsPerMeter = 3780;
 
 // What a drawing leaves on a clear layer over part of a 4:2:0 picture of

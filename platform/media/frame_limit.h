@@ -9,7 +9,7 @@ namespace qb::media {
 // The most pixels a frame may claim before anything is decoded. Every real
 // camera fits (8K UHD is 33.2 megapixels; docs/reliability.md has the list),
 // while a few hundred bytes of header may claim up to 65535 x 65535 pixels,
-// 16 GiB once decoded. At the limit a grabbed frame holds 160 MB of pixels.
+// 16 GiB once decoded. At the limit a frame decoded whole holds 160 MB of pixels.
 inline constexpr std::int64_t kMaxFramePixels = 40'000'000;
 
 bool WithinFrameLimit(PixelSize size);

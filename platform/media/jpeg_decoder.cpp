@@ -1,5 +1,7 @@
 #include "platform/media/jpeg_decoder.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include <turbojpeg.h>
@@ -136,6 +138,26 @@ PixelSize ChooseDisplayScale(PixelSize image, PixelSize target) {
             best = s;
     }
     return best;
+}
+
+void CopyPlanes(const YcbcrPlanes& from, YcbcrPlanes& to) {
+    std::size_t total = 0;
+    for (int p = 0; p < from.count; ++p)
+        total += static_cast<std::size_t>(from.stride[p]) * from.planeSize[p].height;
+    to.buffer.resize(total);
+    to.size = from.size;
+    to.count = from.count;
+    to.planeSize = from.planeSize;
+    to.stride = from.stride;
+    to.data = {};
+    std::uint8_t* next = to.buffer.data();
+    for (int p = 0; p < from.count; ++p) {
+        const std::size_t bytes =
+            static_cast<std::size_t>(from.stride[p]) * from.planeSize[p].height;
+        std::copy(from.data[p], from.data[p] + bytes, next);
+        to.data[p] = next;
+        next += bytes;
+    }
 }
 
 } // namespace qb::media

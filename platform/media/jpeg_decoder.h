@@ -26,6 +26,9 @@ struct YcbcrPlanes {
     std::vector<std::uint8_t> buffer;
 };
 
+// Makes `to` a copy of `from` in its own buffer (kept when big enough).
+void CopyPlanes(const YcbcrPlanes& from, YcbcrPlanes& to);
+
 // One TurboJPEG decompressor (not shared between threads).
 class JpegDecoder {
 public:

@@ -32,9 +32,13 @@ struct StreamStatus {
     AttemptLogin login;        // what the (last) attempt logged in with
 };
 
-// One received picture: the JPEG as it came and its size from its headers.
+struct PlanarFrame;
+
+// One received picture: the JPEG as it came (motion JPEG, single pictures),
+// or the picture a video stream decoded (then the JPEG is empty), and its size.
 struct Frame {
     std::vector<std::uint8_t> jpeg;
+    std::shared_ptr<const PlanarFrame> decoded;
     PixelSize size;
     std::uint64_t sequence = 0;
 };

@@ -190,15 +190,22 @@ void StreamWorker::Run() {
     pthread_setname_np(pthread_self(), "qb-stream");
     int backoff = kFirstBackoffSeconds;
     std::uint64_t attempts = 0;
+    bool nextPicture = false; // of a camera of single pictures that answered
     while (!stopping_) {
         {
             std::lock_guard lock(mutex_);
             kick_ = false;
         }
         StreamStatus status;
-        status.attempt = ++attempts;
-        status.login = callbacks_.login ? callbacks_.login() : AttemptLogin{};
-        Publish(status);
+        if (nextPicture) {
+            // Asking such a camera for its next picture is no new connection:
+            // it plays on, and nothing is told.
+            status = Status();
+        } else {
+            status.attempt = ++attempts;
+            status.login = callbacks_.login ? callbacks_.login() : AttemptLogin{};
+            Publish(status);
+        }
 
         const Outcome outcome = Attempt(status.login);
         if (stopping_)
@@ -206,6 +213,7 @@ void StreamWorker::Run() {
         if (outcome.frames > 0)
             backoff = kFirstBackoffSeconds;
         singlePictures_ = outcome.singleImage && outcome.error.isEmpty();
+        nextPicture = singlePictures_;
         if (singlePictures_) {
             WaitForTheNextPicture();
             continue;
@@ -338,9 +346,11 @@ StreamWorker::Outcome StreamWorker::Attempt(const AttemptLogin& login) {
                             .arg(Printable(transfer.head.reason))
                             .trimmed();
     } else if (transfer.unsupported) {
+        // The type alone, as "text/html; charset=utf-8" names it.
+        const std::string& type = transfer.head.contentType;
         outcome.error = QStringLiteral("The camera answered %1, neither a picture stream nor a "
                                        "picture.")
-                            .arg(Printable(transfer.head.contentType));
+                            .arg(Printable(std::string_view(type).substr(0, type.find(';'))));
     } else if (result != CURLE_OK) {
         outcome.error =
             QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(result));

@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include "platform/media/planar_frame.h"
 #include "platform/mediaview/login_prompt.h"
 
 namespace qb::mediaview {
@@ -107,9 +108,7 @@ void FrameView::OnFrameArrived() {
     const auto frame = source_->NewestFrame();
     if (picture_ != Picture::None && devicePixelRatioF() == displayRatio_ &&
         FittedRect(frame->size, DeviceArea()) == displayRect_)
-        update(QRectF(QPointF(displayRect_.topLeft()) / displayRatio_,
-                      QSizeF(displayRect_.size()) / displayRatio_)
-                   .toAlignedRect());
+        update(PictureArea().toAlignedRect());
     else
         update();
 }
@@ -219,25 +218,32 @@ void FrameView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-void FrameView::DecodeNewestFrame() {
-    if (NewestFrameShown())
-        return;
-    const auto frame = source_->NewestFrame();
+bool FrameView::TakeFrame(const media::Frame* frame) {
+    if (frame == nullptr ||
+        (frame->sequence == displayedSequence_ && source_->Generation() == displayedGeneration_))
+        return false;
     displayedSequence_ = frame->sequence;
     displayedGeneration_ = source_->Generation();
     const PixelSize area = DeviceArea();
     const QRect fitted = FittedRect(frame->size, area);
     if (fitted.isEmpty())
-        return;
+        return false;
     displayRect_ = fitted;
     displayRatio_ = devicePixelRatioF();
     displayCurrent_ = false;
+    if (frame->decoded) {
+        // A video camera's picture is decoded already: painting scales it
+        // from the source's own planes.
+        picture_ = Picture::Decoded;
+        ++displayDecodes_;
+        return true;
+    }
     const PixelSize scaled = media::ChooseDisplayScale(frame->size, area);
     // A frame that fails half way shows for one frame, as in any video player.
     if (decoder_.decodeYcbcr(frame->jpeg.data(), frame->jpeg.size(), scaled, planes_)) {
         picture_ = Picture::Planes;
         ++displayDecodes_;
-        return;
+        return true;
     }
     // JPEGs of RGB components, which cameras hardly send: pixels, scaled by the
     // painter into the picture at its shown size.
@@ -247,12 +253,13 @@ void FrameView::DecodeNewestFrame() {
         !decoder_.decodeBgrx(frame->jpeg.data(), frame->jpeg.size(), scaled, fallback_.bits(),
                              static_cast<int>(fallback_.bytesPerLine()),
                              media::JpegDecoder::Quality::Fast))
-        return;
+        return false;
     picture_ = Picture::Pixels;
     ++displayDecodes_;
+    return true;
 }
 
-bool FrameView::ScaleIntoDevice(QPainter& painter) {
+bool FrameView::ScaleIntoDevice(QPainter& painter, const media::YcbcrPlanes& planes) {
     // Where the painter paints on pixels of our format (the raster engine on
     // the window's backing store, or on a pixmap when grabbed), the picture is
     // scaled straight into them, within what this paint may touch: no picture
@@ -292,14 +299,14 @@ bool FrameView::ScaleIntoDevice(QPainter& painter) {
             bits + static_cast<std::ptrdiff_t>(r.top()) * bytesPerLine + 4 * r.left();
         const int firstRow = r.top() - picture.top();
         if (r.left() == picture.left() && r.width() == picture.width()) {
-            scaler_.scaleRows(planes_, shown, filter, firstRow, r.height(), at, bytesPerLine);
+            scaler_.scaleRows(planes, shown, filter, firstRow, r.height(), at, bytesPerLine);
             continue;
         }
         // Part of each row: scaled whole, the part copied.
         row_.resize(static_cast<std::size_t>(picture.width()) * 4);
         const auto skip = static_cast<std::size_t>(r.left() - picture.left()) * 4;
         for (int y = 0; y < r.height(); ++y) {
-            scaler_.scaleRows(planes_, shown, filter, firstRow + y, 1, row_.data(), 0);
+            scaler_.scaleRows(planes, shown, filter, firstRow + y, 1, row_.data(), 0);
             std::memcpy(at + static_cast<std::ptrdiff_t>(y) * bytesPerLine, row_.data() + skip,
                         static_cast<std::size_t>(r.width()) * 4);
         }
@@ -307,9 +314,13 @@ bool FrameView::ScaleIntoDevice(QPainter& painter) {
     return true;
 }
 
-void FrameView::PaintPicture(QPainter& painter) {
-    const QRectF target(QPointF(displayRect_.topLeft()) / displayRatio_,
-                        QSizeF(displayRect_.size()) / displayRatio_);
+QRectF FrameView::PictureArea() const {
+    return QRectF(QPointF(displayRect_.topLeft()) / displayRatio_,
+                  QSizeF(displayRect_.size()) / displayRatio_);
+}
+
+void FrameView::PaintPicture(QPainter& painter, const media::YcbcrPlanes* planes) {
+    const QRectF target = PictureArea();
     // Only the bars beside the picture need filling, before it: they may
     // reach a pixel into it.
     const QRect inner = target.toAlignedRect().adjusted(1, 1, -1, -1);
@@ -321,7 +332,7 @@ void FrameView::PaintPicture(QPainter& painter) {
     for (const QRect& bar : bars)
         if (!bar.isEmpty())
             painter.fillRect(bar, Qt::black);
-    if (picture_ == Picture::Planes && ScaleIntoDevice(painter))
+    if (planes != nullptr && ScaleIntoDevice(painter, *planes))
         return;
     // Elsewhere the picture is made at its shown size once per frame, and
     // painting copies it pixel for pixel.
@@ -333,8 +344,8 @@ void FrameView::PaintPicture(QPainter& painter) {
                 return;
             display_.setDevicePixelRatio(displayRatio_);
         }
-        if (picture_ == Picture::Planes) {
-            scaler_.scale(planes_, {displayRect_.width(), displayRect_.height()},
+        if (planes != nullptr) {
+            scaler_.scale(*planes, {displayRect_.width(), displayRect_.height()},
                           smoothScaling_ ? media::DisplayScaler::Filter::Bilinear
                                          : media::DisplayScaler::Filter::Nearest,
                           display_.bits(), static_cast<int>(display_.bytesPerLine()));
@@ -348,16 +359,30 @@ void FrameView::PaintPicture(QPainter& painter) {
     painter.drawImage(target.topLeft(), display_);
 }
 
-void FrameView::paintEvent(QPaintEvent* /*event*/) {
+void FrameView::paintEvent(QPaintEvent* event) {
     // Decoding here means a hidden or minimised control, which is not
     // painted, decodes nothing, and of frames that came between two paints
-    // only the newest is decoded.
-    DecodeNewestFrame();
+    // only the newest is decoded. The frame is held while it is painted.
+    const auto frame = source_ ? source_->NewestFrame() : nullptr;
+    if (TakeFrame(frame.get())) {
+        // A new frame first shown by a repaint of part of the view (its news
+        // will find it shown): the rest of the picture follows.
+        const QRect picture = PictureArea().toAlignedRect();
+        if (event->region().rectCount() != 1 || !event->rect().contains(picture))
+            update(picture);
+    }
+    const media::YcbcrPlanes* planes = nullptr;
+    if (picture_ == Picture::Planes)
+        planes = &planes_;
+    else if (picture_ == Picture::Decoded && frame && frame->decoded &&
+             frame->sequence == displayedSequence_)
+        planes = &frame->decoded->planes;
     QPainter painter(this);
-    if (picture_ == Picture::None || displayRect_.isEmpty())
+    if (picture_ == Picture::None || displayRect_.isEmpty() ||
+        (picture_ == Picture::Decoded && planes == nullptr))
         painter.fillRect(rect(), Qt::black);
     else
-        PaintPicture(painter);
+        PaintPicture(painter, planes);
     if (!statusText_.isEmpty()) {
         const QRect area = rect().adjusted(8, 8, -8, -8);
         const int flags = Qt::AlignCenter | Qt::TextWordWrap;

@@ -72,9 +72,10 @@ private:
     void PaintFooter(QPainter& painter) const;
     media::PixelSize DeviceArea() const;
     bool NewestFrameShown() const;
-    void DecodeNewestFrame();
-    void PaintPicture(QPainter& painter);
-    bool ScaleIntoDevice(QPainter& painter);
+    bool TakeFrame(const media::Frame* frame);
+    QRectF PictureArea() const;
+    void PaintPicture(QPainter& painter, const media::YcbcrPlanes* planes);
+    bool ScaleIntoDevice(QPainter& painter, const media::YcbcrPlanes& planes);
     void RefreshSeen();
 
     QPointer<media::FrameSource> source_;
@@ -83,8 +84,9 @@ private:
     QPointer<LoginPrompt> prompt_;
     bool promptDeclined_ = false;
 
-    // What the newest decoded frame is kept as.
-    enum class Picture { None, Planes, Pixels };
+    // What the frame shown is kept as: our planes, the source's own (a video
+    // camera's decoded picture, taken from its frame at each paint), pixels.
+    enum class Picture { None, Planes, Decoded, Pixels };
     media::JpegDecoder decoder_;
     media::YcbcrPlanes planes_; // the newest frame as decoded, before colour conversion
     media::DisplayScaler scaler_;

@@ -61,12 +61,12 @@ TEST(CommandLine, AnUnknownOptionIsOneLineOnStandardError) {
 
 TEST(CommandLine, AnAddressWithLineBreaksIsLoggedOnOneLine) {
     Program program({QStringLiteral("127.0.0.1:9/a\nFORGED\u2028FORGED\u202e")});
-    // The stream cannot start: its address holds a line break.
-    ASSERT_TRUE(
-        qb::test::WaitUntil([&] { return program.Said().contains("Reconnecting in"); }, 30000))
+    // The stream never starts: its address holds a line break, and says so.
+    ASSERT_TRUE(qb::test::WaitUntil([&] { return program.Said().contains("not played"); }, 30000))
         << program.Said().toStdString();
     const QString said = program.Said();
-    EXPECT_TRUE(said.contains("quillbeam.media: 127.0.0.1:9/a FORGED FORGED?: "))
+    EXPECT_TRUE(
+        said.contains("quillbeam.capture: camera 127.0.0.1:9/a FORGED FORGED?: not played: "))
         << said.toStdString();
     EXPECT_TRUE(ForgedLines(said).isEmpty()) << said.toStdString();
     EXPECT_FALSE(said.contains(QChar(0x202e)));

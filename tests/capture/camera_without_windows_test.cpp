@@ -131,3 +131,32 @@ TEST(CameraWithoutWindows, OldUploadsGoFromTheServerWithTheNextUpload) {
 
 } // namespace
 } // namespace qb::capture
+
+namespace qb::capture {
+namespace {
+
+// Run with no window, a camera of single pictures is asked for one only when
+// a save is due, and the picture saved is the one asked for then.
+TEST(CameraWithoutWindows, ASinglePictureCameraIsAskedWhenASaveIsDue) {
+    test::TestcamProcess cam;
+    ASSERT_TRUE(cam.start({"--size", "320x240", "--fps", "15"})) << cam.errorText().toStdString();
+    QTemporaryDir folder, storeFolder;
+    core::SystemClock clock;
+    registry::Store store(storeFolder.filePath("registry.sqlite"));
+    Camera camera(CameraServices{clock, store});
+    camera.Open(cam.imageUrl(), text::LOGFONTA{});
+    test::EditSettings(camera, [&](settings::CameraSettings& record) {
+        record.autoSave = 1;
+        record.saveSeconds = "2";
+        record.saveFolder = folder.path();
+        record.appendTime = 1;
+    });
+    camera.StartStream();
+    const auto saved = [&] { return QDir(folder.path()).entryList({"*.jpg"}, QDir::Files).size(); };
+    ASSERT_TRUE(test::WaitUntil([&] { return saved() >= 3; }, 20000));
+    const std::uint64_t fetched = camera.Source()->FramesReceived();
+    EXPECT_LE(fetched, std::uint64_t(saved()) + 2) << "a picture for each save, not one a second";
+}
+
+} // namespace
+} // namespace qb::capture

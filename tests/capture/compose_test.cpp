@@ -13,26 +13,28 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
-#include <thread>
 #include <span>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include <turbojpeg.h>
 
 #include "capture/compose.h"
+#include "platform/imaging/atomic_file.h"
 #include "platform/imaging/caption_font.h"
-#include "tests/platform/imaging/dib_builder.h"
+#include "platform/imaging/jpeg_encoder.h"
+#include "platform/imaging/planar_canvas.h"
+#include "platform/media/jpeg_decoder.h"
 #include "tests/support/camera_scene.h"
+#include "tests/support/draw_overlay.h"
 #include "tests/support/log_capture.h"
 
 namespace qb::capture {
 using settings::OverlaySettings;
 namespace {
 
-using qb::testing::DibRows;
-using qb::testing::PackedDibFrom;
 using Ink = std::function<bool(QRgb)>;
 
 const Ink kBright = [](QRgb p) { return qGray(p) > 110; };
@@ -108,10 +110,9 @@ QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-// How the frame reaches the composition: as the packed DIB that GrabFrame
-// gives, or as the camera's JPEG, which a 4:2:0 frame keeps in its planes and
-// any other goes through pixels.
-enum class Source { Dib, Jpeg420, Jpeg444 };
+// The camera's JPEG: a 4:2:0 frame keeps its coefficients and planes, any
+// other goes through pixels.
+enum class Source { Jpeg420, Jpeg444 };
 
 // The frame as a camera would send it: quality 100, so that flat colours stay.
 std::vector<std::uint8_t> JpegOf(const QImage& frame, int subsampling) {
@@ -129,12 +130,8 @@ protected:
 
     QString Out() const { return dir_.filePath("frame.jpg"); }
 
-    // `rows` and `pelsPerMeter` shape the DIB only: a JPEG is always read at 96 dpi.
-    ComposeResult Save(const QImage& frame, const OverlaySettings& p, const QString& path,
-                       DibRows rows = DibRows::TopDown32, std::int32_t pelsPerMeter = 0) {
+    ComposeResult Save(const QImage& frame, const OverlaySettings& p, const QString& path) {
         switch (GetParam()) {
-        case Source::Dib:
-            return ComposeAndSaveDib(PackedDibFrom(frame, rows, pelsPerMeter), p, path);
         case Source::Jpeg420:
             return composer_.ComposeAndSaveJpeg(JpegOf(frame, TJSAMP_420), p, path);
         case Source::Jpeg444:
@@ -143,9 +140,8 @@ protected:
         return {ComposeStatus::BadFrame, {}};
     }
 
-    QImage SaveAndLoad(const QImage& frame, const OverlaySettings& p,
-                       DibRows rows = DibRows::TopDown32, std::int32_t pelsPerMeter = 0) {
-        EXPECT_EQ(Save(frame, p, Out(), rows, pelsPerMeter), ComposeStatus::Saved);
+    QImage SaveAndLoad(const QImage& frame, const OverlaySettings& p) {
+        EXPECT_EQ(Save(frame, p, Out()), ComposeStatus::Saved);
         return QImage(Out(), "JPEG").convertToFormat(QImage::Format_RGB32);
     }
 
@@ -159,12 +155,9 @@ protected:
     FrameComposer composer_; // one for the whole test, as a live view keeps one
 };
 
-INSTANTIATE_TEST_SUITE_P(From, Compose,
-                         ::testing::Values(Source::Dib, Source::Jpeg420, Source::Jpeg444),
+INSTANTIATE_TEST_SUITE_P(From, Compose, ::testing::Values(Source::Jpeg420, Source::Jpeg444),
                          [](const ::testing::TestParamInfo<Source>& info) {
                              switch (info.param) {
-                             case Source::Dib:
-                                 return "Dib";
                              case Source::Jpeg420:
                                  return "Jpeg420";
                              case Source::Jpeg444:
@@ -174,20 +167,17 @@ INSTANTIATE_TEST_SUITE_P(From, Compose,
                          });
 
 struct FrameCase {
-    DibRows rows;
     int width;
     int height;
 };
 
 TEST_P(Compose, BareFrameRoundTripsAtItsSize) {
-    for (const FrameCase& c :
-         {FrameCase{DibRows::TopDown32, 640, 480}, FrameCase{DibRows::BottomUp24, 333, 171},
-          FrameCase{DibRows::BottomUp32, 64, 48}}) {
+    for (const FrameCase& c : {FrameCase{640, 480}, FrameCase{333, 171}, FrameCase{64, 48}}) {
         SCOPED_TRACE(c.width);
         QImage frame = Filled(c.width, c.height, qRgb(200, 40, 40));
         QPainter(&frame).fillRect(0, c.height / 2, c.width, c.height - c.height / 2,
                                   qRgb(30, 60, 220));
-        const QImage saved = SaveAndLoad(frame, OverlaySettings{}, c.rows);
+        const QImage saved = SaveAndLoad(frame, OverlaySettings{});
         ASSERT_EQ(saved.size(), frame.size());
         for (QPoint at :
              {QPoint(c.width / 2, c.height / 4), QPoint(c.width / 2, 3 * c.height / 4)}) {
@@ -356,17 +346,6 @@ TEST_P(Compose, CaptionOf300CharactersIsDrawnWhole) {
     EXPECT_EQ(RowBands(saved, kBright), 20);
     const QRect ink = InkBounds(saved, kBright);
     EXPECT_GE(ink.right(), 10 + Advance(p, QString(15, QChar('H'))) - 4);
-}
-
-TEST_P(Compose, FrameResolutionSizesTheCaption) {
-    if (GetParam() != Source::Dib)
-        GTEST_SKIP() << "a camera's JPEG gives no resolution: it is drawn at 96 dpi";
-    const OverlaySettings p = Caption("H", 10, 10);
-    const int at96 = InkBounds(SaveAndLoad(Filled(200, 200, 0), p), kBright).height();
-    const int at192 =
-        InkBounds(SaveAndLoad(Filled(200, 200, 0), p, DibRows::TopDown32, 7559), kBright).height();
-    EXPECT_NEAR(at96, 12, 2); // 13 pt at 96 dpi is about 17 px; a capital about 12
-    EXPECT_NEAR(at192, 2 * at96, 2);
 }
 
 // `p` with the watermark switched on at the given rectangle.
@@ -556,24 +535,16 @@ TEST_P(Compose, BadFrameWritesNothingAndKeepsThePreviousFile) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("previous contents");
     old.close();
-    if (GetParam() == Source::Dib) {
-        QByteArray dib = PackedDibFrom(Filled(64, 48, 0));
-        dib.chop(1);
-        EXPECT_EQ(ComposeAndSaveDib(dib, Caption("x", 1, 1), Out()), ComposeStatus::BadFrame);
-        EXPECT_EQ(ComposeAndSaveDib(QByteArray(), OverlaySettings{}, Out()),
+    QFile png(Picture(Filled(64, 48, 0), "frame.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray pngBytes = png.readAll();
+    const std::vector<std::uint8_t> notJpeg(pngBytes.begin(), pngBytes.end());
+    const std::uint8_t junk[] = {0xFF, 0xD8, 0x00, 0x01, 0x02};
+    for (std::span<const std::uint8_t> bytes :
+         {std::span<const std::uint8_t>(notJpeg), std::span<const std::uint8_t>(junk),
+          std::span<const std::uint8_t>()}) {
+        EXPECT_EQ(composer_.ComposeAndSaveJpeg(bytes, Caption("x", 1, 1), Out()),
                   ComposeStatus::BadFrame);
-    } else {
-        QFile png(Picture(Filled(64, 48, 0), "frame.png"));
-        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
-        const QByteArray pngBytes = png.readAll();
-        const std::vector<std::uint8_t> notJpeg(pngBytes.begin(), pngBytes.end());
-        const std::uint8_t junk[] = {0xFF, 0xD8, 0x00, 0x01, 0x02};
-        for (std::span<const std::uint8_t> bytes :
-             {std::span<const std::uint8_t>(notJpeg), std::span<const std::uint8_t>(junk),
-              std::span<const std::uint8_t>()}) {
-            EXPECT_EQ(composer_.ComposeAndSaveJpeg(bytes, Caption("x", 1, 1), Out()),
-                      ComposeStatus::BadFrame);
-        }
     }
     QFile kept(Out());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -630,10 +601,35 @@ QImage Load(const QString& path) {
     return QImage(path, "JPEG").convertToFormat(QImage::Format_RGB32);
 }
 
+// The camera's frame decoded whole by the product's decoder, exactly, at the
+// resolution frames are drawn at.
 QImage DecodedFrame(const QByteArray& jpeg) {
-    QImage pixels;
-    pixels.loadFromData(jpeg, "JPEG");
-    return pixels.convertToFormat(QImage::Format_RGB32);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(jpeg.constData());
+    const auto size = static_cast<std::size_t>(jpeg.size());
+    media::JpegDecoder decoder;
+    const std::optional<media::PixelSize> frame = decoder.readHeader(bytes, size);
+    if (!frame)
+        return {};
+    QImage pixels(frame->width, frame->height, QImage::Format_RGB32);
+    if (!decoder.decodeBgrx(bytes, size, *frame, pixels.bits(),
+                            static_cast<int>(pixels.bytesPerLine())))
+        return {};
+    pixels.setDotsPerMeterX(imaging::kFrameDotsPerMeter);
+    pixels.setDotsPerMeterY(imaging::kFrameDotsPerMeter);
+    return pixels;
+}
+
+// The whole-picture save the planar one is held to, made of the product's
+// pieces: the frame decoded to pixels, the additions made anew and drawn on
+// them, a quality-100 4:2:0 encode, the atomic write.
+bool SaveThroughPixels(const QByteArray& camera, const OverlaySettings& p, const QString& path) {
+    QImage pixels = DecodedFrame(camera);
+    if (pixels.isNull())
+        return false;
+    test::DrawOverlay(pixels, p);
+    imaging::JpegEncoder encoder;
+    const imaging::JpegResult jpeg = encoder.Encode(pixels, 100);
+    return jpeg.ok() && imaging::WriteFileAtomically(path, jpeg.jpeg).ok();
 }
 
 TEST(FrameComposer, PlanarSaveMatchesThePixelSaveWithinJpegNoise) {
@@ -674,30 +670,27 @@ TEST(FrameComposer, PlanarSaveMatchesThePixelSaveWithinJpegNoise) {
         const QByteArray camera = qb::test::CameraJpeg(qb::test::CameraScene(c.width, c.height));
         const QString pixelPath = dir.filePath("pixels.jpg");
         const QString planarPath = dir.filePath("planes.jpg");
-        ASSERT_EQ(ComposeAndSaveDib(PackedDibFrom(DecodedFrame(camera)), c.params, pixelPath),
-                  ComposeStatus::Saved);
+        ASSERT_TRUE(SaveThroughPixels(camera, c.params, pixelPath));
         FrameComposer composer;
         ASSERT_EQ(composer.ComposeAndSaveJpeg(
                       std::span(reinterpret_cast<const std::uint8_t*>(camera.constData()),
                                 static_cast<std::size_t>(camera.size())),
                       c.params, planarPath),
                   ComposeStatus::Saved);
-        // The composed picture before any encoding: today's pixels with the
-        // additions drawn on them. Today's file differs from it by its JPEG
-        // noise; the planar file must not differ from it by more.
+        // The composed picture before any encoding: the frame's pixels with the
+        // additions drawn on them. The pixel save's file differs from it by its
+        // JPEG noise; the planar file must not differ from it by more.
         QImage composed = DecodedFrame(camera);
-        composed.setDotsPerMeterX(3780);
-        composed.setDotsPerMeterY(3780);
-        DrawOverlay(composed, c.params);
-        const Difference today = Compare(Load(pixelPath), composed);
+        test::DrawOverlay(composed, c.params);
+        const Difference pixels = Compare(Load(pixelPath), composed);
         const Difference planar = Compare(Load(planarPath), composed);
         const Difference between = Compare(Load(planarPath), Load(pixelPath));
-        // Within JPEG noise: no further from the composed picture than today's
-        // file (where they differ most, coloured text edges, 4:2:0 chroma rules
-        // both), and nearer to today's file than one more save through today's
-        // path moves it (34 to 47 dB on these frames).
-        EXPECT_GE(planar.psnr, today.psnr - 0.5);
-        EXPECT_LE(planar.largest, today.largest + 8);
+        // Within JPEG noise: no further from the composed picture than the pixel
+        // save's file (where they differ most, coloured text edges, 4:2:0 chroma
+        // rules both), and nearer to that file than one more pixel save moves it
+        // (34 to 47 dB on these frames).
+        EXPECT_GE(planar.psnr, pixels.psnr - 0.5);
+        EXPECT_LE(planar.largest, pixels.largest + 8);
         EXPECT_GE(between.psnr, 40.0);
     }
 }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
@@ -13,13 +15,14 @@
 #include <QTemporaryDir>
 
 #include "capture/compose.h"
-#include "tests/platform/imaging/dib_builder.h"
+#include "tests/support/camera_scene.h"
 
 namespace qb::capture {
 using settings::OverlaySettings;
 namespace {
 
-// Noise does not compress: at quality 100 its JPEG is a few bytes per pixel.
+// Frames as a camera sends them. Noise does not compress: sent and saved at
+// quality 100, its JPEG is a few bytes per pixel.
 QByteArray NoisyFrame(int width, int height, quint32 seed) {
     QImage image(width, height, QImage::Format_RGB32);
     QRandomGenerator random(seed);
@@ -28,13 +31,13 @@ QByteArray NoisyFrame(int width, int height, quint32 seed) {
         for (int x = 0; x < width; ++x)
             row[x] = 0xff000000u | (random.generate() & 0xffffffu);
     }
-    return qb::testing::PackedDibFrom(image);
+    return qb::test::CameraJpeg(image, TJSAMP_420, 100);
 }
 
 QByteArray SmallFrame() {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(qRgb(20, 90, 160));
-    return qb::testing::PackedDibFrom(image);
+    return qb::test::CameraJpeg(image);
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -59,6 +62,13 @@ protected:
 
     QString In(const QString& name) const { return dir.filePath(name); }
 
+    // A save as a camera makes it, through the one composer it keeps.
+    ComposeStatus Save(const QByteArray& jpeg, const QString& name) {
+        const std::span frame(reinterpret_cast<const std::uint8_t*>(jpeg.constData()),
+                              static_cast<std::size_t>(jpeg.size()));
+        return composer.ComposeAndSaveJpeg(frame, OverlaySettings{}, In(name)).status;
+    }
+
     // Every entry, hidden ones included: a leftover temporary file shows here.
     QStringList Entries() const {
         return QDir(dir.path())
@@ -74,11 +84,11 @@ protected:
 
     QTemporaryDir dir;
     bool mounted = false;
+    FrameComposer composer;
 };
 
 TEST_F(DiskFull, AFrameThatDoesNotFitLeavesTheEarlierFileAsItWas) {
-    ASSERT_EQ(ComposeAndSaveDib(SmallFrame(), OverlaySettings{}, In("keep.jpg")),
-              ComposeStatus::Saved);
+    ASSERT_EQ(Save(SmallFrame(), "keep.jpg"), ComposeStatus::Saved);
     const QByteArray kept = ReadAll(In("keep.jpg"));
     ASSERT_FALSE(kept.isEmpty());
     const unsigned long long freeBefore = FreeBytes();
@@ -86,8 +96,7 @@ TEST_F(DiskFull, AFrameThatDoesNotFitLeavesTheEarlierFileAsItWas) {
     // A new name, and the earlier file's own name (the save would replace it).
     for (const char* name : {"new.jpg", "keep.jpg"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ComposeAndSaveDib(NoisyFrame(1280, 720, 1), OverlaySettings{}, In(name)),
-                  ComposeStatus::WriteFailed);
+        EXPECT_EQ(Save(NoisyFrame(1280, 720, 1), name), ComposeStatus::WriteFailed);
         EXPECT_EQ(Entries(), QStringList{"keep.jpg"}) << "no partial or temporary file";
         EXPECT_EQ(ReadAll(In("keep.jpg")), kept);
         EXPECT_EQ(FreeBytes(), freeBefore) << "the space of the failed save is given back";
@@ -99,8 +108,7 @@ TEST_F(DiskFull, SavesUntilTheDiskIsFullAreWholeAndSavingResumesWhenSpaceIsFreed
     ComposeStatus status = ComposeStatus::Saved;
     for (int n = 0; n < 40 && status == ComposeStatus::Saved; ++n) {
         const QString name = QStringLiteral("frame%1.jpg").arg(n, 2, 10, QLatin1Char('0'));
-        status =
-            ComposeAndSaveDib(NoisyFrame(320, 240, quint32(n)), OverlaySettings{}, In(name)).status;
+        status = Save(NoisyFrame(320, 240, quint32(n)), name);
         if (status == ComposeStatus::Saved)
             saved.insert(name, ReadAll(In(name)));
     }
@@ -114,8 +122,7 @@ TEST_F(DiskFull, SavesUntilTheDiskIsFullAreWholeAndSavingResumesWhenSpaceIsFreed
     }
 
     ASSERT_TRUE(QFile::remove(In(saved.firstKey())));
-    EXPECT_EQ(ComposeAndSaveDib(NoisyFrame(320, 240, 99), OverlaySettings{}, In("after.jpg")),
-              ComposeStatus::Saved);
+    EXPECT_EQ(Save(NoisyFrame(320, 240, 99), "after.jpg"), ComposeStatus::Saved);
     EXPECT_EQ(QImage(In("after.jpg")).size(), QSize(320, 240));
 }
 

@@ -19,9 +19,9 @@ TEST(StreamUrl, EachFormOfAddressGivesItsStreamUrl) {
         // Nothing but a slash is no path: the key stays the one stored before.
         {"cam/", "http://cam//axis-cgi/mjpg/video.cgi"},
         {"", "http:///axis-cgi/mjpg/video.cgi"},
-        // A bare host with a path: that path, over http.
-        {"192.168.1.20/mjpg/video.mjpg", "http://192.168.1.20/mjpg/video.mjpg"},
-        {"u:p/w@cam/snapshot.jpg", "http://u:p/w@cam/snapshot.jpg"},
+        // A bare host with a path keeps the rule it always had.
+        {"192.168.1.20/prefix", "http://192.168.1.20/prefix/axis-cgi/mjpg/video.cgi"},
+        {"u:p/w@cam/a", "http://u:p/w@cam/a/axis-cgi/mjpg/video.cgi"},
         // A scheme and a path: the camera's full address, as typed.
         {"http://cam/video.mjpg", "http://cam/video.mjpg"},
         {"http://cam:81/cgi-bin/snapshot.cgi?chn=1", "http://cam:81/cgi-bin/snapshot.cgi?chn=1"},
@@ -41,9 +41,8 @@ TEST(StreamUrl, TheKeyIsTheStreamUrlWithThePasswordMasked) {
     EXPECT_EQ(SettingsKeyFor("viewer:s3cret@cam:81"),
               "http://viewer:***@cam:81/axis-cgi/mjpg/video.cgi");
     EXPECT_EQ(SettingsKeyFor("rtsp://viewer:s3cret@cam/live"), "rtsp://viewer:***@cam/live");
-    EXPECT_EQ(SettingsKeyFor("cam/mjpg/video.mjpg"), "http://cam/mjpg/video.mjpg");
+    EXPECT_EQ(SettingsKeyFor("cam/prefix"), "http://cam/prefix/axis-cgi/mjpg/video.cgi");
     // The same camera, typed with and without the scheme, is one key.
-    EXPECT_EQ(SettingsKeyFor("cam/video.mjpg"), SettingsKeyFor("http://cam/video.mjpg"));
     EXPECT_EQ(SettingsKeyFor("cam:81"), SettingsKeyFor("http://cam:81"));
 }
 

@@ -160,7 +160,7 @@ TEST_F(ServiceCapture, ASecretsFileOthersCanReadIsRefusedAndSaysWhy) {
     EXPECT_TRUE(said_.contains("644")) << "names its mode: " << said_.toStdString();
     EXPECT_TRUE(Said(*service, "no upload: the FTP password of uploader could not be read"))
         << "no login known to be incomplete is sent: " << said_.toStdString();
-    EXPECT_FALSE(said_.contains("530")) << said_.toStdString();
+    EXPECT_FALSE(said_.contains("cannot log in")) << said_.toStdString();
     Signal(*service, SIGTERM);
     ASSERT_TRUE(service->waitForFinished(5000));
     EXPECT_FALSE(QFile::exists(ServerHome() + "/door.jpg"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/media/frame_source.h"
+#include "platform/media/planar_frame.h"
 #include "platform/media/stream_receiver.h"
 
 namespace qb::test {
@@ -32,6 +33,16 @@ public:
         auto frame = std::make_shared<media::Frame>();
         frame->jpeg = jpeg;
         frame->size = size;
+        Push(std::move(frame));
+    }
+    // Or a video camera's picture, decoded already.
+    void Push(std::shared_ptr<const media::PlanarFrame> decoded) {
+        auto frame = std::make_shared<media::Frame>();
+        frame->size = decoded->planes.size;
+        frame->decoded = std::move(decoded);
+        Push(std::move(frame));
+    }
+    void Push(std::shared_ptr<media::Frame> frame) {
         std::function<void()> tell;
         {
             std::lock_guard lock(mutex_);

@@ -234,12 +234,13 @@ TEST(LiveView, StreamUrlsAreBuiltFromTheAddressAndATypedSchemeIsNotAddedAgain) {
         {"https://cam:8443", "https://cam:8443/axis-cgi/mjpg/video.cgi"},
         {"HTTP://Cam", "HTTP://Cam/axis-cgi/mjpg/video.cgi"},
         {"httpcam", "http://httpcam/axis-cgi/mjpg/video.cgi"},
-        // A path of its own (however mistyped the rest) is kept, and so is a
-        // typed scheme: such addresses are refused before they are asked.
-        {"http:/cam", "http://http:/cam"},
+        // A bare address keeps its rule whatever follows the host, and a
+        // typed scheme is kept: mistyped ones are refused before they are asked.
+        {"http:/cam", "http://http:/cam/axis-cgi/mjpg/video.cgi"},
         {"ftp://cam", "ftp://cam"},
-        {" http://cam", "http:// http://cam"},
-        {"cam/mjpg/video.mjpg", "http://cam/mjpg/video.mjpg"},
+        {" http://cam", "http:// http://cam/axis-cgi/mjpg/video.cgi"},
+        {"cam/prefix", "http://cam/prefix/axis-cgi/mjpg/video.cgi"},
+        {"http://cam/mjpg/video.mjpg", "http://cam/mjpg/video.mjpg"},
         {"rtsp://cam/live", "rtsp://cam/live"},
     };
     for (const Case& c : cases) {

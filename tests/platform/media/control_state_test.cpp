@@ -1,5 +1,4 @@
 #include "platform/media/control_state.h"
-#include "platform/media/dib_header.h"
 
 #include <gtest/gtest.h>
 
@@ -93,13 +92,4 @@ TEST(ControlState, MalformedStreamsGiveTheDefaults) {
     ControlState zeroTimeout;
     zeroTimeout.setNetworkTimeoutMs(0);
     EXPECT_EQ(ParseControlState(SerializeControlState(zeroTimeout)).networkTimeoutMs(), 15000);
-}
-
-TEST(DibHeader, DescribesTopDown32BitRows) {
-    const auto h = MakeDibHeader(3, 2);
-    const unsigned char expected[] = {40,   0,    0, 0, 3, 0, 0,  0, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0,
-                                      32,   0,    0, 0, 0, 0, 24, 0, 0,    0,    0xC4, 0x0E, 0, 0,
-                                      0xC4, 0x0E, 0, 0, 0, 0, 0,  0, 0,    0,    0,    0};
-    EXPECT_EQ(std::vector<std::uint8_t>(h.begin(), h.end()),
-              std::vector<std::uint8_t>(std::begin(expected), std::end(expected)));
 }

@@ -363,3 +363,19 @@ TEST(FrameSource, ASinglePictureCameraIsAskedOnlyAsOftenAsSomebodyNeeds) {
     EXPECT_FALSE(source.FramesOnRequest());
     ASSERT_TRUE(WaitFrames(source, 5, 6000)) << "about once a second while seen";
 }
+
+TEST(FrameSource, AnAnswerThatIsNoPictureIsNamed) {
+    TestcamProcess cam;
+    ASSERT_TRUE(cam.start(Options({QStringLiteral("--answer-html")})))
+        << cam.errorText().toStdString();
+    FrameSource source(cam.imageUrl());
+    source.Start();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Notice(source).contains(
+                QStringLiteral("The camera answered text/html, neither a picture stream nor a "
+                               "picture."));
+        },
+        kWaitMs))
+        << Notice(source).toStdString();
+}

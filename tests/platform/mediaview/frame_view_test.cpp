@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/media/display_scaler.h"
 #include "platform/media/frame_source.h"
+#include "platform/media/planar_frame.h"
 #include "platform/mediaview/frame_view.h"
 #include "platform/mediaview/login_prompt.h"
 #include "tests/platform/media/media_peers.h"
@@ -465,8 +467,37 @@ TEST(FrameView, ARepaintOfPartOfTheViewTouchesOnlyThatPart) {
         QImage oldOutside = oldShown;
         QPainter(&oldOutside).fillRect(strip, Qt::black);
         EXPECT_EQ(outside, oldOutside);
+        // The rest of the new picture follows, though the frame's news finds
+        // it shown.
+        viewed.Settle();
+        EXPECT_EQ(viewed.OnScreen(), newShown);
         viewed.Push(oldJpeg);
         viewed.view.repaint();
         ASSERT_EQ(viewed.OnScreen(), oldShown);
     }
+}
+
+TEST(FrameView, AVideoCamerasPictureIsScaledFromItsOwnPlanes) {
+    // A decoded picture, as a video camera's receiver hands it over.
+    const auto jpeg = EncodeTexturedJpeg(PushedView::kFrameSize, TJSAMP_420);
+    auto decoded = std::make_shared<PlanarFrame>();
+    JpegDecoder decoder;
+    ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), PushedView::kFrameSize,
+                                    decoded->planes, JpegDecoder::Quality::Exact));
+    // 640 x 480 in 300 x 200: 267 x 200 at x = 16.
+    QImage want(267, 200, QImage::Format_RGB32);
+    DisplayScaler().scale(decoded->planes, {267, 200}, DisplayScaler::Filter::Bilinear, want.bits(),
+                          static_cast<int>(want.bytesPerLine()));
+
+    PushedView viewed({300, 200});
+    ASSERT_TRUE(viewed.Show());
+    viewed.pushed.Push(std::shared_ptr<const PlanarFrame>(decoded));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.DisplayDecodes() == 1; }, kWaitMs));
+    viewed.Settle();
+    EXPECT_EQ(viewed.OnScreen().copy(16, 0, 267, 200), want);
+    // Painted again with nothing new, from the frame the source still holds.
+    viewed.view.repaint();
+    EXPECT_EQ(viewed.OnScreen().copy(16, 0, 267, 200), want);
+    EXPECT_EQ(viewed.view.DisplayDecodes(), 1u);
+    EXPECT_EQ(decoded.use_count(), 2) << "only the source's frame holds the picture";
 }
