@@ -5,8 +5,8 @@
 
 #include <QGuiApplication>
 
-#include "platform/logging/activity_log.h"
 #include "platform/core/private_folder.h"
+#include "platform/logging/activity_log.h"
 #include "service/capture_service.h"
 #include "service/command_line.h"
 #include "service/log_lines.h"

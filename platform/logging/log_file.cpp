@@ -56,8 +56,8 @@ bool LogFile::Open() {
         return Refuse(QStringLiteral("its folder cannot be opened (%1)").arg(ErrorText(openError)));
     }
     core::UniqueFd fd(::openat(folder.get(), Numbered(name_, 0).constData(),
-                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                         0600));
+                               O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                               0600));
     const int openError = errno;
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {

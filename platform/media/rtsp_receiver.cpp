@@ -14,14 +14,16 @@ std::shared_ptr<const Frame> RtspReceiver::NewestFrame() const {
     if (!picture)
         return nullptr;
     std::lock_guard lock(mutex_);
-    if (!made_ || made_->sequence != picture->sequence) {
+    std::shared_ptr<const Frame> made = made_.lock();
+    if (!made || made->sequence != picture->sequence) {
         auto frame = std::make_shared<Frame>();
         frame->decoded = picture;
         frame->size = picture->planes.size;
         frame->sequence = picture->sequence;
-        made_ = std::move(frame);
+        made = std::move(frame);
+        made_ = made;
     }
-    return made_;
+    return made;
 }
 
 void RtspReceiver::SetPictureSeen(bool seen) {

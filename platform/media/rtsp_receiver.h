@@ -27,7 +27,9 @@ private:
     RtspWorker worker_;
     std::atomic<bool> seen_{true};
     mutable std::mutex mutex_; // guards the frame made last
-    mutable std::shared_ptr<const Frame> made_;
+    // Weak, so that the worker's picture is not held past its last reader and
+    // its buffer can take the next picture.
+    mutable std::weak_ptr<const Frame> made_;
 };
 
 // The receiver of a stream by its address: RTSP, else motion JPEG (or single

@@ -37,8 +37,8 @@ CameraPairFixture::~CameraPairFixture() {
 }
 
 void CameraPairFixture::Open(const QString& address) {
-    camera =
-        std::make_shared<capture::Camera>(capture::CameraServices{clock, *store, keyring, &logins, nullptr, nullptr, uploadThreads});
+    camera = std::make_shared<capture::Camera>(
+        capture::CameraServices{clock, *store, keyring, &logins, nullptr, nullptr, uploadThreads});
     view = new windows::LiveViewWindow(windows::WindowServices{prompter}, camera, nullptr);
     panel = new windows::CameraPanel(prompter, camera, nullptr);
     // As the main window's maker opens a pair.

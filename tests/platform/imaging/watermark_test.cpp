@@ -166,7 +166,6 @@ TEST(Picture, OnlyARegularFileWithinTheBoundsIsReadAndNothingBlocks) {
     }
 }
 
-
 // A picture file in `path` of one colour, dated `age` seconds ago (negative:
 // in the future), as a watermark that was made a while before it is used.
 void WriteMark(const QString& path, QRgb colour, int width = 4, std::int64_t age = 3600) {

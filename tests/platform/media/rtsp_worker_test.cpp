@@ -1,6 +1,7 @@
 // The RTSP worker against real RTSP servers on loopback: GStreamer's (an
 // H.264 or H.265 test pattern, with a login) and crafted ones
 // (tests/support/rtsp_camera.py).
+#include "platform/media/rtsp_receiver.h"
 #include "platform/media/rtsp_worker.h"
 
 #include <algorithm>
@@ -270,4 +271,34 @@ TEST(RtspWorker, TheCamerasRefusalsAreTold) {
         [](const StreamStatus& s) { return s.phase == StreamStatus::Phase::Waiting; }));
     EXPECT_EQ(refused.worker->Status().error, "Connection refused.");
     EXPECT_EQ(refused.worker->Status().retryInSeconds, 1);
+}
+
+TEST(RtspReceiver, APictureNobodyHoldsAnyMoreTakesALaterOne) {
+    RtspCameraProcess camera;
+    ASSERT_TRUE(camera.start({"serve"})) << camera.errorText().toStdString();
+    StreamConfig config;
+    config.url = camera.url().toStdString();
+    RtspReceiver receiver(std::move(config), {});
+    std::weak_ptr<const PlanarFrame> shown;
+    std::uint64_t shownSequence = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto frame = receiver.NewestFrame();
+            if (!frame)
+                return false;
+            shown = frame->decoded;
+            shownSequence = frame->sequence;
+            return true;
+        },
+        kWaitMs));
+    // Once read and let go, the picture's buffer is the worker's to fill again.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            // Compared by owner, so that the test itself never holds the
+            // picture it waits for.
+            const auto frame = receiver.NewestFrame();
+            return frame && frame->sequence > shownSequence &&
+                   !shown.owner_before(frame->decoded) && !frame->decoded.owner_before(shown);
+        },
+        kWaitMs));
 }
