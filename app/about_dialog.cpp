@@ -39,7 +39,7 @@ bool AboutDialog::OnInitDialog() {
 }
 
 void AboutDialog::OnDonation() {
-    DonationDialog dialog(prompter(), this);
+    DonationDialog dialog(GetPrompter(), this);
     dialog.DoModal();
 }
 

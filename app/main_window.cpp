@@ -204,7 +204,7 @@ void MainWindow::OnHistorySelChange() {
 }
 
 void MainWindow::OnAbout() {
-    AboutDialog about(prompter(), this);
+    AboutDialog about(GetPrompter(), this);
     about.DoModal();
 }
 

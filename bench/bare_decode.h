@@ -52,8 +52,8 @@ inline double DisplayDecodeSeconds(const std::vector<QByteArray>& frames, media:
     media::JpegDecoder decoder;
     media::YcbcrPlanes planes;
     return SecondsPerDecode(frames, [&](const unsigned char* data, std::size_t size) {
-        if (const auto image = decoder.readHeader(data, size))
-            decoder.decodeYcbcr(data, size, media::ChooseDisplayScale(*image, area), planes);
+        if (const auto image = decoder.ReadHeader(data, size))
+            decoder.DecodeYcbcr(data, size, media::ChooseDisplayScale(*image, area), planes);
     });
 }
 

@@ -32,7 +32,7 @@ public:
             return false;
         return imaging::WriteFileAtomically(path, QByteArrayView(reinterpret_cast<const char*>(out),
                                                                  static_cast<qsizetype>(outSize)))
-            .ok();
+            .Ok();
     }
 
 private:

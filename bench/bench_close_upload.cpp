@@ -62,7 +62,7 @@ public:
             ::close(filler);
         ::close(listener_);
     }
-    int port() const { return port_; }
+    int Port() const { return port_; }
 
 private:
     int listener_ = -1;
@@ -123,16 +123,16 @@ int main(int argc, char** argv) {
     options.password = QStringLiteral("pw");
     options.home = home.path();
     options.readLimit = 2048;
-    if (slow.start(options) != test::FtpServerProcess::Start::Ready) {
-        std::fprintf(stderr, "no FTP server: %s\n", qPrintable(slow.errorText()));
+    if (slow.Start(options) != test::FtpServerProcess::StartResult::Ready) {
+        std::fprintf(stderr, "no FTP server: %s\n", qPrintable(slow.ErrorText()));
         return 1;
     }
     std::vector<Case> cases;
     if (lookup)
         cases.push_back({"name lookup", QStringLiteral("ftp://uploads.camera-bench.example")});
-    cases.push_back({"connecting", QStringLiteral("ftp://127.0.0.1:%1").arg(full.port())});
-    cases.push_back({"greeting", QStringLiteral("ftp://127.0.0.1:%1").arg(silent.port())});
-    cases.push_back({"transfer", QStringLiteral("ftp://127.0.0.1:%1").arg(slow.port())});
+    cases.push_back({"connecting", QStringLiteral("ftp://127.0.0.1:%1").arg(full.Port())});
+    cases.push_back({"greeting", QStringLiteral("ftp://127.0.0.1:%1").arg(silent.Port())});
+    cases.push_back({"transfer", QStringLiteral("ftp://127.0.0.1:%1").arg(slow.Port())});
     const QByteArray image(4 << 20, 'x');
 
     std::printf("| upload stuck in | close, upload handed over (ms) | close, thread joined "

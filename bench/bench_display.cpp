@@ -74,7 +74,7 @@ const std::vector<std::vector<std::uint8_t>>& CameraFrames() {
         qb::testcam::FrameSource camera(kFrame.width, kFrame.height, 25);
         std::vector<std::vector<std::uint8_t>> made;
         for (std::size_t i = 0; i < kFrames; ++i)
-            made.push_back(camera.makeNow()->jpeg);
+            made.push_back(camera.MakeNow()->jpeg);
         return made;
     }();
     return frames;
@@ -124,9 +124,9 @@ void BM_ScaledDecode(benchmark::State& state) {
         const double t0 = ThreadSeconds();
         bare.Decode(jpeg);
         const double t1 = ThreadSeconds();
-        decoder.decodeYcbcr(jpeg.data(), jpeg.size(), decoded, planes);
+        decoder.DecodeYcbcr(jpeg.data(), jpeg.size(), decoded, planes);
         const double t2 = ThreadSeconds();
-        scaler.scale(planes, shown, DisplayScaler::Filter::Bilinear, pixels.data(),
+        scaler.Scale(planes, shown, DisplayScaler::Filter::Bilinear, pixels.data(),
                      shown.width * 4);
         const double t3 = ThreadSeconds();
         bareSeconds += t1 - t0;
@@ -250,9 +250,9 @@ void BM_ShownFrame(benchmark::State& state) {
     JpegDecoder decoder;
     qb::media::YcbcrPlanes planes;
     const PixelSize decoded = qb::media::ChooseDisplayScale(kFrame, size);
-    decoder.decodeYcbcr(frames[0].data(), frames[0].size(), decoded, planes);
+    decoder.DecodeYcbcr(frames[0].data(), frames[0].size(), decoded, planes);
     const std::uint64_t d0 = qb::bench::ThreadAllocations();
-    decoder.decodeYcbcr(frames[1].data(), frames[1].size(), decoded, planes);
+    decoder.DecodeYcbcr(frames[1].data(), frames[1].size(), decoded, planes);
     const std::uint64_t decoderAllocations = qb::bench::ThreadAllocations() - d0;
 
     const double n = static_cast<double>(state.iterations());
@@ -324,7 +324,7 @@ int WritePictures(const QString& folder) {
     const auto& jpeg = CameraFrames().front();
     JpegDecoder decoder;
     QImage full(kFrame.width, kFrame.height, QImage::Format_RGB32);
-    decoder.decodeBgrx(jpeg.data(), jpeg.size(), kFrame, full.bits(),
+    decoder.DecodeBgrx(jpeg.data(), jpeg.size(), kFrame, full.bits(),
                        static_cast<int>(full.bytesPerLine()));
     int count = 0;
     const tjscalingfactor* factors = tjGetScalingFactors(&count);
@@ -343,9 +343,9 @@ int WritePictures(const QString& folder) {
             if (f.num > f.denom || decoded.width < shown.width || decoded.height < shown.height)
                 continue;
             qb::media::YcbcrPlanes planes;
-            decoder.decodeYcbcr(jpeg.data(), jpeg.size(), decoded, planes);
+            decoder.DecodeYcbcr(jpeg.data(), jpeg.size(), decoded, planes);
             QImage picture(shown.width, shown.height, QImage::Format_RGB32);
-            DisplayScaler().scale(planes, shown, DisplayScaler::Filter::Bilinear, picture.bits(),
+            DisplayScaler().Scale(planes, shown, DisplayScaler::Filter::Bilinear, picture.bits(),
                                   static_cast<int>(picture.bytesPerLine()));
             const bool chosen = qb::media::ChooseDisplayScale(kFrame, view) == decoded;
             const QString path = QStringLiteral("%1/%2x%3-from-%4x%5%6.png")

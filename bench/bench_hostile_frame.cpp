@@ -51,17 +51,17 @@ int main(int argc, char** argv) {
     const QByteArray frame(reinterpret_cast<const char*>(small.data()), qsizetype(small.size()));
     qb::test::TestcamProcess friendlyCamera;
     qb::test::HostileCameraProcess hostileCamera;
-    if (!friendlyCamera.start({"--size", "640x480", "--fps", fps}) ||
-        !hostileCamera.start(
+    if (!friendlyCamera.Start({"--size", "640x480", "--fps", fps}) ||
+        !hostileCamera.Start(
             {"stream", "--pattern", "G" + QString(10000, u'L'), "--claims", claims, "--fps", fps},
             frame)) {
         std::fprintf(stderr, "cameras did not start: %s %s\n",
-                     qPrintable(friendlyCamera.errorText()), qPrintable(hostileCamera.errorText()));
+                     qPrintable(friendlyCamera.ErrorText()), qPrintable(hostileCamera.ErrorText()));
         return 1;
     }
 
-    FrameSource friendlySource(friendlyCamera.streamUrl());
-    FrameSource hostileSource(hostileCamera.streamUrl());
+    FrameSource friendlySource(friendlyCamera.StreamUrl());
+    FrameSource hostileSource(hostileCamera.StreamUrl());
     FrameView friendly;
     FrameView hostile;
     friendly.SetSource(&friendlySource);
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         if (newest) {
             std::vector<std::uint8_t> pixels(std::size_t(newest->size.width) * newest->size.height *
                                              4);
-            ok = decoder.decodeBgrx(newest->jpeg.data(), newest->jpeg.size(), newest->size,
+            ok = decoder.DecodeBgrx(newest->jpeg.data(), newest->jpeg.size(), newest->size,
                                     pixels.data(), newest->size.width * 4);
         }
         longestGrabMs = std::max(longestGrabMs, double(grab.nsecsElapsed()) / 1e6);

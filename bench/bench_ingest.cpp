@@ -243,13 +243,13 @@ int main(int argc, char** argv) {
     }
 
     qb::test::TestcamProcess camera;
-    if (!camera.start({QStringLiteral("--size"), size, QStringLiteral("--fps"), fps})) {
-        std::fprintf(stderr, "%s\n", qPrintable(camera.errorText()));
+    if (!camera.Start({QStringLiteral("--size"), size, QStringLiteral("--fps"), fps})) {
+        std::fprintf(stderr, "%s\n", qPrintable(camera.ErrorText()));
         return 1;
     }
     // Qt sets up its platform, fonts and caches with the first window; that is
     // the program's, not a stream's.
-    Measure(camera.streamUrl(), 1, Mode::Smooth, 1);
+    Measure(camera.StreamUrl(), 1, Mode::Smooth, 1);
 
     std::printf("Ingest: %s at %s fps, %d s per run, controls %d x %d px\n\n", qPrintable(size),
                 qPrintable(fps), seconds, kWidgetWidth, kWidgetHeight);
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<QString, Result>> results;
     for (int n : counts) {
         for (Mode mode : modes) {
-            const Result r = Measure(camera.streamUrl(), n, mode, seconds);
+            const Result r = Measure(camera.StreamUrl(), n, mode, seconds);
             const double ratio = r.bareDecodePerStreamSecond > 0
                                      ? r.cpuPerStreamSecond / r.bareDecodePerStreamSecond
                                      : 0;

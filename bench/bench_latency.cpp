@@ -42,7 +42,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::MetaCall) {
-            clock.advance(2);
+            clock.Advance(2);
             at = Clock::now();
         }
         return false;
@@ -84,8 +84,8 @@ void BM_TickToFile(benchmark::State& state) {
     const int height = static_cast<int>(state.range(1));
     qb::test::TestcamProcess camera;
     // Ten frames a second: the next tick comes well after a save has ended.
-    if (!camera.start({"--size", QStringLiteral("%1x%2").arg(width).arg(height), "--fps", "10"})) {
-        std::fprintf(stderr, "%s\n", qPrintable(camera.errorText()));
+    if (!camera.Start({"--size", QStringLiteral("%1x%2").arg(width).arg(height), "--fps", "10"})) {
+        std::fprintf(stderr, "%s\n", qPrintable(camera.ErrorText()));
         state.SkipWithError("the simulated camera did not start");
         return;
     }
@@ -94,7 +94,7 @@ void BM_TickToFile(benchmark::State& state) {
     QTemporaryDir out(base.isEmpty() ? QDir::tempPath() + "/qb-bench-XXXXXX"
                                      : base + "/qb-bench-XXXXXX");
     qb::test::CameraPairFixture pair;
-    pair.Open(camera.address());
+    pair.Open(camera.Address());
     if (!out.isValid() || !pair.WaitForFrames(3)) {
         state.SkipWithError("no output folder or no frames");
         return;
@@ -106,7 +106,7 @@ void BM_TickToFile(benchmark::State& state) {
     pair.camera->ApplyOverlay(
         qb::bench::BenchOverlay(qb::bench::WriteWatermark(out.path()), width, height));
     const QString file = out.filePath("frame.jpg");
-    qb::bench::BarePath bare(FetchSnapshot(camera.address()), width, height,
+    qb::bench::BarePath bare(FetchSnapshot(camera.Address()), width, height,
                              out.filePath("bare.jpg"));
     if (!bare.Run()) {
         state.SkipWithError("no still from the camera for the baseline");

@@ -86,12 +86,12 @@ public:
     ~WindowMapper() { xcb_disconnect(connection_); }
     WindowMapper(const WindowMapper&) = delete;
     WindowMapper& operator=(const WindowMapper&) = delete;
-    bool ok() const { return xcb_connection_has_error(connection_) == 0; }
-    void unmap(QWidget* window) {
+    bool Ok() const { return xcb_connection_has_error(connection_) == 0; }
+    void Unmap(QWidget* window) {
         xcb_unmap_window(connection_, static_cast<xcb_window_t>(window->winId()));
         xcb_flush(connection_);
     }
-    void map(QWidget* window) {
+    void Map(QWidget* window) {
         xcb_map_window(connection_, static_cast<xcb_window_t>(window->winId()));
         xcb_flush(connection_);
     }
@@ -147,7 +147,7 @@ public:
             if (mode == QLatin1String("hidden"))
                 pair->view->hide(); // what Enter does
             else if (mode == QLatin1String("minimised"))
-                mapper_.unmap(pair->view);
+                mapper_.Unmap(pair->view);
         }
         if (mode == QLatin1String("covered")) {
             cover_.show();
@@ -160,7 +160,7 @@ public:
             if (mode == QLatin1String("hidden"))
                 pair->view->show();
             else if (mode == QLatin1String("minimised"))
-                mapper_.map(pair->view);
+                mapper_.Map(pair->view);
         }
         if (mode == QLatin1String("covered"))
             cover_.hide();
@@ -265,9 +265,9 @@ public:
     }
     FfmpegRun(const FfmpegRun&) = delete;
     FfmpegRun& operator=(const FfmpegRun&) = delete;
-    bool running() const { return process_.state() == QProcess::Running; }
-    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
-    std::uint64_t frames() const { return frames_; }
+    bool Running() const { return process_.state() == QProcess::Running; }
+    pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
+    std::uint64_t Frames() const { return frames_; }
 
 private:
     QProcess process_;
@@ -284,12 +284,12 @@ FfmpegSample MeasureFfmpeg(const QString& url, int streams, int seconds) {
         cpu = 0;
         frames = 0;
         for (const auto& r : runs) {
-            cpu += qb::bench::ProcessCpuSeconds(r->pid());
-            frames += r->frames();
+            cpu += qb::bench::ProcessCpuSeconds(r->Pid());
+            frames += r->Frames();
         }
     };
     for (const auto& r : runs)
-        if (!r->running())
+        if (!r->Running())
             return s;
     double cpu0 = 0, cpu1 = 0;
     std::uint64_t frames0 = 0, frames1 = 0;
@@ -364,13 +364,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     WindowMapper mapper;
-    if (!mapper.ok()) {
+    if (!mapper.Ok()) {
         std::fprintf(stderr, "no connection to the X server\n");
         return 2;
     }
     qb::test::TestcamProcess camera;
-    if (!camera.start({QStringLiteral("--size"), o.size, QStringLiteral("--fps"), o.fps})) {
-        std::fprintf(stderr, "%s\n", qPrintable(camera.errorText()));
+    if (!camera.Start({QStringLiteral("--size"), o.size, QStringLiteral("--fps"), o.fps})) {
+        std::fprintf(stderr, "%s\n", qPrintable(camera.ErrorText()));
         return 1;
     }
     const bool haveFfmpeg = !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
         qb::media::PixelSize area;
         for (int round = 0; round < o.rounds; ++round) {
             {
-                ProgramRound live(camera.address(), streams, mapper);
+                ProgramRound live(camera.Address(), streams, mapper);
                 if (!live.WaitForFrames()) {
                     std::fprintf(stderr, "no frames from the simulated camera\n");
                     return 1;
@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
             }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (haveFfmpeg)
-                ffmpeg.push_back(MeasureFfmpeg(camera.streamUrl(), streams, o.seconds));
+                ffmpeg.push_back(MeasureFfmpeg(camera.StreamUrl(), streams, o.seconds));
             bare.push_back(qb::bench::BareDecodeSeconds(samples));
             displayDecode.push_back(qb::bench::DisplayDecodeSeconds(samples, area));
         }

@@ -181,7 +181,7 @@ private:
             }
             RtspWorker* worker = worker_;
             if (const auto frame = worker ? worker->NewestFrame() : nullptr) {
-                scaler.scale(frame->planes, kShownSize, DisplayScaler::Filter::Bilinear,
+                scaler.Scale(frame->planes, kShownSize, DisplayScaler::Filter::Bilinear,
                              pixels.data(), kShownSize.width * 4);
                 ++scaled_;
             }
@@ -210,13 +210,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const Options o = Parse(app.arguments());
     qb::test::RtspCameraProcess camera;
-    if (!camera.start({"serve", "--shared", "--codec", o.codec, "--size", o.size, "--fps",
+    if (!camera.Start({"serve", "--shared", "--codec", o.codec, "--size", o.size, "--fps",
                        QString::number(o.fps), "--bitrate", QString::number(o.bitrate), "--gop",
                        QString::number(o.gop)})) {
-        std::fprintf(stderr, "%s\n", qPrintable(camera.errorText()));
+        std::fprintf(stderr, "%s\n", qPrintable(camera.ErrorText()));
         return 1;
     }
-    const QString url = camera.url();
+    const QString url = camera.Url();
 
     Ffmpeg ffmpeg(url, false);
     Ffmpeg ffmpegOneThread(url, true);

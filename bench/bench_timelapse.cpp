@@ -41,7 +41,7 @@ struct Run {
     double cpuSeconds = -1;
     double wallSeconds = 0;
     long peakKiB = 0;
-    bool ok() const { return cpuSeconds >= 0; }
+    bool Ok() const { return cpuSeconds >= 0; }
 };
 
 Run Spawn(const QString& program, const QStringList& arguments, const QString& folder) {
@@ -191,9 +191,9 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         const Run ffmpeg = runFfmpeg(day);
         const Run film = runOurs(day);
-        if (!ffmpeg.ok() || !film.ok()) {
+        if (!ffmpeg.Ok() || !film.Ok()) {
             std::printf("a run failed (ffmpeg %s, quillbeam-timelapse %s)\n",
-                        ffmpeg.ok() ? "ok" : "failed", film.ok() ? "ok" : "failed");
+                        ffmpeg.Ok() ? "ok" : "failed", film.Ok() ? "ok" : "failed");
             return 1;
         }
         print("ffmpeg", stills, ffmpeg);

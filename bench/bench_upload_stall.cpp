@@ -46,14 +46,14 @@ int main(int argc, char** argv) {
     });
 
     test::TestcamProcess cameraA, cameraB;
-    if (!cameraA.start({"--size", "640x480", "--fps", "10"}) ||
-        !cameraB.start({"--size", "640x480", "--fps", "10"})) {
+    if (!cameraA.Start({"--size", "640x480", "--fps", "10"}) ||
+        !cameraB.Start({"--size", "640x480", "--fps", "10"})) {
         std::fprintf(stderr, "cameras did not start\n");
         return 1;
     }
     test::CameraPairFixture uploading, saving;
-    uploading.Open(cameraA.address());
-    saving.Open(cameraB.address());
+    uploading.Open(cameraA.Address());
+    saving.Open(cameraB.Address());
     if (!uploading.WaitForFrames() || !saving.WaitForFrames()) {
         std::fprintf(stderr, "no frames\n");
         return 1;
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     // run twice as fast as the wall, for one save a second.
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        uploading.clock.advance(1);
-        saving.clock.advance(1);
+        uploading.clock.Advance(1);
+        saving.clock.Advance(1);
     });
     tick.start(500);
 

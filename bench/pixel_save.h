@@ -58,7 +58,7 @@ public:
         test::DrawOverlay(frame, params);
         imaging::JpegEncoder encoder;
         const imaging::JpegResult jpeg = encoder.Encode(frame, 100);
-        return jpeg.ok() && imaging::WriteFileAtomically(path, jpeg.jpeg).ok();
+        return jpeg.Ok() && imaging::WriteFileAtomically(path, jpeg.jpeg).Ok();
     }
 
 private:

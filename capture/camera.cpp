@@ -119,7 +119,7 @@ std::optional<QString> Camera::Open(const QString& address, const text::LOGFONTA
         std::make_unique<media::FrameSource>(streamUrl_, services_.logins, services_.makeReceiver);
     source_->SetLogName(name_);
     connect(source_.get(), &media::FrameSource::frameArrived, this, &Camera::OnStreamTick);
-    day_.LineIfTheDayEnded(services_.clock.now(), settings_.saveFolder);
+    day_.LineIfTheDayEnded(services_.clock.Now(), settings_.saveFolder);
     dayCheck_.start();
     secrets_.Read(settings_.cameraUrl, source_->Address().hostPort);
     return storeError;
@@ -225,7 +225,7 @@ std::optional<SettingsNotStored> Camera::StoreSettings() {
     std::optional<SettingsNotStored> notStored;
     if (services_.keeper) {
         const settings::SaveOutcome outcome = services_.keeper->Save(settings_);
-        if (!outcome.saved())
+        if (!outcome.Saved())
             notStored = SettingsNotStored{*outcome.failure, outcome.tellUser, outcome.message};
     } else if (const auto failure = settings::SaveSettings(services_.store, settings_)) {
         qCWarning(lcRegistry).noquote()
@@ -311,7 +311,7 @@ void Camera::OnStreamTick() {
         film_->Tick(settings_);
     if (!AutoSave() || closed_)
         return;
-    std::int64_t now = services_.clock.now();
+    std::int64_t now = services_.clock.Now();
     // The interval as it was before the editor is read: a newly typed one
     // takes effect from the next event on.
     const std::int32_t interval = SaveInterval();
@@ -327,7 +327,7 @@ void Camera::OnStreamTick() {
         return;
     // A message of the editor may have been open: the camera may be closed, or
     // an event handled meanwhile may have saved already.
-    now = services_.clock.now();
+    now = services_.clock.Now();
     if (name.path.isEmpty() || closed_ || !schedule_.SaveDue(now, interval))
         return;
     const SaveResult saved = ComposeAndSave(name.path);
@@ -337,7 +337,7 @@ void Camera::OnStreamTick() {
     // Only a file just written is sent: after a failed save the folder may hold
     // an older file under the same name.
     if (saved == SaveResult::Saved && AutoFtp()) {
-        now = services_.clock.now();
+        now = services_.clock.Now();
         if (schedule_.UploadDue(now, FtpInterval())) {
             // One still running skips this upload (logged) without moving the
             // time, so the next save sends the newest image.
@@ -380,7 +380,7 @@ settings::OverlaySettings Camera::OverlayInEffect() const {
 
 settings::OverlaySettings Camera::OverlayAtTheSave() const {
     settings::OverlaySettings overlay = OverlayInEffect();
-    overlay.captionText = ExpandTimeConversions(overlay.captionText, services_.clock.now());
+    overlay.captionText = ExpandTimeConversions(overlay.captionText, services_.clock.Now());
     return overlay;
 }
 
@@ -400,7 +400,7 @@ Camera::SaveResult Camera::ComposeAndSave(const QString& path) {
         frame->decoded
             ? composer_.ComposeAndSavePlanes(frame->decoded->planes, OverlayAtTheSave(), path)
             : composer_.ComposeAndSaveJpeg(frame->jpeg, OverlayAtTheSave(), path);
-    if (result.ok()) {
+    if (result.Ok()) {
         const QFileInfo file(path);
         qCInfo(lcCapture).noquote()
             << LogName() + QStringLiteral(": saved") << path
@@ -426,7 +426,7 @@ void Camera::ReportNotSaved(const QString& path, const QString& why) {
 }
 
 void Camera::OnUploadFinished(const UploadOutcome& outcome) {
-    if (outcome.ok()) {
+    if (outcome.Ok()) {
         day_.Uploaded();
         if (retention_)
             retention_->OnUploaded(outcome.server, outcome.folder, outcome.remoteName);
@@ -434,7 +434,7 @@ void Camera::OnUploadFinished(const UploadOutcome& outcome) {
         day_.UploadFailed();
     }
     status_.upload =
-        outcome.ok()
+        outcome.Ok()
             ? QStringLiteral("uploaded %1").arg(TimeOfDay())
             : QStringLiteral("upload failed %1: %2").arg(TimeOfDay(), UploadFailureText(outcome));
     Q_EMIT statusChanged();
@@ -442,7 +442,7 @@ void Camera::OnUploadFinished(const UploadOutcome& outcome) {
 }
 
 QString Camera::TimeOfDay() const {
-    return QDateTime::fromSecsSinceEpoch(services_.clock.now())
+    return QDateTime::fromSecsSinceEpoch(services_.clock.Now())
         .toString(QStringLiteral("HH:mm:ss"));
 }
 
@@ -451,7 +451,7 @@ QString Camera::LogName() const {
 }
 
 void Camera::SummariseTheDay() {
-    if (const auto line = day_.LineIfTheDayEnded(services_.clock.now(), settings_.saveFolder))
+    if (const auto line = day_.LineIfTheDayEnded(services_.clock.Now(), settings_.saveFolder))
         qCInfo(lcCapture).noquote() << LogName() + QStringLiteral(": ") + *line;
 }
 

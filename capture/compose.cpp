@@ -25,7 +25,7 @@ ComposeResult Encoded(const QString& error) {
 
 ComposeResult Write(const QString& path, const QByteArray& jpeg) {
     const imaging::WriteResult written = imaging::WriteFileAtomically(path, jpeg);
-    if (!written.ok())
+    if (!written.Ok())
         return {ComposeStatus::WriteFailed, written.error};
     return {};
 }
@@ -37,7 +37,7 @@ ComposeResult FrameComposer::ComposeAndSaveJpeg(std::span<const std::uint8_t> jp
                                                 const QString& path) {
     const ComposeResult encoded =
         requantizer_.Read(jpeg).isEmpty() ? Requantize(params) : DecodeAndEncode(jpeg, params);
-    if (!encoded.ok())
+    if (!encoded.Ok())
         return encoded;
     return Write(path, output_);
 }
@@ -56,7 +56,7 @@ ComposeResult FrameComposer::ComposeAndSavePlanes(const media::YcbcrPlanes& pict
     for (const imaging::PlanarLayer& layer : overlay_.PlanarLayers())
         imaging::BlendPlanarLayer(planes, layer);
     const ComposeResult encoded = Encoded(encoder_.EncodeInto(planes, kJpegQuality, output_));
-    if (!encoded.ok())
+    if (!encoded.Ok())
         return encoded;
     return Write(path, output_);
 }
@@ -78,11 +78,11 @@ ComposeResult FrameComposer::DecodeAndEncode(std::span<const std::uint8_t> jpeg,
                                              const settings::OverlaySettings& params) {
     const ComposeResult unreadable{ComposeStatus::BadFrame,
                                    QStringLiteral("the frame is not a picture that can be read")};
-    const std::optional<media::PixelSize> size = decoder_.readHeader(jpeg.data(), jpeg.size());
+    const std::optional<media::PixelSize> size = decoder_.ReadHeader(jpeg.data(), jpeg.size());
     if (!size)
         return unreadable;
-    if (decoder_.isYcbcr420(jpeg.data(), jpeg.size())) {
-        if (!decoder_.decodeYcbcr(jpeg.data(), jpeg.size(), *size, planes_,
+    if (decoder_.IsYcbcr420(jpeg.data(), jpeg.size())) {
+        if (!decoder_.DecodeYcbcr(jpeg.data(), jpeg.size(), *size, planes_,
                                   media::JpegDecoder::Quality::Exact))
             return unreadable;
         const imaging::Ycbcr420 picture{size->width, size->height, planes_.data, planes_.stride};
@@ -99,7 +99,7 @@ ComposeResult FrameComposer::DecodeAndEncode(std::span<const std::uint8_t> jpeg,
         pixels_.setDotsPerMeterX(imaging::kFrameDotsPerMeter);
         pixels_.setDotsPerMeterY(imaging::kFrameDotsPerMeter);
     }
-    if (!decoder_.decodeBgrx(jpeg.data(), jpeg.size(), *size, pixels_.bits(),
+    if (!decoder_.DecodeBgrx(jpeg.data(), jpeg.size(), *size, pixels_.bits(),
                              static_cast<int>(pixels_.bytesPerLine())))
         return unreadable;
     overlay_.Update(params, frame);

@@ -26,7 +26,7 @@ struct ComposeResult {
     ComposeStatus status = ComposeStatus::Saved;
     QString error;
 
-    bool ok() const { return status == ComposeStatus::Saved; }
+    bool Ok() const { return status == ComposeStatus::Saved; }
     bool operator==(ComposeStatus other) const { return status == other; }
 };
 

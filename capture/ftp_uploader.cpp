@@ -84,7 +84,7 @@ FtpUploader::Start FtpUploader::FtpUpload(const UploadJob& job) {
             const UploadOutcome outcome = RunUpload(job, openSession, &run->cancel, passiveServers);
             // Old uploads go with the same login, once the server took the new one.
             std::optional<retention::RemoteDeleteOutcome> deletes;
-            if (job.deletes && outcome.ok() && !run->cancel)
+            if (job.deletes && outcome.Ok() && !run->cancel)
                 deletes = RunRemoteDeletes(*job.deletes, openSession, &run->cancel);
             {
                 std::lock_guard lock(run->mutex);
@@ -105,7 +105,7 @@ void FtpUploader::OnFinished(const UploadOutcome& outcome,
     running_ = false;
     if (thread_.joinable())
         thread_.join();
-    if (outcome.ok()) {
+    if (outcome.Ok()) {
         qCInfo(lcCapture).noquote()
             << logName_ + QStringLiteral(": uploaded") << outcome.remoteName << "to"
             << outcome.server << "as" << outcome.remotePath << "in" << outcome.milliseconds << "ms";

@@ -76,7 +76,7 @@ void KeptOverlay::UpdateWatermark(const settings::OverlaySettings& p) {
 
 void KeptOverlay::DrawCaption(QPainter& painter) const {
     if (caption_)
-        caption_->draw(painter, captionColor_);
+        caption_->Draw(painter, captionColor_);
 }
 
 void KeptOverlay::DrawWatermark(QPainter& painter) const {
@@ -105,7 +105,7 @@ const std::vector<imaging::PlanarLayer>& KeptOverlay::PlanarLayers() {
     layers_.clear();
     const QSize frame = inputs_.frame;
     const int dotsPerMeter = metrics_.dotsPerMeterX();
-    const QRect captionArea = caption_ ? caption_->bounds() : QRect();
+    const QRect captionArea = caption_ ? caption_->Bounds() : QRect();
     const QRect watermarkArea = WatermarkBounds();
     if (captionArea.intersects(watermarkArea)) {
         layers_.push_back(imaging::DrawPlanarLayer(

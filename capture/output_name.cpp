@@ -10,7 +10,7 @@ std::optional<OutputName> MakeOutputName(const settings::CameraSettings& setting
                                          const core::Clock& clock) {
     if (settings.saveFolder.isEmpty())
         return std::nullopt;
-    const std::int64_t now = clock.now();
+    const std::int64_t now = clock.Now();
     QString stem = ExpandTimeConversions(settings.fileName, now);
     // A name that comes out empty (a time that writes nothing, such as a zone
     // without a name) is named as an empty one, not the hidden ".jpg".

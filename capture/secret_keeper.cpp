@@ -60,8 +60,8 @@ void SecretKeeper::Take(const keyring::CameraSecrets& secrets) {
         keptLogin_ = keyring::EncodeLogin(*secrets.login);
         // A login typed meanwhile, or one of another camera of the host, stays.
         // Stored, it serves a camera that asked in vain at once.
-        if (logins_ && !logins_->find(hostPort_))
-            logins_->store(hostPort_, media::Login{secrets.login->user, secrets.login->password});
+        if (logins_ && !logins_->Find(hostPort_))
+            logins_->Store(hostPort_, media::Login{secrets.login->user, secrets.login->password});
     }
     if (secrets.ftpPassword) {
         keptFtpPassword_ = *secrets.ftpPassword;
@@ -72,7 +72,7 @@ void SecretKeeper::Take(const keyring::CameraSecrets& secrets) {
 void SecretKeeper::KeepLogin(const QString& hostPort) {
     if (hostPort != hostPort_ || stopped_ || !known_)
         return;
-    const std::optional<media::Login> login = logins_->find(hostPort);
+    const std::optional<media::Login> login = logins_->Find(hostPort);
     if (!login)
         return;
     if (login->user.isEmpty() && login->password.isEmpty()) {
@@ -105,7 +105,7 @@ void SecretKeeper::KeepTypedLogin(const QString& key, const media::Login& login)
     if (stopped_)
         return;
     if (key == cameraKey_ && logins_) {
-        logins_->store(hostPort_, login); // written back through loginStored
+        logins_->Store(hostPort_, login); // written back through loginStored
         if (store_ && known_)
             return;
     }

@@ -40,7 +40,7 @@ struct UploadOutcome {
     QString message; // the client library's text with its detail; never the password
     qint64 milliseconds = 0;
 
-    bool ok() const { return result == Result::Uploaded; }
+    bool Ok() const { return result == Result::Uploaded; }
 };
 
 // Makes the session of one upload; the client library's by default. The session

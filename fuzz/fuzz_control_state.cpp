@@ -14,7 +14,7 @@ using qb::fuzz::Check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const ControlState state = ParseControlState(bytes);
-    Check(state.networkTimeoutMs() > 0, "a time-out that is not positive");
+    Check(state.NetworkTimeoutMs() > 0, "a time-out that is not positive");
     const QByteArray written = SerializeControlState(state);
     Check(ParseControlState(written) == state, "the state changed on its way back");
     Check(SerializeControlState(ParseControlState(written)) == written,

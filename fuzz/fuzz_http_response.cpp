@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!rest.empty() && !ended) {
         const std::size_t nl = rest.find('\n');
         const std::size_t length = nl == std::string_view::npos ? rest.size() : nl + 1;
-        ended = head.take(rest.substr(0, length)) && head.success();
+        ended = head.Take(rest.substr(0, length)) && head.Success();
         Check(head.status >= 0 && head.status <= 999, "a status of more than three digits");
         rest.remove_prefix(length);
     }
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> newest;
     PixelSize newestSize;
     MultipartSplitter splitter(1 << 20);
-    if (splitter.start(head.contentType) == MultipartSplitter::Kind::Unsupported)
+    if (splitter.Start(head.contentType) == MultipartSplitter::Kind::Unsupported)
         return 0;
     const auto sink = [&](std::vector<std::uint8_t>&& part) {
         const PartHeader header = InspectPart(decoder, part.data(), part.size());
@@ -67,16 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(pixels > kMaxFramePixels, "a frame within the limit is refused");
             break;
         case PartKind::NotAPicture:
-            Check(!decoder.readHeader(part.data(), part.size()), "a picture is not kept");
+            Check(!decoder.ReadHeader(part.data(), part.size()), "a picture is not kept");
             break;
         }
-        splitter.recycle(std::move(part));
+        splitter.Recycle(std::move(part));
     };
     while (!rest.empty()) {
-        splitter.feed(rest.substr(0, kRead), sink);
+        splitter.Feed(rest.substr(0, kRead), sink);
         rest.remove_prefix(std::min(rest.size(), kRead));
     }
-    splitter.finish(sink);
+    splitter.Finish(sink);
     if (!newest.empty()) {
         const PartHeader saved = InspectPart(saver, newest.data(), newest.size());
         Check(saved.kind == PartKind::Picture && saved.size == newestSize,

@@ -78,13 +78,13 @@ struct Run {
 
 Run Split(MultipartSplitter& splitter, const Input& in, const std::vector<std::size_t>& chunks) {
     Run run;
-    const std::size_t droppedBefore = splitter.droppedParts();
-    splitter.start(in.contentType);
+    const std::size_t droppedBefore = splitter.DroppedParts();
+    splitter.Start(in.contentType);
     const auto sink = [&](std::vector<std::uint8_t>&& part) {
         Check(!part.empty(), "an empty part was handed out");
         Check(part.size() <= in.maxPart, "a part over the bound was handed out");
         run.parts.push_back(part);
-        splitter.recycle(std::move(part));
+        splitter.Recycle(std::move(part));
     };
     std::string_view rest = in.body;
     std::size_t turn = 0;
@@ -92,12 +92,12 @@ Run Split(MultipartSplitter& splitter, const Input& in, const std::vector<std::s
         const std::size_t size = chunks.empty() ? rest.size() : chunks[turn++ % chunks.size()];
         const std::string_view piece = rest.substr(0, size);
         rest.remove_prefix(piece.size());
-        splitter.feed(piece, sink);
-        Check(splitter.bufferedBytes() <= in.maxPart + kSlack + in.contentType.size(),
+        splitter.Feed(piece, sink);
+        Check(splitter.BufferedBytes() <= in.maxPart + kSlack + in.contentType.size(),
               "the splitter holds more than its bound");
     }
-    splitter.finish(sink);
-    run.dropped = splitter.droppedParts() - droppedBefore;
+    splitter.Finish(sink);
+    run.dropped = splitter.DroppedParts() - droppedBefore;
     return run;
 }
 

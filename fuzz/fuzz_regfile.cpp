@@ -28,7 +28,7 @@ bool SoundPath(const QString& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const ParseResult result = ParseRegFile(bytes);
-    if (!result.ok()) {
+    if (!result.Ok()) {
         Check(result.errorLine >= 1 && result.errorLine <= bytes.count('\n') + 1,
               "a fault on a line the file does not have");
         Check(!result.error.isEmpty(), "a fault without a message");

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const qb::reg::ParseResult back = qb::reg::ParseRegFile(text.toUtf8());
-    if (!back.ok())
+    if (!back.Ok())
         std::fprintf(stderr, "line %d: %s\n", back.errorLine, qPrintable(back.error));
-    Check(back.ok(), "an export that does not import");
+    Check(back.Ok(), "an export that does not import");
     return 0;
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const HttpAuth basic(AuthScheme::Basic, "user", "pass", "cam", "n0nce");
     const HttpAuth digest(AuthScheme::Digest, "user", "pass", "cam", "n0nce");
-    (void)basic.accepts(*request);
-    (void)digest.accepts(*request);
+    (void)basic.Accepts(*request);
+    (void)digest.Accepts(*request);
     return 0;
 }

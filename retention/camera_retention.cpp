@@ -32,7 +32,7 @@ CameraRetention::CameraRetention(Ledger& ledger, const core::Clock& clock, QStri
 
 void CameraRetention::OnSaved(const QString& path, const settings::RetentionSettings& settings) {
     if (const auto stamp = StampOf(path)) {
-        ledger_.RecordSave(cameraKey_, path, *stamp, clock_.now(),
+        ledger_.RecordSave(cameraKey_, path, *stamp, clock_.Now(),
                            settings.timeLapse ? FilmState::Awaiting : FilmState::NotWanted);
     }
     Enforce(settings);
@@ -43,7 +43,7 @@ void CameraRetention::Enforce(const settings::RetentionSettings& settings) {
     if (!ledger_.Usable())
         return;
     const bool keepAwaiting = settings.timeLapse != 0;
-    const std::int64_t now = clock_.now();
+    const std::int64_t now = clock_.Now();
     if (settings.keepDays > 0 && ClockTrusted(now))
         DeleteOlderThan(now - std::int64_t{settings.keepDays} * kSecondsPerDay, keepAwaiting);
     if (settings.keepMegabytes > 0)
@@ -156,7 +156,7 @@ std::int64_t CameraRetention::Remove(const SavedFile& file, Reason reason, bool&
 
 void CameraRetention::OnUploaded(const QString& server, const QString& folder,
                                  const QString& remoteName) {
-    ledger_.RecordUpload(cameraKey_, server, folder, remoteName, clock_.now());
+    ledger_.RecordUpload(cameraKey_, server, folder, remoteName, clock_.Now());
 }
 
 std::optional<RemoteDeleteJob>
@@ -164,7 +164,7 @@ CameraRetention::DueRemoteDeletes(const settings::RetentionSettings& settings,
                                   const ftp::Target& target) {
     if (settings.keepRemoteDays <= 0 || target.server.isEmpty() || !ledger_.Usable())
         return std::nullopt;
-    const std::int64_t now = clock_.now();
+    const std::int64_t now = clock_.Now();
     if (lastRemoteRun_ && now >= *lastRemoteRun_ && now - *lastRemoteRun_ < kRemoteInterval)
         return std::nullopt;
     if (!ClockTrusted(now))

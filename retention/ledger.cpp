@@ -157,23 +157,23 @@ Ledger::OpenOutcome Ledger::CheckOrCreateLayout() {
         return failed(transaction.BeginResult());
     {
         Statement check(db, "PRAGMA quick_check");
-        const int rc = check.step();
+        const int rc = check.Step();
         if (rc != SQLITE_ROW)
             return failed(rc);
-        if (check.columnText(0) != QLatin1String("ok")) {
-            why_ = check.columnText(0);
+        if (check.ColumnText(0) != QLatin1String("ok")) {
+            why_ = check.ColumnText(0);
             return OpenOutcome::Damaged;
         }
     }
     Statement version(db, "PRAGMA user_version");
-    if (const int rc = version.step(); rc != SQLITE_ROW)
+    if (const int rc = version.Step(); rc != SQLITE_ROW)
         return failed(rc);
-    const std::int64_t found = version.columnInt(0);
+    const std::int64_t found = version.ColumnInt(0);
     if (found == 0) {
         Statement tables(db, "SELECT count(*) FROM sqlite_master");
-        if (const int rc = tables.step(); rc != SQLITE_ROW)
+        if (const int rc = tables.Step(); rc != SQLITE_ROW)
             return failed(rc);
-        if (tables.columnInt(0) != 0) {
+        if (tables.ColumnInt(0) != 0) {
             why_ = QStringLiteral("the file holds another program's database");
             return OpenOutcome::Damaged;
         }
@@ -191,7 +191,7 @@ Ledger::OpenOutcome Ledger::CheckOrCreateLayout() {
                             "saved_files LIMIT 0");
         Statement names(db, "SELECT id, camera, server, folder, name, uploaded FROM "
                             "uploaded_names LIMIT 0");
-        if (!files.ok() || !names.ok()) {
+        if (!files.Ok() || !names.Ok()) {
             why_ = QStringLiteral("the file holds another program's database");
             return OpenOutcome::Damaged;
         }
@@ -223,18 +223,18 @@ bool Ledger::RecordSave(const QString& camera, const QString& path, const FileSt
         return Failed(transaction.BeginResult());
     // A new row, not an update: the id orders the saves whatever the clock said.
     Statement remove(db_.get(), "DELETE FROM saved_files WHERE path = ?1");
-    remove.bind(1, path);
-    if (const int rc = remove.step(); rc != SQLITE_DONE)
+    remove.Bind(1, path);
+    if (const int rc = remove.Step(); rc != SQLITE_DONE)
         return Failed(rc);
     Statement insert(db_.get(), "INSERT INTO saved_files(camera, path, size, mtime_ns, saved, "
                                 "film) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-    insert.bind(1, camera);
-    insert.bind(2, path);
-    insert.bind(3, stamp.size);
-    insert.bind(4, stamp.mtimeNs);
-    insert.bind(5, saved);
-    insert.bind(6, static_cast<std::int64_t>(film));
-    if (const int rc = insert.step(); rc != SQLITE_DONE)
+    insert.Bind(1, camera);
+    insert.Bind(2, path);
+    insert.Bind(3, stamp.size);
+    insert.Bind(4, stamp.mtimeNs);
+    insert.Bind(5, saved);
+    insert.Bind(6, static_cast<std::int64_t>(film));
+    if (const int rc = insert.Step(); rc != SQLITE_DONE)
         return Failed(rc);
     if (const int rc = transaction.Commit(); rc != SQLITE_OK)
         return Failed(rc);
@@ -245,19 +245,19 @@ bool Ledger::Forget(std::int64_t fileId) {
     if (!db_)
         return false;
     Statement remove(db_.get(), "DELETE FROM saved_files WHERE id = ?1");
-    remove.bind(1, fileId);
-    const int rc = remove.step();
+    remove.Bind(1, fileId);
+    const int rc = remove.Step();
     return rc == SQLITE_DONE || Failed(rc);
 }
 
 std::vector<SavedFile> Ledger::Files(Statement& select) {
     std::vector<SavedFile> files;
     int rc;
-    while ((rc = select.step()) == SQLITE_ROW) {
-        files.push_back(SavedFile{select.columnInt(0), select.columnText(1),
-                                  FileStamp{select.columnInt(2), select.columnInt(3)},
-                                  select.columnInt(4),
-                                  static_cast<FilmState>(select.columnInt(5))});
+    while ((rc = select.Step()) == SQLITE_ROW) {
+        files.push_back(SavedFile{select.ColumnInt(0), select.ColumnText(1),
+                                  FileStamp{select.ColumnInt(2), select.ColumnInt(3)},
+                                  select.ColumnInt(4),
+                                  static_cast<FilmState>(select.ColumnInt(5))});
     }
     if (rc != SQLITE_DONE) {
         Failed(rc);
@@ -271,9 +271,9 @@ std::vector<SavedFile> Ledger::InSaveOrder(const QString& camera, std::int64_t a
         return {};
     Statement select(db_.get(), std::string(kFileColumns) +
                                     "WHERE camera = ?1 AND id > ?2 ORDER BY id LIMIT ?3");
-    select.bind(1, camera);
-    select.bind(2, afterId);
-    select.bind(3, std::int64_t{limit});
+    select.Bind(1, camera);
+    select.Bind(2, afterId);
+    select.Bind(3, std::int64_t{limit});
     return Files(select);
 }
 
@@ -284,10 +284,10 @@ std::vector<SavedFile> Ledger::SavedBefore(const QString& camera, std::int64_t b
     Statement select(db_.get(), std::string(kFileColumns) +
                                     "WHERE camera = ?1 AND saved < ?2 AND id > ?3 "
                                     "ORDER BY id LIMIT ?4");
-    select.bind(1, camera);
-    select.bind(2, before);
-    select.bind(3, afterId);
-    select.bind(4, std::int64_t{limit});
+    select.Bind(1, camera);
+    select.Bind(2, before);
+    select.Bind(3, afterId);
+    select.Bind(4, std::int64_t{limit});
     return Files(select);
 }
 
@@ -295,28 +295,28 @@ std::int64_t Ledger::TotalBytes(const QString& camera) {
     if (!db_)
         return 0;
     Statement sum(db_.get(), "SELECT total(size) FROM saved_files WHERE camera = ?1");
-    sum.bind(1, camera);
-    const int rc = sum.step();
+    sum.Bind(1, camera);
+    const int rc = sum.Step();
     if (rc != SQLITE_ROW) {
         Failed(rc);
         return 0;
     }
-    return sum.columnInt(0);
+    return sum.ColumnInt(0);
 }
 
 std::optional<std::int64_t> Ledger::LatestFileId(const QString& camera) {
     if (!db_)
         return std::nullopt;
     Statement latest(db_.get(), "SELECT max(id) FROM saved_files WHERE camera = ?1");
-    latest.bind(1, camera);
-    const int rc = latest.step();
+    latest.Bind(1, camera);
+    const int rc = latest.Step();
     if (rc != SQLITE_ROW) {
         Failed(rc);
         return std::nullopt;
     }
-    if (latest.columnInt(0) == 0) // NULL: no file (ids start at 1)
+    if (latest.ColumnInt(0) == 0) // NULL: no file (ids start at 1)
         return std::nullopt;
-    return latest.columnInt(0);
+    return latest.ColumnInt(0);
 }
 
 std::optional<std::int64_t> Ledger::NewestSave(const QString& camera) {
@@ -324,10 +324,10 @@ std::optional<std::int64_t> Ledger::NewestSave(const QString& camera) {
         return std::nullopt;
     Statement newest(db_.get(), "SELECT saved FROM saved_files WHERE camera = ?1 "
                                 "ORDER BY saved DESC LIMIT 1");
-    newest.bind(1, camera);
-    const int rc = newest.step();
+    newest.Bind(1, camera);
+    const int rc = newest.Step();
     if (rc == SQLITE_ROW)
-        return newest.columnInt(0);
+        return newest.ColumnInt(0);
     if (rc != SQLITE_DONE)
         Failed(rc);
     return std::nullopt;
@@ -339,10 +339,10 @@ std::vector<SavedFile> Ledger::Awaiting(const QString& camera, std::int64_t from
     Statement select(db_.get(), std::string(kFileColumns) +
                                     "WHERE camera = ?1 AND film = ?2 AND saved >= ?3 AND "
                                     "saved < ?4 ORDER BY saved, id");
-    select.bind(1, camera);
-    select.bind(2, static_cast<std::int64_t>(FilmState::Awaiting));
-    select.bind(3, from);
-    select.bind(4, to);
+    select.Bind(1, camera);
+    select.Bind(2, static_cast<std::int64_t>(FilmState::Awaiting));
+    select.Bind(3, from);
+    select.Bind(4, to);
     return Files(select);
 }
 
@@ -351,12 +351,12 @@ std::optional<std::int64_t> Ledger::OldestAwaiting(const QString& camera, std::i
         return std::nullopt;
     Statement oldest(db_.get(), "SELECT saved FROM saved_files WHERE camera = ?1 AND film = ?2 "
                                 "AND saved < ?3 ORDER BY saved LIMIT 1");
-    oldest.bind(1, camera);
-    oldest.bind(2, static_cast<std::int64_t>(FilmState::Awaiting));
-    oldest.bind(3, before);
-    const int rc = oldest.step();
+    oldest.Bind(1, camera);
+    oldest.Bind(2, static_cast<std::int64_t>(FilmState::Awaiting));
+    oldest.Bind(3, before);
+    const int rc = oldest.Step();
     if (rc == SQLITE_ROW)
-        return oldest.columnInt(0);
+        return oldest.ColumnInt(0);
     if (rc != SQLITE_DONE)
         Failed(rc);
     return std::nullopt;
@@ -368,12 +368,12 @@ bool Ledger::SetFilmState(const QString& camera, std::int64_t from, std::int64_t
         return false;
     Statement update(db_.get(), "UPDATE saved_files SET film = ?1 WHERE camera = ?2 AND "
                                 "film = ?3 AND saved >= ?4 AND saved < ?5");
-    update.bind(1, static_cast<std::int64_t>(state));
-    update.bind(2, camera);
-    update.bind(3, static_cast<std::int64_t>(FilmState::Awaiting));
-    update.bind(4, from);
-    update.bind(5, to);
-    const int rc = update.step();
+    update.Bind(1, static_cast<std::int64_t>(state));
+    update.Bind(2, camera);
+    update.Bind(3, static_cast<std::int64_t>(FilmState::Awaiting));
+    update.Bind(4, from);
+    update.Bind(5, to);
+    const int rc = update.Step();
     return rc == SQLITE_DONE || Failed(rc);
 }
 
@@ -385,12 +385,12 @@ bool Ledger::RecordUpload(const QString& camera, const QString& server, const QS
                      "INSERT INTO uploaded_names(camera, server, folder, name, uploaded) "
                      "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(camera, server, folder, name) "
                      "DO UPDATE SET uploaded = max(uploaded, excluded.uploaded)");
-    upsert.bind(1, camera);
-    upsert.bind(2, server);
-    upsert.bind(3, folder);
-    upsert.bind(4, name);
-    upsert.bind(5, uploaded);
-    const int rc = upsert.step();
+    upsert.Bind(1, camera);
+    upsert.Bind(2, server);
+    upsert.Bind(3, folder);
+    upsert.Bind(4, name);
+    upsert.Bind(5, uploaded);
+    const int rc = upsert.Step();
     return rc == SQLITE_DONE || Failed(rc);
 }
 
@@ -401,16 +401,16 @@ std::vector<UploadedName> Ledger::UploadedBefore(const QString& camera, const QS
     Statement select(db_.get(), "SELECT id, server, folder, name, uploaded FROM uploaded_names "
                                 "WHERE camera = ?1 AND server = ?2 AND uploaded < ?3 "
                                 "ORDER BY uploaded, id LIMIT ?4");
-    select.bind(1, camera);
-    select.bind(2, server);
-    select.bind(3, before);
-    select.bind(4, std::int64_t{limit});
+    select.Bind(1, camera);
+    select.Bind(2, server);
+    select.Bind(3, before);
+    select.Bind(4, std::int64_t{limit});
     std::vector<UploadedName> names;
     int rc;
-    while ((rc = select.step()) == SQLITE_ROW) {
-        names.push_back(UploadedName{select.columnInt(0), select.columnText(1),
-                                     select.columnText(2), select.columnText(3),
-                                     select.columnInt(4)});
+    while ((rc = select.Step()) == SQLITE_ROW) {
+        names.push_back(UploadedName{select.ColumnInt(0), select.ColumnText(1),
+                                     select.ColumnText(2), select.ColumnText(3),
+                                     select.ColumnInt(4)});
     }
     if (rc != SQLITE_DONE) {
         Failed(rc);
@@ -423,8 +423,8 @@ bool Ledger::ForgetUpload(std::int64_t uploadId) {
     if (!db_)
         return false;
     Statement remove(db_.get(), "DELETE FROM uploaded_names WHERE id = ?1");
-    remove.bind(1, uploadId);
-    const int rc = remove.step();
+    remove.Bind(1, uploadId);
+    const int rc = remove.Step();
     return rc == SQLITE_DONE || Failed(rc);
 }
 

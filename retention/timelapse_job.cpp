@@ -68,7 +68,7 @@ void TimeLapseJob::Tick(const settings::CameraSettings& settings) {
             TakeResult();
         return;
     }
-    const std::int64_t now = clock_.now();
+    const std::int64_t now = clock_.Now();
     if (!settings.retention.timeLapse || !ledger_.Usable())
         return;
     if (lastLook_ && now >= *lastLook_ && now - *lastLook_ < kLookInterval)
@@ -124,7 +124,7 @@ void TimeLapseJob::TakeResult() {
     if (thread_.joinable())
         thread_.join();
     const QString day = film_.day.toString(Qt::ISODate);
-    if (result_.ok()) {
+    if (result_.Ok()) {
         ledger_.SetFilmState(cameraKey_, film_.from, film_.to, FilmState::Filmed);
         failures_.erase(film_.day);
         retryAfter_.reset();
@@ -135,7 +135,7 @@ void TimeLapseJob::TakeResult() {
                    .arg(result_.frames)
                    .arg(film_.fps)
                    .arg(result_.skipped)
-                   .arg(clock_.now() - film_.started);
+                   .arg(clock_.Now() - film_.started);
         return;
     }
     const int failures = ++failures_[film_.day];
@@ -149,7 +149,7 @@ void TimeLapseJob::TakeResult() {
                    .arg(failures);
         return;
     }
-    retryAfter_ = clock_.now() + kRetrySeconds;
+    retryAfter_ = clock_.Now() + kRetrySeconds;
     qCWarning(lcRetention).noquote()
         << QStringLiteral("camera %1: film of %2 not made (%3); tried again in an hour")
                .arg(logName_, day, *result_.failure);

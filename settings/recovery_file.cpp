@@ -65,13 +65,13 @@ RecoveryFile WriteRecoveryFile(const QString& folder, std::span<const CameraSett
             stem + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) + ".reg";
         const core::UniqueFd fd(::open(QFile::encodeName(path).constData(),
                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd.valid() && errno == EEXIST)
+        if (!fd.Valid() && errno == EEXIST)
             continue;
-        if (!fd.valid()) {
+        if (!fd.Valid()) {
             result.error = QStringLiteral("cannot make %1: %2").arg(path, SystemText(errno));
             return result;
         }
-        if (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+        if (!WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0) {
             result.error = QStringLiteral("cannot write %1: %2").arg(path, SystemText(errno));
             ::unlink(QFile::encodeName(path).constData());
             return result;

@@ -20,7 +20,7 @@ struct SaveOutcome {
     bool tellUser = false; // the first failure of the run: show `message` in an "Error!" box
     QString message;       // where, why, and that the set is kept and written later
 
-    bool saved() const { return !failure; }
+    bool Saved() const { return !failure; }
 };
 
 // What the end of the run did with the sets still kept.

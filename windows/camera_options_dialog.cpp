@@ -51,7 +51,7 @@ CameraOptionsDialog::~CameraOptionsDialog() = default;
 
 void CameraOptionsDialog::DoDataExchange(DataExchange& dx) {
     // A stored value out of range is shown as its meaning: what the camera does with it.
-    if (!dx.saving()) {
+    if (!dx.Saving()) {
         values_.keepDays = std::max(values_.keepDays, 0);
         values_.keepMegabytes = std::max(values_.keepMegabytes, 0);
         values_.keepRemoteDays = std::max(values_.keepRemoteDays, 0);

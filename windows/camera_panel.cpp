@@ -164,7 +164,7 @@ void CameraPanel::OnBrowse() {
                        {QStringLiteral(" All Files (*.*)"), QStringLiteral("*.*")}};
     options.promptOverwrite = true;
     options.pathMustExist = true;
-    std::optional<QString> chosen = prompter().chooseOpenFile(this, options);
+    std::optional<QString> chosen = GetPrompter().ChooseOpenFile(this, options);
     if (!chosen)
         return;
     const qsizetype slash = chosen->lastIndexOf(QLatin1Char('/'));
@@ -191,7 +191,7 @@ void CameraPanel::CloseAndStore() {
     ReadControls(); // a failed read still stores what was taken in
     if (IsWindowDestroyed())
         return; // closed meanwhile, from the box's event loop
-    TellSettingsNotStored(prompter(), camera_->StoreSettings());
+    TellSettingsNotStored(GetPrompter(), camera_->StoreSettings());
     DestroyWindow();
 }
 

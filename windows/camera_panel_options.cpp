@@ -29,7 +29,7 @@ void CameraPanel::AddCameraOptionsEntry() {
 void CameraPanel::OnCameraOptions() {
     // Modal to the main window only, as "Image Additions" is: the cameras keep
     // working behind it, and this panel may be closed before it ends.
-    CameraOptionsDialog dialog(prompter(), camera_->Settings().retention, parentWindow_);
+    CameraOptionsDialog dialog(GetPrompter(), camera_->Settings().retention, parentWindow_);
     if (dialog.DoModal() != dialogs::IDOK || IsWindowDestroyed())
         return;
     if (camera_->Settings().retention == dialog.Values())
@@ -37,7 +37,7 @@ void CameraPanel::OnCameraOptions() {
     settings::CameraSettings record = camera_->Settings();
     record.retention = dialog.Values();
     camera_->TakeEdits(record);
-    TellSettingsNotStored(prompter(), camera_->StoreSettings());
+    TellSettingsNotStored(GetPrompter(), camera_->StoreSettings());
 }
 
 } // namespace qb::windows

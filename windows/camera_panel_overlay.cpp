@@ -9,7 +9,7 @@ namespace qb::windows {
 void CameraPanel::OnImageAdditions() {
     // Modal to the main window only: the cameras keep working behind it, and
     // this panel or its live view may be closed before it ends.
-    windows::OverlayDialog dialog(prompter(), parentWindow_);
+    windows::OverlayDialog dialog(GetPrompter(), parentWindow_);
     dialog.SetOverlay(camera_->Settings().overlay);
     const int result = dialog.DoModal();
     if (result != dialogs::IDOK || IsWindowDestroyed())

@@ -86,8 +86,8 @@ void LiveViewWindow::OpenStream() {
     // FTP address that cannot be used is.
     if (!camera_->AddressRefused().isEmpty()) {
         HandlerScope scope(*this);
-        prompter().messageBox(this, camera_->AddressRefused(), QStringLiteral("Error"),
-                              MessageIcon::Information, MessageButtons::Ok);
+        GetPrompter().MessageBox(this, camera_->AddressRefused(), QStringLiteral("Error"),
+                                 MessageIcon::Information, MessageButtons::Ok);
     }
 }
 

@@ -192,7 +192,7 @@ void OverlayDialog::OnColorValueChange() {
 
 void OverlayDialog::OnTransparentColor(std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
     UpdateData(true);
-    if (std::optional<COLORREF> chosen = prompter().chooseColor(this)) {
+    if (std::optional<COLORREF> chosen = GetPrompter().ChooseColor(this)) {
         red = GetRValue(*chosen);
         green = GetGValue(*chosen);
         blue = GetBValue(*chosen);
@@ -210,7 +210,7 @@ void OverlayDialog::OnLowTransparentColor() {
 
 void OverlayDialog::OnCustomFontColor() {
     UpdateData(true);
-    std::optional<COLORREF> chosen = prompter().chooseColor(this);
+    std::optional<COLORREF> chosen = GetPrompter().ChooseColor(this);
     if (!chosen)
         return;
     values_.captionColor = *chosen & kColorBits;
@@ -219,7 +219,7 @@ void OverlayDialog::OnCustomFontColor() {
 }
 
 void OverlayDialog::OnChooseFont() {
-    std::optional<FontChoice> chosen = prompter().chooseFont(this);
+    std::optional<FontChoice> chosen = GetPrompter().ChooseFont(this);
     if (!chosen)
         return;
     values_.captionFont = chosen->font;
@@ -235,7 +235,7 @@ void OverlayDialog::OnSelectWatermark() {
     options.filters = WatermarkFilters();
     options.defaultExtension = QStringLiteral("jpg");
     options.mustExist = false;
-    if (std::optional<QString> chosen = prompter().chooseOpenFile(this, options)) {
+    if (std::optional<QString> chosen = GetPrompter().ChooseOpenFile(this, options)) {
         values_.watermarkPath = *chosen;
         pathEdit_->setText(values_.watermarkPath);
         pathEdit_->setReadOnly(true);

@@ -6,7 +6,7 @@ namespace qb::windows {
 
 void TellSettingsNotRead(dialogs::Prompter& prompter, const std::optional<QString>& why) {
     if (why)
-        prompter.messageBox(nullptr, *why, QStringLiteral("Error!"), dialogs::MessageIcon::None,
+        prompter.MessageBox(nullptr, *why, QStringLiteral("Error!"), dialogs::MessageIcon::None,
                             dialogs::MessageButtons::Ok);
 }
 
@@ -14,13 +14,13 @@ void TellSettingsNotStored(dialogs::Prompter& prompter,
                            const std::optional<capture::SettingsNotStored>& notStored) {
     if (!notStored || !notStored->firstOfTheRun)
         return;
-    prompter.messageBox(nullptr, notStored->message, QStringLiteral("Error!"),
+    prompter.MessageBox(nullptr, notStored->message, QStringLiteral("Error!"),
                         dialogs::MessageIcon::None, dialogs::MessageButtons::Ok);
 }
 
 void TellSettingsNotWritten(dialogs::Prompter& prompter, const QString& message) {
     if (!message.isEmpty())
-        prompter.messageBox(nullptr, message, QStringLiteral("Error!"), dialogs::MessageIcon::None,
+        prompter.MessageBox(nullptr, message, QStringLiteral("Error!"), dialogs::MessageIcon::None,
                             dialogs::MessageButtons::Ok);
 }
 

@@ -56,7 +56,7 @@ void UploadBoxes::Show(const QString& text, const QString& caption,
         return;
     // The box's event loop lets the user close the owner meanwhile.
     dialogs::Dialog::HandlerScope keepOwner(*owner_);
-    prompter_.messageBox(owner_, text, caption, dialogs::MessageIcon::Information,
+    prompter_.MessageBox(owner_, text, caption, dialogs::MessageIcon::Information,
                          dialogs::MessageButtons::Ok, options);
 }
 

@@ -4,7 +4,7 @@
 
 namespace qb::core {
 
-std::int64_t SystemClock::now() const {
+std::int64_t SystemClock::Now() const {
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 

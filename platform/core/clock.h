@@ -8,21 +8,21 @@ namespace qb::core {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual std::int64_t now() const = 0;
+    virtual std::int64_t Now() const = 0;
 };
 
 class SystemClock final : public Clock {
 public:
-    std::int64_t now() const override;
+    std::int64_t Now() const override;
 };
 
 // A clock that tests set and advance by hand.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(std::int64_t start = 0) : seconds_(start) {}
-    std::int64_t now() const override { return seconds_; }
-    void set(std::int64_t value) { seconds_ = value; }
-    void advance(std::int64_t delta) { seconds_ += delta; }
+    std::int64_t Now() const override { return seconds_; }
+    void Set(std::int64_t value) { seconds_ = value; }
+    void Advance(std::int64_t delta) { seconds_ += delta; }
 
 private:
     std::int64_t seconds_;

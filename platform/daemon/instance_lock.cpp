@@ -41,7 +41,7 @@ std::optional<InstanceLock> InstanceLock::Acquire(const QString& path, QString& 
     }
     core::UniqueFd fd(::open(QFile::encodeName(path).constData(),
                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (!fd.valid()) {
+    if (!fd.Valid()) {
         refusal =
             errno == ELOOP
                 ? QStringLiteral("the lock %1 is a symbolic link, which is never followed")
@@ -50,13 +50,13 @@ std::optional<InstanceLock> InstanceLock::Acquire(const QString& path, QString& 
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         refusal = QStringLiteral("the lock %1 is not a regular file").arg(path);
         return std::nullopt;
     }
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
-            const QString holder = HolderOf(fd.get());
+            const QString holder = HolderOf(fd.Get());
             refusal =
                 QStringLiteral("another copy%1 already runs on these settings (it holds %2)")
                     .arg(holder.isEmpty() ? QString() : QStringLiteral(" (process %1)").arg(holder),
@@ -67,13 +67,13 @@ std::optional<InstanceLock> InstanceLock::Acquire(const QString& path, QString& 
         return std::nullopt;
     }
     if ((info.st_mode & 077) != 0)
-        ::fchmod(fd.get(), 0600);
+        ::fchmod(fd.Get(), 0600);
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     // A failed write leaves the lock held all the same; only a refused copy's
     // message then lacks the process id.
     [[maybe_unused]] const bool written =
-        ::ftruncate(fd.get(), 0) == 0 &&
-        ::pwrite(fd.get(), pid.constData(), size_t(pid.size()), 0) == pid.size();
+        ::ftruncate(fd.Get(), 0) == 0 &&
+        ::pwrite(fd.Get(), pid.constData(), size_t(pid.size()), 0) == pid.size();
     return InstanceLock(path, std::move(fd));
 }
 

@@ -45,11 +45,11 @@ SignalEvents::SignalEvents(QObject* parent) : QObject(parent) {
     readEnd_ = core::UniqueFd(ends[0]);
     writeEnd_ = core::UniqueFd(ends[1]);
     int expected = -1;
-    if (!handlerPipe.compare_exchange_strong(expected, writeEnd_.get())) {
+    if (!handlerPipe.compare_exchange_strong(expected, writeEnd_.Get())) {
         qCWarning(lcDaemon) << "Signals are already handled by another SignalEvents";
         return;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(readEnd_.get(), QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(readEnd_.Get(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &SignalEvents::Drain);
 
     struct sigaction action {};
@@ -67,7 +67,7 @@ SignalEvents::SignalEvents(QObject* parent) : QObject(parent) {
 }
 
 SignalEvents::~SignalEvents() {
-    if (handlerPipe.load() != writeEnd_.get() || !writeEnd_.valid())
+    if (handlerPipe.load() != writeEnd_.Get() || !writeEnd_.Valid())
         return;
     for (std::size_t i = 0; i < kSignals.size(); ++i)
         ::sigaction(kSignals[i], &previousActions[i], nullptr);
@@ -78,7 +78,7 @@ void SignalEvents::Drain() {
     const QPointer<SignalEvents> self(this); // a receiver may end it
     unsigned char received[64];
     for (;;) {
-        const ssize_t n = ::read(readEnd_.get(), received, sizeof received);
+        const ssize_t n = ::read(readEnd_.Get(), received, sizeof received);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

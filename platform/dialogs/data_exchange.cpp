@@ -39,8 +39,8 @@ void DataExchange::SetControlText(int id, const QString& text) {
 
 void DataExchange::Fail(int id, const QString& message) {
     fail_ = true;
-    dialog_.prompter().messageBox(&dialog_, message, QStringLiteral("Quillbeam"),
-                                  MessageIcon::Warning, MessageButtons::Ok);
+    dialog_.GetPrompter().MessageBox(&dialog_, message, QStringLiteral("Quillbeam"),
+                                     MessageIcon::Warning, MessageButtons::Ok);
     QWidget* widget = dialog_.GetDlgItem(id);
     if (!widget)
         return;

@@ -14,8 +14,8 @@ class DataExchange {
 public:
     DataExchange(Dialog& dialog, bool saveAndValidate);
 
-    bool saving() const { return save_; }
-    bool failed() const { return fail_; }
+    bool Saving() const { return save_; }
+    bool Failed() const { return fail_; }
 
     // Text of an edit (or a combo box's edit part). A limit >= 0, in characters
     // as core::CharacterCount counts them, also stops typing past it.

@@ -280,7 +280,7 @@ bool Dialog::UpdateData(bool saveAndValidate) {
     DataExchange dx(*this, saveAndValidate);
     DoDataExchange(dx);
     --exchangeDepth_;
-    return !dx.failed();
+    return !dx.Failed();
 }
 
 QWidget* Dialog::GetDlgItem(int id) const {

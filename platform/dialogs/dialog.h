@@ -63,9 +63,9 @@ public:
     private:
         QPointer<Dialog> dialog_;
     };
-    Prompter& prompter() const { return prompts_; }
-    BaseUnits baseUnits() const { return units_; }
-    const DialogTemplate& dialogTemplate() const { return templ_; }
+    Prompter& GetPrompter() const { return prompts_; }
+    BaseUnits DialogBaseUnits() const { return units_; }
+    const DialogTemplate& Template() const { return templ_; }
 
 Q_SIGNALS:
     void windowDestroyed();

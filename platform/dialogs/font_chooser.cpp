@@ -213,11 +213,11 @@ FontChooser::FontChooser(QWidget* parent) : QDialog(parent) {
 
 FontChooser::~FontChooser() = default;
 
-bool FontChooser::selectFamily(const QString& family) {
+bool FontChooser::SelectFamily(const QString& family) {
     return SelectText(families_, family);
 }
 
-bool FontChooser::selectStyle(const QString& style) {
+bool FontChooser::SelectStyle(const QString& style) {
     return SelectText(styles_, style);
 }
 
@@ -268,7 +268,7 @@ std::optional<double> FontChooser::PointSize() const {
     return points;
 }
 
-std::optional<FontChoice> FontChooser::choice() const {
+std::optional<FontChoice> FontChooser::Choice() const {
     const QString family = CurrentText(families_);
     const std::optional<double> points = PointSize();
     if (family.isEmpty() || !points)
@@ -294,7 +294,7 @@ std::optional<FontChoice> FontChooser::choice() const {
 }
 
 void FontChooser::UpdateSample() {
-    const std::optional<FontChoice> chosen = choice();
+    const std::optional<FontChoice> chosen = Choice();
     ok_->setEnabled(chosen.has_value());
     if (!chosen) {
         sample_->clear();

@@ -37,22 +37,22 @@ public:
     ~FontChooser() override;
 
     // The font and colour as chosen so far; nullopt while no family or no valid size is set.
-    std::optional<FontChoice> choice() const;
+    std::optional<FontChoice> Choice() const;
 
     // The widgets, so that callers and tests can drive the chooser.
-    QListWidget* familyList() const { return families_; }
-    QListWidget* styleList() const { return styles_; }
-    QLineEdit* sizeEdit() const { return size_; }
-    QListWidget* sizeList() const { return sizes_; }
-    QCheckBox* underlineBox() const { return underline_; }
-    QCheckBox* strikeOutBox() const { return strikeOut_; }
-    QComboBox* colorBox() const { return colors_; }
-    QLabel* sampleLabel() const { return sample_; }
-    QPushButton* okButton() const { return ok_; }
+    QListWidget* FamilyList() const { return families_; }
+    QListWidget* StyleList() const { return styles_; }
+    QLineEdit* SizeEdit() const { return size_; }
+    QListWidget* SizeList() const { return sizes_; }
+    QCheckBox* UnderlineBox() const { return underline_; }
+    QCheckBox* StrikeOutBox() const { return strikeOut_; }
+    QComboBox* ColorBox() const { return colors_; }
+    QLabel* SampleLabel() const { return sample_; }
+    QPushButton* OkButton() const { return ok_; }
 
     // Selects by name; false when the list has no such entry.
-    bool selectFamily(const QString& family);
-    bool selectStyle(const QString& style);
+    bool SelectFamily(const QString& family);
+    bool SelectStyle(const QString& style);
 
 private:
     void OnFamilyChanged();

@@ -2,7 +2,7 @@
 
 namespace qb::dialogs {
 
-MessageResult ScriptedPrompter::messageBox(QWidget* owner, const QString& text,
+MessageResult ScriptedPrompter::MessageBox(QWidget* owner, const QString& text,
                                            const QString& caption, MessageIcon icon, MessageButtons,
                                            const BoxOptions& options) {
     ShownMessage shown{text, caption, icon, owner, options};
@@ -12,18 +12,18 @@ MessageResult ScriptedPrompter::messageBox(QWidget* owner, const QString& text,
     return MessageResult::Ok;
 }
 
-std::optional<QString> ScriptedPrompter::chooseOpenFile(QWidget*,
+std::optional<QString> ScriptedPrompter::ChooseOpenFile(QWidget*,
                                                         const FileChooserOptions& options) {
     fileChooserCalls.append(options);
     return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
 }
 
-std::optional<text::COLORREF> ScriptedPrompter::chooseColor(QWidget*) {
+std::optional<text::COLORREF> ScriptedPrompter::ChooseColor(QWidget*) {
     ++colorChooserCalls;
     return colorAnswers.isEmpty() ? std::nullopt : colorAnswers.takeFirst();
 }
 
-std::optional<FontChoice> ScriptedPrompter::chooseFont(QWidget*) {
+std::optional<FontChoice> ScriptedPrompter::ChooseFont(QWidget*) {
     ++fontChooserCalls;
     return fontAnswers.isEmpty() ? std::nullopt : fontAnswers.takeFirst();
 }

@@ -72,18 +72,18 @@ public:
     virtual ~Prompter() = default;
     // A modal box with an OK button. The real one runs a nested event loop, so
     // other windows' events are handled while it is open.
-    virtual MessageResult messageBox(QWidget* owner, const QString& text, const QString& caption,
+    virtual MessageResult MessageBox(QWidget* owner, const QString& text, const QString& caption,
                                      MessageIcon icon, MessageButtons buttons,
                                      const BoxOptions& options = {}) = 0;
     // The open-kind file chooser; nullopt when cancelled.
-    virtual std::optional<QString> chooseOpenFile(QWidget* owner,
+    virtual std::optional<QString> ChooseOpenFile(QWidget* owner,
                                                   const FileChooserOptions& options) = 0;
     // The colour chooser with no preset colour; its sixteen custom colours are
     // shared by every colour chooser of the run. nullopt when cancelled.
-    virtual std::optional<text::COLORREF> chooseColor(QWidget* owner) = 0;
+    virtual std::optional<text::COLORREF> ChooseColor(QWidget* owner) = 0;
     // The font chooser for screen fonts with effects and a colour box starting on
     // black, no preset font. nullopt when cancelled.
-    virtual std::optional<FontChoice> chooseFont(QWidget* owner) = 0;
+    virtual std::optional<FontChoice> ChooseFont(QWidget* owner) = 0;
 };
 
 // A record of one box shown through a ScriptedPrompter.
@@ -100,13 +100,13 @@ struct ShownMessage {
 // test can do what the nested event loop would allow.
 class ScriptedPrompter final : public Prompter {
 public:
-    MessageResult messageBox(QWidget* owner, const QString& text, const QString& caption,
+    MessageResult MessageBox(QWidget* owner, const QString& text, const QString& caption,
                              MessageIcon icon, MessageButtons buttons,
                              const BoxOptions& options) override;
-    std::optional<QString> chooseOpenFile(QWidget* owner,
+    std::optional<QString> ChooseOpenFile(QWidget* owner,
                                           const FileChooserOptions& options) override;
-    std::optional<text::COLORREF> chooseColor(QWidget* owner) override;
-    std::optional<FontChoice> chooseFont(QWidget* owner) override;
+    std::optional<text::COLORREF> ChooseColor(QWidget* owner) override;
+    std::optional<FontChoice> ChooseFont(QWidget* owner) override;
 
     QList<ShownMessage> messages;
     QList<FileChooserOptions> fileChooserCalls;

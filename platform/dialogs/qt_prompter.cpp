@@ -98,7 +98,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& text,
     return box;
 }
 
-MessageResult QtPrompter::messageBox(QWidget* owner, const QString& text, const QString& caption,
+MessageResult QtPrompter::MessageBox(QWidget* owner, const QString& text, const QString& caption,
                                      MessageIcon icon, MessageButtons, const BoxOptions& options) {
     const std::unique_ptr<QMessageBox> box = MakeMessageBox(owner, text, caption, icon);
     if (options.closer)
@@ -121,7 +121,7 @@ MessageResult QtPrompter::messageBox(QWidget* owner, const QString& text, const 
     return MessageResult::Ok;
 }
 
-std::optional<QString> QtPrompter::chooseOpenFile(QWidget* owner,
+std::optional<QString> QtPrompter::ChooseOpenFile(QWidget* owner,
                                                   const FileChooserOptions& options) {
     OpenFileDialog dialog(owner, options);
     MakeModalTo(dialog, owner);
@@ -144,7 +144,7 @@ std::optional<QString> QtPrompter::chooseOpenFile(QWidget* owner,
     return dialog.selectedFiles().first();
 }
 
-std::optional<text::COLORREF> QtPrompter::chooseColor(QWidget* owner) {
+std::optional<text::COLORREF> QtPrompter::ChooseColor(QWidget* owner) {
     // QColorDialog keeps its custom colours for the whole process, shared by every chooser.
     QColorDialog dialog(QColor(0, 0, 0), owner);
     MakeModalTo(dialog, owner);
@@ -153,12 +153,12 @@ std::optional<text::COLORREF> QtPrompter::chooseColor(QWidget* owner) {
     return text::ColorRefFrom(dialog.selectedColor());
 }
 
-std::optional<FontChoice> QtPrompter::chooseFont(QWidget* owner) {
+std::optional<FontChoice> QtPrompter::ChooseFont(QWidget* owner) {
     FontChooser dialog(owner);
     MakeModalTo(dialog, owner);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.choice();
+    return dialog.Choice();
 }
 
 } // namespace qb::dialogs

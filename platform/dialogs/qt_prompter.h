@@ -13,13 +13,13 @@ namespace qb::dialogs {
 // without one) and runs a nested event loop, so other windows keep working.
 class QtPrompter final : public Prompter {
 public:
-    MessageResult messageBox(QWidget* owner, const QString& text, const QString& caption,
+    MessageResult MessageBox(QWidget* owner, const QString& text, const QString& caption,
                              MessageIcon icon, MessageButtons buttons,
                              const BoxOptions& options) override;
-    std::optional<QString> chooseOpenFile(QWidget* owner,
+    std::optional<QString> ChooseOpenFile(QWidget* owner,
                                           const FileChooserOptions& options) override;
-    std::optional<text::COLORREF> chooseColor(QWidget* owner) override;
-    std::optional<FontChoice> chooseFont(QWidget* owner) override;
+    std::optional<text::COLORREF> ChooseColor(QWidget* owner) override;
+    std::optional<FontChoice> ChooseFont(QWidget* owner) override;
 };
 
 // The box QtPrompter::messageBox runs, made but not yet run (also for pictures of it).

@@ -24,7 +24,7 @@ QValidator::State TextLimit::validate(QString& input, int&) const {
 
 void LimitText(QLineEdit* edit, int maxChars) {
     if (auto* existing = qobject_cast<TextLimit*>(const_cast<QValidator*>(edit->validator()))) {
-        existing->setLimit(maxChars);
+        existing->SetLimit(maxChars);
         return;
     }
     edit->setValidator(new TextLimit(edit, maxChars));

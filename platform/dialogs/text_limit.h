@@ -13,8 +13,8 @@ class TextLimit final : public QValidator {
 public:
     TextLimit(QLineEdit* edit, int maxChars);
     State validate(QString& input, int& pos) const override;
-    int limit() const { return maxChars_; }
-    void setLimit(int value) { maxChars_ = value; }
+    int Limit() const { return maxChars_; }
+    void SetLimit(int value) { maxChars_ = value; }
 
 private:
     int maxChars_;

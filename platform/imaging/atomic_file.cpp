@@ -50,8 +50,8 @@ public:
         return EEXIST;
     }
 
-    int fd() const { return fd_; }
-    const QByteArray& name() const { return name_; }
+    int Fd() const { return fd_; }
+    const QByteArray& Name() const { return name_; }
 
     int Close() {
         const int rc = ::close(fd_);
@@ -97,11 +97,11 @@ WriteResult WriteFileAtomically(const QString& path, QByteArrayView bytes) {
         result.error = ErrnoText("create temporary file", err);
         return result;
     }
-    if (int err = WriteAll(temp.fd(), bytes.data(), bytes.size())) {
+    if (int err = WriteAll(temp.Fd(), bytes.data(), bytes.size())) {
         result.error = ErrnoText("write", err);
         return result;
     }
-    if (::fsync(temp.fd()) != 0) {
+    if (::fsync(temp.Fd()) != 0) {
         result.error = ErrnoText("flush to disk", errno);
         return result;
     }
@@ -110,7 +110,7 @@ WriteResult WriteFileAtomically(const QString& path, QByteArrayView bytes) {
         return result;
     }
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    if (::rename(temp.name().constData(), target.constData()) != 0) {
+    if (::rename(temp.Name().constData(), target.constData()) != 0) {
         result.error = ErrnoText("rename", errno);
         return result;
     }

@@ -6,7 +6,7 @@ namespace qb::imaging {
 
 struct WriteResult {
     QString error; // empty on success
-    bool ok() const { return error.isEmpty(); }
+    bool Ok() const { return error.isEmpty(); }
 };
 
 // Writes `bytes` to `path` so that a reader sees either the old file or the

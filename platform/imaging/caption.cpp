@@ -99,7 +99,7 @@ LaidOutCaption::~LaidOutCaption() = default;
 LaidOutCaption::LaidOutCaption(LaidOutCaption&&) noexcept = default;
 LaidOutCaption& LaidOutCaption::operator=(LaidOutCaption&&) noexcept = default;
 
-QRect LaidOutCaption::bounds() const {
+QRect LaidOutCaption::Bounds() const {
     QRectF lines;
     for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
         for (int l = 0; l < visibleLines_[i]; ++l) {
@@ -117,7 +117,7 @@ QRect LaidOutCaption::bounds() const {
     return placed.intersected(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar)).toAlignedRect();
 }
 
-void LaidOutCaption::draw(QPainter& painter, const QColor& color) const {
+void LaidOutCaption::Draw(QPainter& painter, const QColor& color) const {
     if (paragraphs_.empty())
         return;
     painter.save();
@@ -138,7 +138,7 @@ void LaidOutCaption::draw(QPainter& painter, const QColor& color) const {
 
 void DrawCaption(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
                  const CaptionLayout& layout) {
-    LaidOutCaption(text, font, painter.device(), layout).draw(painter, color);
+    LaidOutCaption(text, font, painter.device(), layout).Draw(painter, color);
 }
 
 } // namespace qb::imaging

@@ -44,10 +44,10 @@ public:
     // The device pixels the caption may draw on: its lines, with a margin of
     // the font's height all round for glyphs that overhang them. Empty when
     // nothing is drawn.
-    QRect bounds() const;
+    QRect Bounds() const;
     // Draws in an opaque pen of `color`; on a device of the resolution it was
     // laid out for.
-    void draw(QPainter& painter, const QColor& color) const;
+    void Draw(QPainter& painter, const QColor& color) const;
     // Places the same lines with their corner at `topLeft`: the layout does not
     // depend on where it stands.
     void MoveTo(QPointF topLeft);

@@ -15,7 +15,7 @@ JpegEncoder::JpegEncoder() : handle_(tjInitCompress()) {
 
 JpegEncoder::~JpegEncoder() = default;
 
-QString JpegEncoder::checkReady(int quality) const {
+QString JpegEncoder::CheckReady(int quality) const {
     if (!handle_)
         return QStringLiteral("JPEG encoder unavailable: ") + initError_;
     if (quality < 1 || quality > 100)
@@ -23,7 +23,7 @@ QString JpegEncoder::checkReady(int quality) const {
     return {};
 }
 
-QString JpegEncoder::prepareOutput(int width, int height, QByteArray& jpeg) const {
+QString JpegEncoder::PrepareOutput(int width, int height, QByteArray& jpeg) const {
     const unsigned long capacity = tjBufSize(width, height, TJSAMP_420);
     if (capacity == static_cast<unsigned long>(-1))
         return QString::fromLocal8Bit(tjGetErrorStr2(handle_.get()));
@@ -38,13 +38,13 @@ QString JpegEncoder::prepareOutput(int width, int height, QByteArray& jpeg) cons
 JpegResult JpegEncoder::Encode(const QImage& image, int quality) {
     JpegResult result;
     result.error = EncodeInto(image, quality, result.jpeg);
-    if (!result.ok())
+    if (!result.Ok())
         result.jpeg.clear();
     return result;
 }
 
 QString JpegEncoder::EncodeInto(const QImage& image, int quality, QByteArray& jpeg) {
-    if (QString error = checkReady(quality); !error.isEmpty())
+    if (QString error = CheckReady(quality); !error.isEmpty())
         return error;
     if (image.isNull())
         return QStringLiteral("no image to encode");
@@ -61,7 +61,7 @@ QString JpegEncoder::EncodeInto(const QImage& image, int quality, QByteArray& jp
     // QRgb is 0xAARRGGBB in a native word: B, G, R, A bytes on a little-endian host.
     const int pixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
 
-    if (QString error = prepareOutput(source->width(), source->height(), jpeg); !error.isEmpty())
+    if (QString error = PrepareOutput(source->width(), source->height(), jpeg); !error.isEmpty())
         return error;
     // Encoding into our own worst-case buffer saves a copy out of TurboJPEG's.
     auto* out = reinterpret_cast<unsigned char*>(jpeg.data());
@@ -75,12 +75,12 @@ QString JpegEncoder::EncodeInto(const QImage& image, int quality, QByteArray& jp
 }
 
 QString JpegEncoder::EncodeInto(const Ycbcr420& planes, int quality, QByteArray& jpeg) {
-    if (QString error = checkReady(quality); !error.isEmpty())
+    if (QString error = CheckReady(quality); !error.isEmpty())
         return error;
     if (planes.width <= 0 || planes.height <= 0 || !planes.plane[0] || !planes.plane[1] ||
         !planes.plane[2])
         return QStringLiteral("no image to encode");
-    if (QString error = prepareOutput(planes.width, planes.height, jpeg); !error.isEmpty())
+    if (QString error = PrepareOutput(planes.width, planes.height, jpeg); !error.isEmpty())
         return error;
     auto* out = reinterpret_cast<unsigned char*>(jpeg.data());
     unsigned long size = static_cast<unsigned long>(jpeg.size());

@@ -11,7 +11,7 @@ namespace qb::imaging {
 struct JpegResult {
     QByteArray jpeg;
     QString error; // empty on success
-    bool ok() const { return error.isEmpty(); }
+    bool Ok() const { return error.isEmpty(); }
 };
 
 // One TurboJPEG compressor. Not thread-safe; make one per thread or per call.
@@ -22,7 +22,7 @@ public:
     JpegEncoder(const JpegEncoder&) = delete;
     JpegEncoder& operator=(const JpegEncoder&) = delete;
 
-    bool isValid() const { return handle_ != nullptr; }
+    bool IsValid() const { return handle_ != nullptr; }
 
     // Baseline JPEG with 4:2:0 chroma. RGB32 and ARGB32 images are read in
     // place (alpha ignored); other formats are converted first.
@@ -36,9 +36,9 @@ public:
     QString EncodeInto(const Ycbcr420& planes, int quality, QByteArray& jpeg);
 
 private:
-    QString checkReady(int quality) const;
+    QString CheckReady(int quality) const;
     // Makes `jpeg` the worst-case size of a 4:2:0 JPEG of this size, keeping its buffer.
-    QString prepareOutput(int width, int height, QByteArray& jpeg) const;
+    QString PrepareOutput(int width, int height, QByteArray& jpeg) const;
 
     struct Closer {
         void operator()(void* handle) const;

@@ -35,12 +35,12 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, QString& failure)
     // Not blocking: opening a FIFO for reading would wait for a writer.
     const core::UniqueFd fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) {
+    if (!fd.Valid()) {
         failure = SystemText(errno);
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
+    if (::fstat(fd.Get(), &info) != 0) {
         failure = SystemText(errno);
         return std::nullopt;
     }
@@ -56,7 +56,7 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, QString& failure)
     QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
     qsizetype got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, std::size_t(bytes.size() - got));
+        const ssize_t n = ::read(fd.Get(), bytes.data() + got, std::size_t(bytes.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {

@@ -65,7 +65,7 @@ enum class Check {
 PrivateFileRead ReadFile(const QString& path, const QString& what, qint64 limit, Check check) {
     const QByteArray name = QFile::encodeName(path);
     UniqueFd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) {
+    if (!fd.Valid()) {
         if (errno == ENOENT)
             return Answer(Outcome::Missing, {});
         if (errno == ELOOP)
@@ -78,7 +78,7 @@ PrivateFileRead ReadFile(const QString& path, const QString& what, qint64 limit,
             QStringLiteral("%1 %2 cannot be opened: %3").arg(what, path, ErrorText(errno)));
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
+    if (::fstat(fd.Get(), &info) != 0)
         return Answer(Outcome::Failed,
                       QStringLiteral("%1 %2 cannot be read: %3").arg(what, path, ErrorText(errno)));
     if (!S_ISREG(info.st_mode))
@@ -109,7 +109,7 @@ PrivateFileRead ReadFile(const QString& path, const QString& what, qint64 limit,
                           .arg(what, path)
                           .arg(limit));
     PrivateFileRead read;
-    if (!ReadAll(fd.get(), limit, read.bytes))
+    if (!ReadAll(fd.Get(), limit, read.bytes))
         return Answer(Outcome::Failed,
                       QStringLiteral("%1 %2 cannot be read: %3").arg(what, path, ErrorText(errno)));
     read.outcome = Outcome::Read;
@@ -167,24 +167,24 @@ QString WriteSecretsFile(const QString& path, const QByteArray& bytes) {
         return why;
     QByteArray temporary;
     UniqueFd fd;
-    for (int attempt = 0; attempt < 16 && !fd.valid(); ++attempt) {
+    for (int attempt = 0; attempt < 16 && !fd.Valid(); ++attempt) {
         temporary = QFile::encodeName(
             QStringLiteral("%1/.secrets-%2.tmp")
                 .arg(folder)
                 .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
         fd = UniqueFd(::open(temporary.constData(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd.valid() && errno != EEXIST)
+        if (!fd.Valid() && errno != EEXIST)
             break;
     }
-    if (!fd.valid())
+    if (!fd.Valid())
         return QStringLiteral("no temporary file can be made in %1: %2")
             .arg(folder, ErrorText(errno));
     // The mode is set on the descriptor, whatever the umask took away or left.
     const bool written =
-        ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+        ::fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
     const int writeError = errno;
-    fd.reset();
+    fd.Reset();
     if (!written) {
         ::unlink(temporary.constData());
         return QStringLiteral("%1 cannot be written: %2").arg(path, ErrorText(writeError));
@@ -198,8 +198,8 @@ QString WriteSecretsFile(const QString& path, const QByteArray& bytes) {
     // The rename itself reaches the disk with the folder.
     UniqueFd folderFd(
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.valid())
-        ::fsync(folderFd.get());
+    if (folderFd.Valid())
+        ::fsync(folderFd.Get());
     return {};
 }
 

@@ -48,21 +48,21 @@ bool LogFile::Open() {
     // Never through a link, never blocking on something that is not a file.
     core::UniqueFd folder(
         ::open(folderPath_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.valid()) {
+    if (!folder.Valid()) {
         const int openError = errno;
         struct stat there {};
         if (::lstat(folderPath_.constData(), &there) == 0 && S_ISLNK(there.st_mode))
             return Refuse(QStringLiteral("its folder is a symbolic link"));
         return Refuse(QStringLiteral("its folder cannot be opened (%1)").arg(ErrorText(openError)));
     }
-    core::UniqueFd fd(::openat(folder.get(), Numbered(name_, 0).constData(),
+    core::UniqueFd fd(::openat(folder.Get(), Numbered(name_, 0).constData(),
                                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
                                0600));
     const int openError = errno;
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         struct stat there {};
-        if (::fstatat(folder.get(), Numbered(name_, 0).constData(), &there, AT_SYMLINK_NOFOLLOW) ==
+        if (::fstatat(folder.Get(), Numbered(name_, 0).constData(), &there, AT_SYMLINK_NOFOLLOW) ==
             0) {
             if (S_ISLNK(there.st_mode))
                 return Refuse(QStringLiteral("it is a symbolic link"));
@@ -72,7 +72,7 @@ bool LogFile::Open() {
         return Refuse(ErrorText(openError));
     }
     if ((info.st_mode & 077) != 0)
-        ::fchmod(fd.get(), 0600); // a file left readable by others becomes private
+        ::fchmod(fd.Get(), 0600); // a file left readable by others becomes private
     folder_ = std::move(folder);
     file_ = std::move(fd);
     size_ = info.st_size;
@@ -80,28 +80,28 @@ bool LogFile::Open() {
 }
 
 void LogFile::Rotate() {
-    file_.reset();
+    file_.Reset();
     for (int number = limits_.olderFiles; number > 0; --number)
-        ::renameat(folder_.get(), Numbered(name_, number - 1).constData(), folder_.get(),
+        ::renameat(folder_.Get(), Numbered(name_, number - 1).constData(), folder_.Get(),
                    Numbered(name_, number).constData());
     if (limits_.olderFiles <= 0)
-        ::unlinkat(folder_.get(), Numbered(name_, 0).constData(), 0);
+        ::unlinkat(folder_.Get(), Numbered(name_, 0).constData(), 0);
 }
 
 bool LogFile::Append(const QByteArray& line) {
-    if (!file_.valid() && !Open())
+    if (!file_.Valid() && !Open())
         return false;
     if (size_ > 0 && size_ + line.size() > limits_.fileBytes) {
         Rotate();
         if (!Open())
             return false;
     }
-    const ssize_t written = ::write(file_.get(), line.constData(), size_t(line.size()));
+    const ssize_t written = ::write(file_.Get(), line.constData(), size_t(line.size()));
     if (written < 0)
         return false;
     size_ += written;
     if (written != line.size()) {
-        file_.reset(); // a full disk: the next line tries again with a new file
+        file_.Reset(); // a full disk: the next line tries again with a new file
         return false;
     }
     return true;

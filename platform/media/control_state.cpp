@@ -38,23 +38,23 @@ void Put32(QByteArray& out, std::uint32_t v) {
 class Reader {
 public:
     explicit Reader(const QByteArray& bytes) : bytes_(bytes) {}
-    std::optional<std::uint16_t> u16() {
-        if (remaining() < 2)
+    std::optional<std::uint16_t> U16() {
+        if (Remaining() < 2)
             return std::nullopt;
         const auto v = qFromLittleEndian<std::uint16_t>(bytes_.constData() + pos_);
         pos_ += 2;
         return v;
     }
-    std::optional<std::uint32_t> u32() {
-        if (remaining() < 4)
+    std::optional<std::uint32_t> U32() {
+        if (Remaining() < 4)
             return std::nullopt;
         const auto v = qFromLittleEndian<std::uint32_t>(bytes_.constData() + pos_);
         pos_ += 4;
         return v;
     }
-    std::optional<QString> text(std::uint32_t byteCount) {
+    std::optional<QString> Text(std::uint32_t byteCount) {
         // The count includes a two-byte terminator and must be whole UTF-16 units.
-        if (byteCount < 2 || byteCount % 2 != 0 || byteCount > remaining())
+        if (byteCount < 2 || byteCount % 2 != 0 || byteCount > Remaining())
             return std::nullopt;
         const char* p = bytes_.constData() + pos_;
         if (p[byteCount - 2] != 0 || p[byteCount - 1] != 0)
@@ -66,10 +66,10 @@ public:
         pos_ += byteCount;
         return s;
     }
-    bool atEnd() const { return pos_ == bytes_.size(); }
+    bool AtEnd() const { return pos_ == bytes_.size(); }
 
 private:
-    std::uint32_t remaining() const { return static_cast<std::uint32_t>(bytes_.size() - pos_); }
+    std::uint32_t Remaining() const { return static_cast<std::uint32_t>(bytes_.size() - pos_); }
     const QByteArray& bytes_;
     qsizetype pos_ = 0;
 };
@@ -77,39 +77,39 @@ private:
 std::optional<ControlState> TryParse(const QByteArray& bytes) {
     Reader in(bytes);
     ControlState state;
-    const auto zero = in.u32();
-    const auto version = in.u32();
-    const auto width = in.u32();
-    const auto height = in.u32();
+    const auto zero = in.U32();
+    const auto version = in.U32();
+    const auto width = in.U32();
+    const auto height = in.U32();
     if (!zero || *zero != 0 || !version || *version != kStreamVersion || !width || !height)
         return std::nullopt;
     state.extentWidth = static_cast<std::int32_t>(*width);
     state.extentHeight = static_cast<std::int32_t>(*height);
     for (StateValue& value : state.values) {
-        const auto tag = in.u16();
+        const auto tag = in.U16();
         if (!tag || *tag != TagOf(value))
             return std::nullopt;
         if (*tag == kTagText) {
-            const auto count = in.u32();
+            const auto count = in.U32();
             if (!count)
                 return std::nullopt;
-            auto text = in.text(*count);
+            auto text = in.Text(*count);
             if (!text)
                 return std::nullopt;
             value = *text;
         } else if (*tag == kTagBool) {
-            const auto flag = in.u16();
+            const auto flag = in.U16();
             if (!flag)
                 return std::nullopt;
             value = *flag != 0;
         } else {
-            const auto number = in.u32();
+            const auto number = in.U32();
             if (!number)
                 return std::nullopt;
             value = static_cast<std::int32_t>(*number);
         }
     }
-    if (!in.atEnd())
+    if (!in.AtEnd())
         return std::nullopt;
     return state;
 }
@@ -135,12 +135,12 @@ std::array<StateValue, ControlState::kValueCount> ControlState::DefaultValues() 
             std::int32_t{0}};
 }
 
-std::int32_t ControlState::networkTimeoutMs() const {
+std::int32_t ControlState::NetworkTimeoutMs() const {
     const auto* ms = std::get_if<std::int32_t>(&values[kNetworkTimeoutIndex]);
     return ms != nullptr && *ms > 0 ? *ms : kDefaultTimeoutMs;
 }
 
-void ControlState::setNetworkTimeoutMs(std::int32_t ms) {
+void ControlState::SetNetworkTimeoutMs(std::int32_t ms) {
     values[kNetworkTimeoutIndex] = ms;
 }
 

@@ -23,8 +23,8 @@ struct ControlState {
 
     // Connect and stall time-out of the stream, in milliseconds (15000 by default);
     // a value that is not positive falls back to the default.
-    std::int32_t networkTimeoutMs() const;
-    void setNetworkTimeoutMs(std::int32_t ms);
+    std::int32_t NetworkTimeoutMs() const;
+    void SetNetworkTimeoutMs(std::int32_t ms);
 
     static std::array<StateValue, kValueCount> DefaultValues();
     bool operator==(const ControlState&) const = default;

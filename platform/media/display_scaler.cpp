@@ -280,7 +280,7 @@ DisplayScaler::DisplayScaler()
 DisplayScaler::DisplayScaler(Kernel kernel)
     : kernel_(Supported(kernel) ? kernel : Kernel::Portable) {}
 
-void DisplayScaler::prepare(const YcbcrPlanes& planes, PixelSize out, Filter filter) {
+void DisplayScaler::Prepare(const YcbcrPlanes& planes, PixelSize out, Filter filter) {
     bool same = out == out_ && filter == filter_ && planes.count == count_;
     for (int c = 0; same && c < planes.count; ++c)
         same = tables_[c].from == planes.planeSize[c];
@@ -335,7 +335,7 @@ void DisplayScaler::prepare(const YcbcrPlanes& planes, PixelSize out, Filter fil
     blended_.assign(static_cast<std::size_t>(widest) + kLoad + kSlack, 0);
 }
 
-void DisplayScaler::scaleRow(const YcbcrPlanes& planes, int plane, int y, std::uint8_t* to) {
+void DisplayScaler::ScaleRow(const YcbcrPlanes& planes, int plane, int y, std::uint8_t* to) {
     const PlaneTables& t = tables_[plane];
     const auto row = static_cast<std::size_t>(y);
     const int width = t.from.width;
@@ -387,12 +387,12 @@ void DisplayScaler::scaleRow(const YcbcrPlanes& planes, int plane, int y, std::u
     }
 }
 
-void DisplayScaler::scale(const YcbcrPlanes& planes, PixelSize out, Filter filter,
+void DisplayScaler::Scale(const YcbcrPlanes& planes, PixelSize out, Filter filter,
                           std::uint8_t* bgrx, int bytesPerLine) {
-    scaleRows(planes, out, filter, 0, out.height, bgrx, bytesPerLine);
+    ScaleRows(planes, out, filter, 0, out.height, bgrx, bytesPerLine);
 }
 
-void DisplayScaler::scaleRows(const YcbcrPlanes& planes, PixelSize out, Filter filter, int first,
+void DisplayScaler::ScaleRows(const YcbcrPlanes& planes, PixelSize out, Filter filter, int first,
                               int count, std::uint8_t* bgrx, int bytesPerLine) {
     if (out.width <= 0 || out.height <= 0 || (planes.count != 1 && planes.count != 3))
         return;
@@ -400,12 +400,12 @@ void DisplayScaler::scaleRows(const YcbcrPlanes& planes, PixelSize out, Filter f
     const int to = std::min(first + std::max(count, 0), out.height);
     if (from >= to)
         return;
-    prepare(planes, out, filter);
+    Prepare(planes, out, filter);
     if (kernel_ == Kernel::Ssse3)
         ClearUpperVectorState();
     for (int y = from; y < to; ++y) {
         for (int c = 0; c < planes.count; ++c)
-            scaleRow(planes, c, y, row_[c].data());
+            ScaleRow(planes, c, y, row_[c].data());
         std::uint8_t* line = bgrx + static_cast<std::ptrdiff_t>(y - first) * bytesPerLine;
         switch (kernel_) {
 #ifdef QB_SCALER_X86

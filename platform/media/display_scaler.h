@@ -26,13 +26,13 @@ public:
     explicit DisplayScaler(Kernel kernel);
 
     // Writes planes.size scaled to `out` into rows of `bytesPerLine` bytes.
-    void scale(const YcbcrPlanes& planes, PixelSize out, Filter filter, std::uint8_t* bgrx,
+    void Scale(const YcbcrPlanes& planes, PixelSize out, Filter filter, std::uint8_t* bgrx,
                int bytesPerLine);
     // Writes only the rows [first, first + count) of that picture (clipped to
     // it); `bgrx` is where row `first` goes. The same pixels as scale() gives.
-    void scaleRows(const YcbcrPlanes& planes, PixelSize out, Filter filter, int first, int count,
+    void ScaleRows(const YcbcrPlanes& planes, PixelSize out, Filter filter, int first, int count,
                    std::uint8_t* bgrx, int bytesPerLine);
-    Kernel kernel() const { return kernel_; }
+    Kernel ActiveKernel() const { return kernel_; }
 
 private:
     // Per output pixel along one axis: the first source sample and the weight
@@ -55,8 +55,8 @@ private:
         std::vector<std::uint8_t> groupWeight;
     };
 
-    void prepare(const YcbcrPlanes& planes, PixelSize out, Filter filter);
-    void scaleRow(const YcbcrPlanes& planes, int plane, int y, std::uint8_t* to);
+    void Prepare(const YcbcrPlanes& planes, PixelSize out, Filter filter);
+    void ScaleRow(const YcbcrPlanes& planes, int plane, int y, std::uint8_t* to);
 
     Kernel kernel_;
     PixelSize out_;

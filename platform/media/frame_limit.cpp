@@ -8,7 +8,7 @@ bool WithinFrameLimit(PixelSize size) {
 }
 
 PartHeader InspectPart(JpegDecoder& decoder, const std::uint8_t* data, std::size_t size) {
-    const auto pixels = decoder.readHeader(data, size);
+    const auto pixels = decoder.ReadHeader(data, size);
     if (!pixels)
         return {};
     return {WithinFrameLimit(*pixels) ? PartKind::Picture : PartKind::TooLarge, *pixels};

@@ -45,7 +45,7 @@ void FrameSource::Start() {
     StreamConfig config;
     config.url = address_.fetchUrl.toStdString();
     config.name = logName_;
-    config.timeoutMs = state_.networkTimeoutMs();
+    config.timeoutMs = state_.NetworkTimeoutMs();
     StreamCallbacks callbacks;
     callbacks.login = [this] { return CurrentLogin(); };
     // Both notices are coalesced: at most one of each waits in the event queue.
@@ -115,7 +115,7 @@ AttemptLogin FrameSource::CurrentLogin() const {
         if (address_.hasLogin && !addressLoginFailed_ && address_.password != kMaskedPassword)
             return {Login{address_.user, address_.password}, LoginSource::Address};
     }
-    if (auto cached = logins_->find(address_.hostPort))
+    if (auto cached = logins_->Find(address_.hostPort))
         return {*cached, LoginSource::Cache};
     return {};
 }
@@ -157,7 +157,7 @@ void FrameSource::OnStatusChanged() {
         (status_.login.source == LoginSource::Prompt ||
          status_.login.source == LoginSource::Address)) {
         // This login works: every camera of the host may use it now.
-        logins_->store(address_.hostPort, status_.login.login);
+        logins_->Store(address_.hostPort, status_.login.login);
         std::lock_guard lock(loginMutex_);
         if (pendingLogin_ == status_.login.login)
             pendingLogin_.reset();
@@ -184,12 +184,12 @@ void FrameSource::HandleUnauthorized(const AttemptLogin& used) {
         break;
     }
     case LoginSource::Cache:
-        logins_->forget(address_.hostPort, used.login);
+        logins_->Forget(address_.hostPort, used.login);
         break;
     case LoginSource::None:
         break;
     }
-    const auto cached = logins_->find(address_.hostPort);
+    const auto cached = logins_->Find(address_.hostPort);
     if (cached && !(used.source == LoginSource::Cache && *cached == used.login)) {
         receiver_->RetryNow();
         return;

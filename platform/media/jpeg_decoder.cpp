@@ -17,7 +17,7 @@ JpegDecoder::~JpegDecoder() {
         tjDestroy(handle_);
 }
 
-std::optional<PixelSize> JpegDecoder::readHeader(const std::uint8_t* jpeg, std::size_t size) {
+std::optional<PixelSize> JpegDecoder::ReadHeader(const std::uint8_t* jpeg, std::size_t size) {
     if (handle_ == nullptr || size < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
         return std::nullopt;
     int width = 0;
@@ -31,7 +31,7 @@ std::optional<PixelSize> JpegDecoder::readHeader(const std::uint8_t* jpeg, std::
     return PixelSize{width, height};
 }
 
-bool JpegDecoder::isYcbcr420(const std::uint8_t* jpeg, std::size_t size) {
+bool JpegDecoder::IsYcbcr420(const std::uint8_t* jpeg, std::size_t size) {
     int width = 0;
     int height = 0;
     int subsampling = 0;
@@ -42,7 +42,7 @@ bool JpegDecoder::isYcbcr420(const std::uint8_t* jpeg, std::size_t size) {
            colorspace == TJCS_YCbCr && subsampling == TJSAMP_420;
 }
 
-bool JpegDecoder::decodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
+bool JpegDecoder::DecodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
                              std::uint8_t* pixels, int bytesPerLine, Quality quality) {
     if (handle_ == nullptr) {
         error_ = "The JPEG decoder could not be set up.";
@@ -60,7 +60,7 @@ bool JpegDecoder::decodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSi
     return false;
 }
 
-bool JpegDecoder::decodeYcbcr(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
+bool JpegDecoder::DecodeYcbcr(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
                               YcbcrPlanes& planes, Quality quality) {
     if (handle_ == nullptr) {
         error_ = "The JPEG decoder could not be set up.";

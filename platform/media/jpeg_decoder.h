@@ -38,15 +38,15 @@ public:
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
     // The image size from the JPEG headers; nullopt when they do not parse.
-    std::optional<PixelSize> readHeader(const std::uint8_t* jpeg, std::size_t size);
+    std::optional<PixelSize> ReadHeader(const std::uint8_t* jpeg, std::size_t size);
     // Whether the headers say YCbCr with 4:2:0 chroma, the layout saved frames have.
-    bool isYcbcr420(const std::uint8_t* jpeg, std::size_t size);
+    bool IsYcbcr420(const std::uint8_t* jpeg, std::size_t size);
     enum class Quality { Exact, Fast };
     // Decodes into B,G,R,X pixels of `scaled` size (one of the library's scales of
     // the image). Damaged data that still decodes, with a warning, counts as decoded.
     // Fast trades the last bit of precision for speed (faster inverse transform and
     // chroma upsampling), which is fine for showing a frame but not for saving it.
-    bool decodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
+    bool DecodeBgrx(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
                     std::uint8_t* pixels, int bytesPerLine, Quality quality = Quality::Exact);
     // Decodes into luma and chroma planes of `scaled` size, leaving out the colour
     // conversion (cheaper when the picture is scaled afterwards anyway). Fast, the
@@ -54,10 +54,10 @@ public:
     // at full size only (a scaled decode is as fast either way). False for
     // pictures that are not YCbCr or grey (RGB or CMYK JPEGs) and for data that
     // does not decode.
-    bool decodeYcbcr(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
+    bool DecodeYcbcr(const std::uint8_t* jpeg, std::size_t size, PixelSize scaled,
                      YcbcrPlanes& planes, Quality quality = Quality::Fast);
     // Text of the last failure.
-    std::string lastError() const { return error_; }
+    std::string LastError() const { return error_; }
 
 private:
     void* handle_;

@@ -4,7 +4,7 @@ namespace qb::media {
 
 LoginCache::LoginCache(QObject* parent) : QObject(parent) {}
 
-std::optional<Login> LoginCache::find(const QString& hostPort) const {
+std::optional<Login> LoginCache::Find(const QString& hostPort) const {
     std::lock_guard lock(mutex_);
     const auto it = logins_.find(hostPort);
     if (it == logins_.end())
@@ -12,7 +12,7 @@ std::optional<Login> LoginCache::find(const QString& hostPort) const {
     return it->second;
 }
 
-void LoginCache::store(const QString& hostPort, const Login& login) {
+void LoginCache::Store(const QString& hostPort, const Login& login) {
     {
         std::lock_guard lock(mutex_);
         const auto it = logins_.find(hostPort);
@@ -23,7 +23,7 @@ void LoginCache::store(const QString& hostPort, const Login& login) {
     Q_EMIT loginStored(hostPort);
 }
 
-void LoginCache::forget(const QString& hostPort, const Login& login) {
+void LoginCache::Forget(const QString& hostPort, const Login& login) {
     std::lock_guard lock(mutex_);
     const auto it = logins_.find(hostPort);
     if (it != logins_.end() && it->second == login)

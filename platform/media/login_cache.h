@@ -22,11 +22,11 @@ class LoginCache final : public QObject {
 public:
     explicit LoginCache(QObject* parent = nullptr);
 
-    std::optional<Login> find(const QString& hostPort) const;
-    void store(const QString& hostPort, const Login& login);
+    std::optional<Login> Find(const QString& hostPort) const;
+    void Store(const QString& hostPort, const Login& login);
     // Forgets the login of hostPort only if it is still this one (another
     // control may have stored a newer one meanwhile).
-    void forget(const QString& hostPort, const Login& login);
+    void Forget(const QString& hostPort, const Login& login);
 
 Q_SIGNALS:
     // A login for hostPort was stored; controls of that host waiting for one retry.

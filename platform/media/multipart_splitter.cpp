@@ -114,7 +114,7 @@ std::size_t LengthBeforeLineEnd(const std::vector<std::uint8_t>& body, std::size
 
 MultipartSplitter::MultipartSplitter(std::size_t maxPartSize) : maxPartSize_(maxPartSize) {}
 
-MultipartSplitter::Kind MultipartSplitter::start(std::string_view contentType) {
+MultipartSplitter::Kind MultipartSplitter::Start(std::string_view contentType) {
     state_ = State::SeekBoundary;
     line_.clear();
     skipLine_ = false;
@@ -136,9 +136,9 @@ MultipartSplitter::Kind MultipartSplitter::start(std::string_view contentType) {
     return kind_;
 }
 
-void MultipartSplitter::feed(std::string_view data, const PartSink& sink) {
+void MultipartSplitter::Feed(std::string_view data, const PartSink& sink) {
     if (kind_ == Kind::Multipart) {
-        feedMultipart(data, sink);
+        FeedMultipart(data, sink);
         return;
     }
     if (kind_ != Kind::SingleImage || state_ == State::Discard)
@@ -152,9 +152,9 @@ void MultipartSplitter::feed(std::string_view data, const PartSink& sink) {
     Append(body_, data);
 }
 
-void MultipartSplitter::finish(const PartSink& sink) {
+void MultipartSplitter::Finish(const PartSink& sink) {
     if (kind_ == Kind::SingleImage && state_ != State::Discard) {
-        emitPart(sink);
+        EmitPart(sink);
     } else if (kind_ == Kind::Multipart && state_ == State::BodyDelimited) {
         // The server ended the stream after a part without closing it.
         if (!body_.empty() && body_.back() == '\n')
@@ -165,7 +165,7 @@ void MultipartSplitter::finish(const PartSink& sink) {
         if (body_.size() > maxPartSize_)
             ++dropped_;
         else
-            emitPart(sink);
+            EmitPart(sink);
     }
     state_ = State::SeekBoundary;
     body_ = {};
@@ -173,7 +173,7 @@ void MultipartSplitter::finish(const PartSink& sink) {
     skipLine_ = false;
 }
 
-void MultipartSplitter::feedMultipart(std::string_view data, const PartSink& sink) {
+void MultipartSplitter::FeedMultipart(std::string_view data, const PartSink& sink) {
     while (!data.empty()) {
         switch (state_) {
         case State::SeekBoundary:
@@ -181,17 +181,17 @@ void MultipartSplitter::feedMultipart(std::string_view data, const PartSink& sin
             // Some cameras send the JPEG right after the boundary, without headers.
             if (state_ == State::Headers && line_.empty() && !skipLine_ &&
                 static_cast<unsigned char>(data.front()) == 0xFF) {
-                beginBody();
+                BeginBody();
                 break;
             }
-            data.remove_prefix(consumeLines(data));
+            data.remove_prefix(ConsumeLines(data));
             break;
         case State::BodyLength: {
             const std::size_t take = std::min(contentLength_ - body_.size(), data.size());
             Append(body_, data.substr(0, take));
             data.remove_prefix(take);
             if (body_.size() == contentLength_) {
-                emitPart(sink);
+                EmitPart(sink);
                 state_ = State::SeekBoundary;
             }
             break;
@@ -201,7 +201,7 @@ void MultipartSplitter::feedMultipart(std::string_view data, const PartSink& sin
             const std::size_t take = std::min(data.size(), kFeedPiece);
             const std::size_t oldSize = body_.size();
             Append(body_, data.substr(0, take));
-            const std::size_t lineStart = scanDelimited();
+            const std::size_t lineStart = ScanDelimited();
             if (lineStart == std::string::npos) {
                 data.remove_prefix(take);
                 if (state_ == State::BodyDelimited &&
@@ -238,7 +238,7 @@ void MultipartSplitter::feedMultipart(std::string_view data, const PartSink& sin
                 if (body_.size() > maxPartSize_)
                     ++dropped_;
                 else
-                    emitPart(sink);
+                    EmitPart(sink);
             }
             body_ = {};
             scanPos_ = 0;
@@ -249,7 +249,7 @@ void MultipartSplitter::feedMultipart(std::string_view data, const PartSink& sin
     }
 }
 
-std::size_t MultipartSplitter::consumeLines(std::string_view data) {
+std::size_t MultipartSplitter::ConsumeLines(std::string_view data) {
     const auto* nl = static_cast<const char*>(std::memchr(data.data(), '\n', data.size()));
     if (nl == nullptr) {
         if (!skipLine_) {
@@ -277,13 +277,13 @@ std::size_t MultipartSplitter::consumeLines(std::string_view data) {
     line_.append(data.substr(0, used - 1));
     std::string line;
     line.swap(line_);
-    handleLine(line);
+    HandleLine(line);
     return used;
 }
 
-void MultipartSplitter::handleLine(std::string_view line) {
+void MultipartSplitter::HandleLine(std::string_view line) {
     if (state_ == State::SeekBoundary) {
-        if (isBoundaryLine(line)) {
+        if (IsBoundaryLine(line)) {
             state_ = State::Headers;
             haveLength_ = false;
         }
@@ -292,10 +292,10 @@ void MultipartSplitter::handleLine(std::string_view line) {
     // Headers
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty()) {
-        beginBody();
+        BeginBody();
         return;
     }
-    if (isBoundaryLine(line)) {
+    if (IsBoundaryLine(line)) {
         haveLength_ = false; // an empty part; the next one starts here
         return;
     }
@@ -306,7 +306,7 @@ void MultipartSplitter::handleLine(std::string_view line) {
     }
 }
 
-bool MultipartSplitter::isBoundaryLine(std::string_view line) {
+bool MultipartSplitter::IsBoundaryLine(std::string_view line) {
     line = Trim(line);
     if (boundary_.empty()) {
         // No boundary was declared: the first "--" line names it.
@@ -327,7 +327,7 @@ bool MultipartSplitter::isBoundaryLine(std::string_view line) {
            matches(line.substr(0, line.size() - 2));
 }
 
-MultipartSplitter::Match MultipartSplitter::boundaryAt(std::size_t pos) const {
+MultipartSplitter::Match MultipartSplitter::BoundaryAt(std::size_t pos) const {
     const std::size_t avail = body_.size() - pos;
     const auto* s = reinterpret_cast<const char*>(body_.data()) + pos;
     Match result = Match::No;
@@ -353,12 +353,12 @@ MultipartSplitter::Match MultipartSplitter::boundaryAt(std::size_t pos) const {
     return result;
 }
 
-std::size_t MultipartSplitter::scanDelimited() {
+std::size_t MultipartSplitter::ScanDelimited() {
     std::size_t i = scanPos_;
     const std::size_t size = body_.size();
     while (i <= size) {
         if (i == 0 || body_[i - 1] == '\n') {
-            const Match m = boundaryAt(i);
+            const Match m = BoundaryAt(i);
             if (m == Match::Yes)
                 return i;
             if (m == Match::NeedMore) {
@@ -377,7 +377,7 @@ std::size_t MultipartSplitter::scanDelimited() {
     return std::string::npos;
 }
 
-void MultipartSplitter::emitPart(const PartSink& sink) {
+void MultipartSplitter::EmitPart(const PartSink& sink) {
     if (!body_.empty()) {
         std::vector<std::uint8_t> part;
         part.swap(body_);
@@ -386,12 +386,12 @@ void MultipartSplitter::emitPart(const PartSink& sink) {
     body_ = {};
 }
 
-void MultipartSplitter::recycle(std::vector<std::uint8_t>&& buffer) {
+void MultipartSplitter::Recycle(std::vector<std::uint8_t>&& buffer) {
     if (buffer.capacity() <= maxPartSize_ && buffer.capacity() > spare_.capacity())
         spare_ = std::move(buffer);
 }
 
-void MultipartSplitter::beginBody() {
+void MultipartSplitter::BeginBody() {
     body_.clear();
     if (body_.capacity() == 0)
         body_.swap(spare_);

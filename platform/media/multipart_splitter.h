@@ -24,23 +24,23 @@ public:
 
     // Starts a new response with this Content-Type header value. A multipart
     // type without a boundary parameter learns it from the first "--" line.
-    Kind start(std::string_view contentType);
-    Kind kind() const { return kind_; }
+    Kind Start(std::string_view contentType);
+    Kind ContentKind() const { return kind_; }
 
-    void feed(std::string_view data, const PartSink& sink);
+    void Feed(std::string_view data, const PartSink& sink);
     // End of the body: a single image, or a last part without a closing
     // boundary, is handed out now.
-    void finish(const PartSink& sink);
+    void Finish(const PartSink& sink);
 
     // Hands back the buffer of a part that is no longer needed; the next part
     // is collected in it, which spares an allocation per frame.
-    void recycle(std::vector<std::uint8_t>&& buffer);
+    void Recycle(std::vector<std::uint8_t>&& buffer);
 
-    std::size_t droppedParts() const { return dropped_; }
+    std::size_t DroppedParts() const { return dropped_; }
     // Bytes held between calls (for checks of the memory bound).
-    std::size_t bufferedBytes() const { return line_.size() + body_.size(); }
+    std::size_t BufferedBytes() const { return line_.size() + body_.size(); }
     // Bytes reserved, kept buffers included.
-    std::size_t reservedBytes() const {
+    std::size_t ReservedBytes() const {
         return line_.capacity() + body_.capacity() + spare_.capacity();
     }
 
@@ -48,14 +48,14 @@ private:
     enum class State { SeekBoundary, Headers, BodyLength, BodyDelimited, Discard };
     enum class Match { Yes, No, NeedMore };
 
-    void feedMultipart(std::string_view data, const PartSink& sink);
-    std::size_t consumeLines(std::string_view data);
-    void handleLine(std::string_view line);
-    bool isBoundaryLine(std::string_view line);
-    Match boundaryAt(std::size_t pos) const;
-    std::size_t scanDelimited();
-    void emitPart(const PartSink& sink);
-    void beginBody();
+    void FeedMultipart(std::string_view data, const PartSink& sink);
+    std::size_t ConsumeLines(std::string_view data);
+    void HandleLine(std::string_view line);
+    bool IsBoundaryLine(std::string_view line);
+    Match BoundaryAt(std::size_t pos) const;
+    std::size_t ScanDelimited();
+    void EmitPart(const PartSink& sink);
+    void BeginBody();
 
     std::size_t maxPartSize_;
     Kind kind_ = Kind::Unsupported;

@@ -18,21 +18,21 @@ class BitReader {
 public:
     explicit BitReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
 
-    bool ok() const { return ok_; }
+    bool Ok() const { return ok_; }
 
-    std::uint32_t u(int count) {
+    std::uint32_t U(int count) {
         std::uint32_t value = 0;
         for (int i = 0; i < count; ++i)
-            value = (value << 1) | bit();
+            value = (value << 1) | Bit();
         return value;
     }
-    void skip(int count) {
+    void Skip(int count) {
         for (int i = 0; i < count; ++i)
-            bit();
+            Bit();
     }
-    std::uint32_t ue() {
+    std::uint32_t Ue() {
         int zeros = 0;
-        while (ok_ && bit() == 0) {
+        while (ok_ && Bit() == 0) {
             if (++zeros > kMaxGolombZeros) {
                 ok_ = false;
                 return 0;
@@ -40,16 +40,16 @@ public:
         }
         if (zeros == 0)
             return 0;
-        const std::uint64_t value = (std::uint64_t{1} << zeros) - 1 + u(zeros);
+        const std::uint64_t value = (std::uint64_t{1} << zeros) - 1 + U(zeros);
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, 0xFFFFFFFFu));
     }
-    std::int64_t se() {
-        const std::uint32_t code = ue();
+    std::int64_t Se() {
+        const std::uint32_t code = Ue();
         return (code & 1) ? std::int64_t{code / 2} + 1 : -std::int64_t{code / 2};
     }
 
 private:
-    std::uint32_t bit() {
+    std::uint32_t Bit() {
         if (position_ >= bytes_.size() * 8) {
             ok_ = false;
             return 0;
@@ -89,9 +89,9 @@ std::optional<PixelSize> Checked(std::int64_t width, std::int64_t height) {
 void SkipScalingList(BitReader& r, int count) {
     std::int64_t last = 8;
     std::int64_t next = 8;
-    for (int j = 0; j < count && r.ok(); ++j) {
+    for (int j = 0; j < count && r.Ok(); ++j) {
         if (next != 0)
-            next = (last + r.se() + 256) % 256;
+            next = (last + r.Se() + 256) % 256;
         last = next == 0 ? last : next;
     }
 }
@@ -120,54 +120,54 @@ bool HasChromaFields(std::uint32_t profile) {
 // H.264 seq_parameter_set_rbsp() up to the frame cropping (7.3.2.1.1).
 std::optional<PixelSize> H264SpsSize(const std::vector<std::uint8_t>& rbsp) {
     BitReader r(rbsp);
-    const std::uint32_t profile = r.u(8);
-    r.skip(16); // constraint flags, level
-    r.ue();     // seq_parameter_set_id
+    const std::uint32_t profile = r.U(8);
+    r.Skip(16); // constraint flags, level
+    r.Ue();     // seq_parameter_set_id
     std::uint32_t chromaFormat = 1;
     bool separatePlanes = false;
     if (HasChromaFields(profile)) {
-        chromaFormat = r.ue();
+        chromaFormat = r.Ue();
         if (chromaFormat > 3)
             return std::nullopt;
         if (chromaFormat == 3)
-            separatePlanes = r.u(1) != 0;
-        r.ue();     // bit_depth_luma_minus8
-        r.ue();     // bit_depth_chroma_minus8
-        r.skip(1);  // qpprime_y_zero_transform_bypass_flag
-        if (r.u(1)) // seq_scaling_matrix_present_flag
-            for (int i = 0; i < (chromaFormat != 3 ? 8 : 12) && r.ok(); ++i)
-                if (r.u(1))
+            separatePlanes = r.U(1) != 0;
+        r.Ue();     // bit_depth_luma_minus8
+        r.Ue();     // bit_depth_chroma_minus8
+        r.Skip(1);  // qpprime_y_zero_transform_bypass_flag
+        if (r.U(1)) // seq_scaling_matrix_present_flag
+            for (int i = 0; i < (chromaFormat != 3 ? 8 : 12) && r.Ok(); ++i)
+                if (r.U(1))
                     SkipScalingList(r, i < 6 ? 16 : 64);
     }
-    r.ue(); // log2_max_frame_num_minus4
-    const std::uint32_t pocType = r.ue();
+    r.Ue(); // log2_max_frame_num_minus4
+    const std::uint32_t pocType = r.Ue();
     if (pocType == 0) {
-        r.ue();
+        r.Ue();
     } else if (pocType == 1) {
-        r.skip(1);
-        r.se();
-        r.se();
-        const std::uint32_t cycle = r.ue();
+        r.Skip(1);
+        r.Se();
+        r.Se();
+        const std::uint32_t cycle = r.Ue();
         if (cycle > 255)
             return std::nullopt;
-        for (std::uint32_t i = 0; i < cycle && r.ok(); ++i)
-            r.se();
+        for (std::uint32_t i = 0; i < cycle && r.Ok(); ++i)
+            r.Se();
     } else if (pocType != 2) {
         return std::nullopt;
     }
-    r.ue();    // max_num_ref_frames
-    r.skip(1); // gaps_in_frame_num_value_allowed_flag
-    const std::int64_t widthMbs = std::int64_t{r.ue()} + 1;
-    const std::int64_t heightUnits = std::int64_t{r.ue()} + 1;
-    const bool frameMbsOnly = r.u(1) != 0;
+    r.Ue();    // max_num_ref_frames
+    r.Skip(1); // gaps_in_frame_num_value_allowed_flag
+    const std::int64_t widthMbs = std::int64_t{r.Ue()} + 1;
+    const std::int64_t heightUnits = std::int64_t{r.Ue()} + 1;
+    const bool frameMbsOnly = r.U(1) != 0;
     if (!frameMbsOnly)
-        r.skip(1); // mb_adaptive_frame_field_flag
-    r.skip(1);     // direct_8x8_inference_flag
+        r.Skip(1); // mb_adaptive_frame_field_flag
+    r.Skip(1);     // direct_8x8_inference_flag
     std::int64_t crop[4] = {};
-    if (r.u(1))
+    if (r.U(1))
         for (std::int64_t& c : crop)
-            c = r.ue();
-    if (!r.ok())
+            c = r.Ue();
+    if (!r.Ok())
         return std::nullopt;
     // Crop units (7-19 to 7-22): chroma samples unless there is no chroma.
     const bool noChroma = chromaFormat == 0 || separatePlanes;
@@ -183,48 +183,48 @@ std::optional<PixelSize> H264SpsSize(const std::vector<std::uint8_t>& rbsp) {
 
 // H.265 profile_tier_level(1, maxSubLayersMinus1) (7.3.3), skipped.
 void SkipProfileTierLevel(BitReader& r, std::uint32_t maxSubLayersMinus1) {
-    r.skip(88); // general profile space, tier, profile, flags
-    r.skip(8);  // general_level_idc
+    r.Skip(88); // general profile space, tier, profile, flags
+    r.Skip(8);  // general_level_idc
     bool profilePresent[8] = {};
     bool levelPresent[8] = {};
     for (std::uint32_t i = 0; i < maxSubLayersMinus1; ++i) {
-        profilePresent[i] = r.u(1) != 0;
-        levelPresent[i] = r.u(1) != 0;
+        profilePresent[i] = r.U(1) != 0;
+        levelPresent[i] = r.U(1) != 0;
     }
     if (maxSubLayersMinus1 > 0)
         for (std::uint32_t i = maxSubLayersMinus1; i < 8; ++i)
-            r.skip(2);
+            r.Skip(2);
     for (std::uint32_t i = 0; i < maxSubLayersMinus1; ++i) {
         if (profilePresent[i])
-            r.skip(88);
+            r.Skip(88);
         if (levelPresent[i])
-            r.skip(8);
+            r.Skip(8);
     }
 }
 
 // H.265 seq_parameter_set_rbsp() up to the conformance window (7.3.2.2.1).
 std::optional<PixelSize> H265SpsSize(const std::vector<std::uint8_t>& rbsp) {
     BitReader r(rbsp);
-    r.skip(4); // sps_video_parameter_set_id
-    const std::uint32_t maxSubLayersMinus1 = r.u(3);
+    r.Skip(4); // sps_video_parameter_set_id
+    const std::uint32_t maxSubLayersMinus1 = r.U(3);
     if (maxSubLayersMinus1 > 6)
         return std::nullopt;
-    r.skip(1); // sps_temporal_id_nesting_flag
+    r.Skip(1); // sps_temporal_id_nesting_flag
     SkipProfileTierLevel(r, maxSubLayersMinus1);
-    r.ue(); // sps_seq_parameter_set_id
-    const std::uint32_t chromaFormat = r.ue();
+    r.Ue(); // sps_seq_parameter_set_id
+    const std::uint32_t chromaFormat = r.Ue();
     if (chromaFormat > 3)
         return std::nullopt;
     bool separatePlanes = false;
     if (chromaFormat == 3)
-        separatePlanes = r.u(1) != 0;
-    const std::int64_t width = r.ue();
-    const std::int64_t height = r.ue();
+        separatePlanes = r.U(1) != 0;
+    const std::int64_t width = r.Ue();
+    const std::int64_t height = r.Ue();
     std::int64_t window[4] = {};
-    if (r.u(1))
+    if (r.U(1))
         for (std::int64_t& w : window)
-            w = r.ue();
-    if (!r.ok())
+            w = r.Ue();
+    if (!r.Ok())
         return std::nullopt;
     const bool noChroma = chromaFormat == 0 || separatePlanes;
     const std::int64_t unitX = noChroma || chromaFormat == 3 ? 1 : 2;

@@ -27,7 +27,7 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 
 } // namespace
 
-bool ResponseHead::take(std::string_view raw) {
+bool ResponseHead::Take(std::string_view raw) {
     const std::string_view line = TrimLine(raw);
     if (StartsWithNoCase(line, "HTTP/")) {
         *this = ResponseHead{};

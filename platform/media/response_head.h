@@ -16,8 +16,8 @@ struct ResponseHead {
 
     // Takes one line, with or without its line end; true when it was the
     // empty line that ends a head.
-    bool take(std::string_view line);
-    bool success() const { return done && status >= 200 && status < 300; }
+    bool Take(std::string_view line);
+    bool Success() const { return done && status >= 200 && status < 300; }
 };
 
 } // namespace qb::media

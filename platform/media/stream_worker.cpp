@@ -92,7 +92,7 @@ struct StreamWorker::Transfer {
     std::chrono::steady_clock::time_point lastProgress;
     bool refusing = false;      // the last picture was refused for its size
     bool refusalLogged = false; // once per connection
-    bool success() const { return head.success(); }
+    bool Success() const { return head.Success(); }
 };
 
 StreamWorker::StreamWorker(StreamConfig config, StreamCallbacks callbacks)
@@ -277,7 +277,7 @@ StreamWorker::Outcome StreamWorker::Attempt(const AttemptLogin& login) {
         curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
     }
 
-    splitter_.start({});
+    splitter_.Start({});
     CURLcode result = CURLE_OK;
     QString multiError;
     curl_multi_add_handle(multi, easy);
@@ -321,11 +321,11 @@ StreamWorker::Outcome StreamWorker::Attempt(const AttemptLogin& login) {
     if (stopping_)
         return outcome;
 
-    if (transfer.success() && !transfer.unsupported && result == CURLE_OK)
-        splitter_.finish(
+    if (transfer.Success() && !transfer.unsupported && result == CURLE_OK)
+        splitter_.Finish(
             [&](std::vector<std::uint8_t>&& part) { AcceptPart(std::move(part), transfer); });
     outcome.frames = transfer.frames;
-    outcome.singleImage = splitter_.kind() == MultipartSplitter::Kind::SingleImage;
+    outcome.singleImage = splitter_.ContentKind() == MultipartSplitter::Kind::SingleImage;
 
     if (!multiError.isEmpty()) {
         outcome.error = multiError;
@@ -373,7 +373,7 @@ void StreamWorker::AcceptPart(std::vector<std::uint8_t>&& part, Transfer& transf
     transfer.lastProgress = std::chrono::steady_clock::now();
     if (header.kind == PartKind::TooLarge) {
         RefuseFrame(header.size, transfer);
-        splitter_.recycle(std::move(part));
+        splitter_.Recycle(std::move(part));
         return;
     }
     auto frame = std::make_shared<Frame>();
@@ -388,7 +388,7 @@ void StreamWorker::AcceptPart(std::vector<std::uint8_t>&& part, Transfer& transf
     // Once out of the slot, nobody can take the previous frame any more; if no
     // one holds it still, its buffer takes the next part.
     if (previous && previous.use_count() == 1)
-        splitter_.recycle(std::move(previous->jpeg));
+        splitter_.Recycle(std::move(previous->jpeg));
     ++frames_;
     if (transfer.frames == 0)
         LogPlaying();
@@ -455,13 +455,13 @@ std::size_t StreamWorker::OnWrite(char* data, std::size_t size, std::size_t coun
     t.lastData = std::chrono::steady_clock::now();
     if (t.worker->stopping_)
         return 0;
-    if (!t.success()) {
+    if (!t.Success()) {
         t.discarded += length;
         return t.discarded > kMaxDiscardedBody ? 0 : length;
     }
     if (t.unsupported)
         return 0;
-    t.worker->splitter_.feed(
+    t.worker->splitter_.Feed(
         std::string_view(data, length),
         [&t](std::vector<std::uint8_t>&& part) { t.worker->AcceptPart(std::move(part), t); });
     return length;
@@ -471,10 +471,10 @@ std::size_t StreamWorker::OnHeader(char* data, std::size_t size, std::size_t cou
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     t.lastData = std::chrono::steady_clock::now();
-    if (t.head.take(std::string_view(data, length)) && t.success()) {
+    if (t.head.Take(std::string_view(data, length)) && t.Success()) {
         t.lastProgress = t.lastData;
-        t.worker->splitter_.start(t.head.contentType);
-        t.unsupported = t.worker->splitter_.kind() == MultipartSplitter::Kind::Unsupported;
+        t.worker->splitter_.Start(t.head.contentType);
+        t.unsupported = t.worker->splitter_.ContentKind() == MultipartSplitter::Kind::Unsupported;
     }
     return length;
 }

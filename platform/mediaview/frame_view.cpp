@@ -240,7 +240,7 @@ bool FrameView::TakeFrame(const media::Frame* frame) {
     }
     const PixelSize scaled = media::ChooseDisplayScale(frame->size, area);
     // A frame that fails half way shows for one frame, as in any video player.
-    if (decoder_.decodeYcbcr(frame->jpeg.data(), frame->jpeg.size(), scaled, planes_)) {
+    if (decoder_.DecodeYcbcr(frame->jpeg.data(), frame->jpeg.size(), scaled, planes_)) {
         picture_ = Picture::Planes;
         ++displayDecodes_;
         return true;
@@ -250,7 +250,7 @@ bool FrameView::TakeFrame(const media::Frame* frame) {
     if (fallback_.width() != scaled.width || fallback_.height() != scaled.height)
         fallback_ = QImage(scaled.width, scaled.height, QImage::Format_RGB32);
     if (fallback_.isNull() ||
-        !decoder_.decodeBgrx(frame->jpeg.data(), frame->jpeg.size(), scaled, fallback_.bits(),
+        !decoder_.DecodeBgrx(frame->jpeg.data(), frame->jpeg.size(), scaled, fallback_.bits(),
                              static_cast<int>(fallback_.bytesPerLine()),
                              media::JpegDecoder::Quality::Fast))
         return false;
@@ -299,14 +299,14 @@ bool FrameView::ScaleIntoDevice(QPainter& painter, const media::YcbcrPlanes& pla
             bits + static_cast<std::ptrdiff_t>(r.top()) * bytesPerLine + 4 * r.left();
         const int firstRow = r.top() - picture.top();
         if (r.left() == picture.left() && r.width() == picture.width()) {
-            scaler_.scaleRows(planes, shown, filter, firstRow, r.height(), at, bytesPerLine);
+            scaler_.ScaleRows(planes, shown, filter, firstRow, r.height(), at, bytesPerLine);
             continue;
         }
         // Part of each row: scaled whole, the part copied.
         row_.resize(static_cast<std::size_t>(picture.width()) * 4);
         const auto skip = static_cast<std::size_t>(r.left() - picture.left()) * 4;
         for (int y = 0; y < r.height(); ++y) {
-            scaler_.scaleRows(planes, shown, filter, firstRow + y, 1, row_.data(), 0);
+            scaler_.ScaleRows(planes, shown, filter, firstRow + y, 1, row_.data(), 0);
             std::memcpy(at + static_cast<std::ptrdiff_t>(y) * bytesPerLine, row_.data() + skip,
                         static_cast<std::size_t>(r.width()) * 4);
         }
@@ -345,7 +345,7 @@ void FrameView::PaintPicture(QPainter& painter, const media::YcbcrPlanes* planes
             display_.setDevicePixelRatio(displayRatio_);
         }
         if (planes != nullptr) {
-            scaler_.scale(*planes, {displayRect_.width(), displayRect_.height()},
+            scaler_.Scale(*planes, {displayRect_.width(), displayRect_.height()},
                           smoothScaling_ ? media::DisplayScaler::Filter::Bilinear
                                          : media::DisplayScaler::Filter::Nearest,
                           display_.bits(), static_cast<int>(display_.bytesPerLine()));

@@ -57,17 +57,17 @@ Statement::Statement(sqlite3* db, std::string_view sql) {
         prepareResult_ = SQLITE_MISUSE; // empty SQL text
 }
 
-void Statement::bind(int index, std::int64_t value) {
+void Statement::Bind(int index, std::int64_t value) {
     sqlite3_bind_int64(stmt_.get(), index, value);
 }
 
-void Statement::bind(int index, const QString& text) {
+void Statement::Bind(int index, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     sqlite3_bind_text(stmt_.get(), index, utf8.constData(), static_cast<int>(utf8.size()),
                       SQLITE_TRANSIENT);
 }
 
-void Statement::bind(int index, QByteArrayView blob) {
+void Statement::Bind(int index, QByteArrayView blob) {
     // A zero-length blob, not NULL, so that an empty value keeps its type.
     if (blob.isEmpty())
         sqlite3_bind_zeroblob(stmt_.get(), index, 0);
@@ -76,28 +76,28 @@ void Statement::bind(int index, QByteArrayView blob) {
                             static_cast<sqlite3_uint64>(blob.size()), SQLITE_TRANSIENT);
 }
 
-int Statement::step() {
+int Statement::Step() {
     if (!stmt_)
         return prepareResult_ != SQLITE_OK ? prepareResult_ : SQLITE_MISUSE;
     return sqlite3_step(stmt_.get());
 }
 
-void Statement::reset() {
+void Statement::Reset() {
     sqlite3_reset(stmt_.get());
     sqlite3_clear_bindings(stmt_.get());
 }
 
-std::int64_t Statement::columnInt(int column) const {
+std::int64_t Statement::ColumnInt(int column) const {
     return sqlite3_column_int64(stmt_.get(), column);
 }
 
-QString Statement::columnText(int column) const {
+QString Statement::ColumnText(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
     const int size = sqlite3_column_bytes(stmt_.get(), column);
     return QString::fromUtf8(text, size);
 }
 
-QByteArray Statement::columnBlob(int column) const {
+QByteArray Statement::ColumnBlob(int column) const {
     const void* blob = sqlite3_column_blob(stmt_.get(), column);
     const int size = sqlite3_column_bytes(stmt_.get(), column);
     return QByteArray(static_cast<const char*>(blob), size);
@@ -105,9 +105,9 @@ QByteArray Statement::columnBlob(int column) const {
 
 int Execute(sqlite3* db, std::string_view sql) {
     Statement statement(db, sql);
-    int rc = statement.step();
+    int rc = statement.Step();
     while (rc == SQLITE_ROW)
-        rc = statement.step();
+        rc = statement.Step();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 

@@ -35,19 +35,19 @@ class Statement {
 public:
     Statement(sqlite3* db, std::string_view sql);
 
-    int prepareResult() const { return prepareResult_; }
-    bool ok() const { return stmt_ != nullptr; }
+    int PrepareResult() const { return prepareResult_; }
+    bool Ok() const { return stmt_ != nullptr; }
 
-    void bind(int index, std::int64_t value);
-    void bind(int index, const QString& text);
-    void bind(int index, QByteArrayView blob);
+    void Bind(int index, std::int64_t value);
+    void Bind(int index, const QString& text);
+    void Bind(int index, QByteArrayView blob);
 
-    int step(); // SQLITE_ROW, SQLITE_DONE or an error
-    void reset();
+    int Step(); // SQLITE_ROW, SQLITE_DONE or an error
+    void Reset();
 
-    std::int64_t columnInt(int column) const;
-    QString columnText(int column) const;
-    QByteArray columnBlob(int column) const;
+    std::int64_t ColumnInt(int column) const;
+    QString ColumnText(int column) const;
+    QByteArray ColumnBlob(int column) const;
 
 private:
     struct Finalizer {

@@ -358,7 +358,7 @@ int Store::SwitchToWal() {
     const auto deadline = std::chrono::steady_clock::now() + lockWait_;
     for (;;) {
         sql::Statement wal(db_.get(), "PRAGMA journal_mode=WAL");
-        const int rc = wal.step();
+        const int rc = wal.Step();
         if (rc == SQLITE_ROW)
             return SQLITE_OK;
         if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
@@ -373,9 +373,9 @@ Store::OpenOutcome Store::CheckContents(int& version) {
     // each index with its table: an index entry that points elsewhere (the
     // root found again as its own child) would make a walk of the keys loop.
     sql::Statement check(db_.get(), "PRAGMA integrity_check");
-    int rc = check.step();
-    if (rc == SQLITE_ROW && check.columnText(0) != QLatin1String("ok")) {
-        lastError_ = check.columnText(0);
+    int rc = check.Step();
+    if (rc == SQLITE_ROW && check.ColumnText(0) != QLatin1String("ok")) {
+        lastError_ = check.ColumnText(0);
         return OpenOutcome::Damaged;
     }
     if (rc != SQLITE_ROW)
@@ -392,17 +392,17 @@ Store::OpenOutcome Store::Outcome(int sqliteResult) {
 
 int Store::ReadVersion(int& version) {
     sql::Statement statement(db_.get(), "PRAGMA user_version");
-    const int rc = statement.step();
-    version = rc == SQLITE_ROW ? static_cast<int>(statement.columnInt(0)) : -1;
+    const int rc = statement.Step();
+    version = rc == SQLITE_ROW ? static_cast<int>(statement.ColumnInt(0)) : -1;
     return rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
 Store::OpenOutcome Store::CheckLayout(int version) {
     if (version == 0) {
         sql::Statement tables(db_.get(), "SELECT count(*) FROM sqlite_master");
-        if (const int rc = tables.step(); rc != SQLITE_ROW)
+        if (const int rc = tables.Step(); rc != SQLITE_ROW)
             return Outcome(rc);
-        if (tables.columnInt(0) == 0)
+        if (tables.ColumnInt(0) == 0)
             return OpenOutcome::Ok;
     } else if (version > kSchemaVersion) {
         lastError_ = QStringLiteral("database layout %1 is newer than this program's %2")
@@ -414,7 +414,7 @@ Store::OpenOutcome Store::CheckLayout(int version) {
                                        "WHERE id = 1 AND parent IS NULL");
         sql::Statement vals(db_.get(),
                             "SELECT id, key, name, folded, type, data FROM vals LIMIT 0");
-        if (keys.ok() && vals.ok() && keys.step() == SQLITE_ROW && vals.step() == SQLITE_DONE)
+        if (keys.Ok() && vals.Ok() && keys.Step() == SQLITE_ROW && vals.Step() == SQLITE_DONE)
             return OpenOutcome::Ok;
     }
     lastError_ = QStringLiteral("the file holds another program's database");
@@ -477,11 +477,11 @@ Status Store::ResolveKey(KeyRef key, std::int64_t& id) {
 
 Status Store::FindChild(std::int64_t parent, const QString& name, std::int64_t& child) {
     sql::Statement find(db_.get(), "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
-    find.bind(1, parent);
-    find.bind(2, Fold(name));
-    const int rc = find.step();
+    find.Bind(1, parent);
+    find.Bind(2, Fold(name));
+    const int rc = find.Step();
     if (rc == SQLITE_ROW) {
-        child = find.columnInt(0);
+        child = find.ColumnInt(0);
         return Status::ERROR_SUCCESS;
     }
     return rc == SQLITE_DONE ? Status::ERROR_FILE_NOT_FOUND : Fail(rc);
@@ -522,10 +522,10 @@ Status Store::WalkPath(KeyRef parent, const QString& subKey, bool create, Key& r
         sql::Statement insert(db_.get(),
                               "INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3) "
                               "ON CONFLICT(parent, folded) DO NOTHING");
-        insert.bind(1, found);
-        insert.bind(2, part);
-        insert.bind(3, Fold(part));
-        if (int rc = insert.step(); rc != SQLITE_DONE)
+        insert.Bind(1, found);
+        insert.Bind(2, part);
+        insert.Bind(3, Fold(part));
+        if (int rc = insert.Step(); rc != SQLITE_DONE)
             return Fail(rc);
         if (Status status = FindChild(found, part, found); status != Status::ERROR_SUCCESS)
             return status == Status::ERROR_FILE_NOT_FOUND ? Status::ERROR_BADDB : status;
@@ -550,14 +550,14 @@ Status Store::EnumKey(KeyRef key, std::uint32_t index, QString& name) {
         return status;
     sql::Statement select(db_.get(),
                           "SELECT name FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
-    select.bind(1, id);
-    select.bind(2, static_cast<std::int64_t>(index));
-    const int rc = select.step();
+    select.Bind(1, id);
+    select.Bind(2, static_cast<std::int64_t>(index));
+    const int rc = select.Step();
     if (rc == SQLITE_DONE)
         return Status::ERROR_NO_MORE_ITEMS;
     if (rc != SQLITE_ROW)
         return Fail(rc);
-    name = select.columnText(0);
+    name = select.ColumnText(0);
     return Status::ERROR_SUCCESS;
 }
 
@@ -569,20 +569,20 @@ Status Store::EnumValue(KeyRef key, std::uint32_t index, Value& value) {
         return status;
     sql::Statement select(db_.get(), "SELECT name, type, data FROM vals WHERE key = ?1 "
                                      "ORDER BY id LIMIT 1 OFFSET ?2");
-    select.bind(1, id);
-    select.bind(2, static_cast<std::int64_t>(index));
+    select.Bind(1, id);
+    select.Bind(2, static_cast<std::int64_t>(index));
     return ReadValue(select, Status::ERROR_NO_MORE_ITEMS, value);
 }
 
 Status Store::ReadValue(sql::Statement& select, Status none, Value& value) {
-    const int rc = select.step();
+    const int rc = select.Step();
     if (rc == SQLITE_DONE)
         return none;
     if (rc != SQLITE_ROW)
         return Fail(rc);
-    value.name = select.columnText(0);
-    value.type = static_cast<ValueType>(select.columnInt(1));
-    value.data = select.columnBlob(2);
+    value.name = select.ColumnText(0);
+    value.type = static_cast<ValueType>(select.ColumnInt(1));
+    value.data = select.ColumnBlob(2);
     return Status::ERROR_SUCCESS;
 }
 
@@ -617,8 +617,8 @@ Status Store::QueryValue(KeyRef key, const QString& name, Value& value) {
         return status;
     sql::Statement select(db_.get(),
                           "SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
-    select.bind(1, id);
-    select.bind(2, Fold(name));
+    select.Bind(1, id);
+    select.Bind(2, Fold(name));
     return ReadValue(select, Status::ERROR_FILE_NOT_FOUND, value);
 }
 
@@ -643,12 +643,12 @@ Status Store::SetValue(KeyRef key, const QString& name, ValueType type, QByteArr
             : "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
               "ON CONFLICT(key, folded) DO UPDATE SET name = excluded.name, "
               "type = excluded.type, data = excluded.data");
-    upsert.bind(1, id);
-    upsert.bind(2, name);
-    upsert.bind(3, Fold(name));
-    upsert.bind(4, static_cast<std::int64_t>(type));
-    upsert.bind(5, data);
-    if (int rc = upsert.step(); rc != SQLITE_DONE)
+    upsert.Bind(1, id);
+    upsert.Bind(2, name);
+    upsert.Bind(3, Fold(name));
+    upsert.Bind(4, static_cast<std::int64_t>(type));
+    upsert.Bind(5, data);
+    if (int rc = upsert.Step(); rc != SQLITE_DONE)
         return Fail(rc);
     return write.Commit();
 }
@@ -666,8 +666,8 @@ Status Store::DeleteKey(KeyRef parent, const QString& subKey) {
     for (const QByteArray& statement : {QByteArray(kTree) + "DELETE FROM vals WHERE key IN tree",
                                         QByteArray(kTree) + "DELETE FROM keys WHERE id IN tree"}) {
         sql::Statement remove(db_.get(), statement.constData());
-        remove.bind(1, key.id_);
-        if (int rc = remove.step(); rc != SQLITE_DONE)
+        remove.Bind(1, key.id_);
+        if (int rc = remove.Step(); rc != SQLITE_DONE)
             return Fail(rc);
     }
     return write.Commit();

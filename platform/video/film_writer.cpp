@@ -158,7 +158,7 @@ bool FilmWriter::Open(media::PixelSize size) {
 std::optional<QString> FilmWriter::AddJpeg(const std::uint8_t* jpeg, std::size_t size) {
     if (!failure_.isEmpty())
         return failure_;
-    const auto header = decoder_->readHeader(jpeg, size);
+    const auto header = decoder_->ReadHeader(jpeg, size);
     if (!header) {
         decoder_ = std::make_unique<media::JpegDecoder>();
         return QStringLiteral("not a JPEG picture");
@@ -167,8 +167,8 @@ std::optional<QString> FilmWriter::AddJpeg(const std::uint8_t* jpeg, std::size_t
         return QStringLiteral("%1 x %2 pixels, more than a film still may have")
             .arg(header->width)
             .arg(header->height);
-    if (!decoder_->decodeYcbcr(jpeg, size, *header, planes_, media::JpegDecoder::Quality::Exact)) {
-        const QString why = QString::fromStdString(decoder_->lastError());
+    if (!decoder_->DecodeYcbcr(jpeg, size, *header, planes_, media::JpegDecoder::Quality::Exact)) {
+        const QString why = QString::fromStdString(decoder_->LastError());
         decoder_ = std::make_unique<media::JpegDecoder>();
         return QStringLiteral("does not decode (%1)").arg(why);
     }

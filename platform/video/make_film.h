@@ -15,7 +15,7 @@ struct FilmResult {
     int skipped = 0;                // stills that could not be read or decoded
     media::PixelSize size;          // of the film
     std::optional<QString> failure; // the film was not made, and why
-    bool ok() const { return !failure.has_value(); }
+    bool Ok() const { return !failure.has_value(); }
 };
 
 // After each still: how many were taken so far (encoded or skipped) of how many.

@@ -43,20 +43,20 @@ protected:
         options.home = serverHome.path();
         options.port = 21;
         options.waitForPort = std::chrono::seconds(10);
-        const auto started = server.start(options);
-        if (started == test::FtpServerProcess::Start::PortUnavailable)
+        const auto started = server.Start(options);
+        if (started == test::FtpServerProcess::StartResult::PortUnavailable)
             GTEST_SKIP() << "the upload always goes to port 21, which this test cannot use: "
-                         << server.errorText().toStdString();
-        ASSERT_EQ(started, test::FtpServerProcess::Start::Ready)
-            << server.errorText().toStdString();
-        ASSERT_TRUE(camera.start({"--user", kCameraUser, "--password", kCameraPassword}))
-            << camera.errorText().toStdString();
-        pair.clock.set(QDateTime(QDate(2026, 12, 16), QTime(14, 2, 5)).toSecsSinceEpoch());
+                         << server.ErrorText().toStdString();
+        ASSERT_EQ(started, test::FtpServerProcess::StartResult::Ready)
+            << server.ErrorText().toStdString();
+        ASSERT_TRUE(camera.Start({"--user", kCameraUser, "--password", kCameraPassword}))
+            << camera.ErrorText().toStdString();
+        pair.clock.Set(QDateTime(QDate(2026, 12, 16), QTime(14, 2, 5)).toSecsSinceEpoch());
     }
 
     // Opens the camera and logs in at its prompt, first wrongly.
     void OpenAndLogIn() {
-        pair.Open(camera.address());
+        pair.Open(camera.Address());
         ASSERT_TRUE(test::WaitUntil([&] { return pair.LoginPromptOpen(); }, 10000));
         pair.AnswerLogin(kCameraUser, kWrongCameraPassword);
         ASSERT_TRUE(test::WaitUntil([&] { return pair.LoginPromptOpen(); }, 10000));
@@ -144,7 +144,7 @@ TEST_F(ActivityLogSession, EachSaveUploadAndFailureIsOneLogLineAndTheStatusOverT
         EXPECT_EQ(pair.view->MediaControl()->FooterText(), status) << "drawn over the picture";
     }
     const QString log = LogText();
-    EXPECT_TRUE(log.contains(" media warning: 127.0.0.1:" + QString::number(this->camera.port()) +
+    EXPECT_TRUE(log.contains(" media warning: 127.0.0.1:" + QString::number(this->camera.Port()) +
                              ": the camera refused the login of viewer"))
         << log.toStdString();
     EXPECT_TRUE(log.contains(": logged in as viewer")) << log.toStdString();

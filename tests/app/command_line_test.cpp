@@ -30,7 +30,7 @@ public:
         process_.kill();
         process_.waitForFinished();
     }
-    QProcess& process() { return process_; }
+    QProcess& Process() { return process_; }
     // What it wrote to standard error so far.
     QString Said() {
         said_ += QString::fromUtf8(process_.readAllStandardError());
@@ -51,8 +51,8 @@ QStringList ForgedLines(const QString& said) {
 
 TEST(CommandLine, AnUnknownOptionIsOneLineOnStandardError) {
     Program program({QStringLiteral("--bo\nFORGED\u2028FORGED")});
-    ASSERT_TRUE(program.process().waitForFinished(30000));
-    EXPECT_EQ(program.process().exitCode(), 1);
+    ASSERT_TRUE(program.Process().waitForFinished(30000));
+    EXPECT_EQ(program.Process().exitCode(), 1);
     const QString said = program.Said();
     EXPECT_TRUE(said.contains("Quillbeam: Unknown option 'bo FORGED FORGED'.\n"))
         << said.toStdString();

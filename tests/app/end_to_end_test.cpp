@@ -66,18 +66,19 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
     options.home = serverHome.path();
     options.port = 21;
     options.waitForPort = std::chrono::seconds(10);
-    auto started = server.start(options);
-    if (started == test::FtpServerProcess::Start::PortUnavailable)
-        GTEST_SKIP() << "port 21 cannot be bound here: " << server.errorText().toStdString();
-    ASSERT_EQ(started, test::FtpServerProcess::Start::Ready) << server.errorText().toStdString();
+    auto started = server.Start(options);
+    if (started == test::FtpServerProcess::StartResult::PortUnavailable)
+        GTEST_SKIP() << "port 21 cannot be bound here: " << server.ErrorText().toStdString();
+    ASSERT_EQ(started, test::FtpServerProcess::StartResult::Ready)
+        << server.ErrorText().toStdString();
     test::TestcamProcess camera;
-    ASSERT_TRUE(camera.start({"--size", "640x480", "--fps", "10"}));
+    ASSERT_TRUE(camera.Start({"--size", "640x480", "--fps", "10"}));
 
     Program program;
     auto& main = program.main;
     auto& prompter = program.prompter;
 
-    main.SetDlgItemText(app::IDC_CAMURL, camera.address());
+    main.SetDlgItemText(app::IDC_CAMURL, camera.Address());
     main.ClickButton(app::IDC_OPENCAMURL);
     CameraPanel* panel = OpenWindow<CameraPanel>();
     ASSERT_NE(panel, nullptr);
@@ -142,12 +143,12 @@ TEST(EndToEnd, SavesAndUploadsOnItsOwnThenKeepsTheSettings) {
 // stored first, as closing each of them would.
 TEST(EndToEnd, EnterStoresWhatEveryOpenPanelShows) {
     test::TestcamProcess camera;
-    ASSERT_TRUE(camera.start({"--size", "160x120", "--fps", "10"}));
+    ASSERT_TRUE(camera.Start({"--size", "160x120", "--fps", "10"}));
     Program program;
     auto& main = program.main;
     auto& store = program.store;
 
-    const QStringList addresses{camera.address(), "127.0.0.1:1"};
+    const QStringList addresses{camera.Address(), "127.0.0.1:1"};
     QList<QPointer<CameraPanel>> panels;
     for (const QString& address : addresses) {
         main.SetDlgItemText(app::IDC_CAMURL, address);

@@ -59,7 +59,7 @@ TEST_F(CameraSecrets, TheStreamWaitsForTheKeyringHoweverLongItTakes) {
     EXPECT_EQ(started, 1);
     EXPECT_TRUE(media::NoticeText(*camera->Source(), false).startsWith("Connecting to"))
         << "nothing waits any more";
-    ASSERT_TRUE(logins.find(camera->Source()->Address().hostPort));
+    ASSERT_TRUE(logins.Find(camera->Source()->Address().hostPort));
     EXPECT_EQ(camera->Settings().ftp.password, "ftp-pw");
 }
 
@@ -76,7 +76,7 @@ TEST_F(CameraSecrets, AKeyringThatFailedIsAskedAgainAndALateLoginIsUsedAtOnce) {
     store.Answer(Status::Ok, {keyring::Login{"viewer", "s3cret"}, std::nullopt});
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() == 1; }, 2000))
         << "the source that was refused retries with it";
-    EXPECT_EQ(logins.find(camera->Source()->Address().hostPort)->password, "s3cret");
+    EXPECT_EQ(logins.Find(camera->Source()->Address().hostPort)->password, "s3cret");
     QTest::qWait(500);
     EXPECT_EQ(store.reads.size(), 2u) << "asked no more once it answered";
 }
@@ -98,7 +98,7 @@ TEST_F(CameraSecrets, AClearedFtpPasswordOrAnEmptyLoginIsRemovedNotKept) {
     EXPECT_TRUE(store.writes.empty());
 
     // A camera that now lets in with no login: nothing is kept for it.
-    logins.store(camera->Source()->Address().hostPort, media::Login{});
+    logins.Store(camera->Source()->Address().hostPort, media::Login{});
     ASSERT_EQ(store.removals.size(), 2u);
     EXPECT_TRUE(store.removals[1].parts.login);
     EXPECT_FALSE(store.removals[1].parts.ftpPassword);

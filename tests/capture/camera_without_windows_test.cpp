@@ -21,24 +21,24 @@ namespace {
 
 TEST(CameraWithoutWindows, SavesWithItsCaptionAndUploadsFromItsOwnStream) {
     test::TestcamProcess cam;
-    ASSERT_TRUE(cam.start({"--size", "320x240", "--fps", "15", "--auth", "digest", "--user",
+    ASSERT_TRUE(cam.Start({"--size", "320x240", "--fps", "15", "--auth", "digest", "--user",
                            "viewer", "--password", "s3cret"}))
-        << cam.errorText().toStdString();
+        << cam.ErrorText().toStdString();
     QTemporaryDir folder, serverHome, storeFolder;
     test::FtpServerProcess server;
     test::FtpServerProcess::Options options;
     options.user = "uploader";
     options.password = "ftp-pw";
     options.home = serverHome.path();
-    ASSERT_EQ(server.start(options), test::FtpServerProcess::Start::Ready)
-        << server.errorText().toStdString();
+    ASSERT_EQ(server.Start(options), test::FtpServerProcess::StartResult::Ready)
+        << server.ErrorText().toStdString();
 
     core::ManualClock clock{1000};
     registry::Store store(storeFolder.filePath("registry.sqlite"));
     media::LoginCache logins;
-    logins.store(cam.address(), media::Login{"viewer", "s3cret"});
+    logins.Store(cam.Address(), media::Login{"viewer", "s3cret"});
     Camera camera(CameraServices{clock, store, nullptr, &logins});
-    EXPECT_FALSE(camera.Open(cam.address(), text::LOGFONTA{}).has_value());
+    EXPECT_FALSE(camera.Open(cam.Address(), text::LOGFONTA{}).has_value());
     test::EditSettings(camera, [&](settings::CameraSettings& record) {
         record.autoSave = 1;
         record.saveSeconds = "1";
@@ -46,7 +46,7 @@ TEST(CameraWithoutWindows, SavesWithItsCaptionAndUploadsFromItsOwnStream) {
         record.fileName = "door";
         record.autoFtp = 1;
         record.ftpSeconds = "1";
-        record.ftp = {QStringLiteral("ftp://127.0.0.1:%1").arg(server.port()), "", "uploader",
+        record.ftp = {QStringLiteral("ftp://127.0.0.1:%1").arg(server.Port()), "", "uploader",
                       "ftp-pw"};
     });
     settings::OverlaySettings overlay = camera.Settings().overlay;
@@ -86,8 +86,8 @@ TEST(CameraWithoutWindows, OldUploadsGoFromTheServerWithTheNextUpload) {
     options.user = "uploader";
     options.password = "ftp-pw";
     options.home = serverHome.path();
-    ASSERT_EQ(server.start(options), test::FtpServerProcess::Start::Ready)
-        << server.errorText().toStdString();
+    ASSERT_EQ(server.Start(options), test::FtpServerProcess::StartResult::Ready)
+        << server.ErrorText().toStdString();
     ASSERT_FALSE(
         test::WriteFile(serverHome.filePath("image500.jpg"), "not the camera's").isEmpty());
 
@@ -109,7 +109,7 @@ TEST(CameraWithoutWindows, OldUploadsGoFromTheServerWithTheNextUpload) {
         record.appendTime = 1;
         record.autoFtp = 1;
         record.ftpSeconds = "1";
-        record.ftp = {QStringLiteral("ftp://127.0.0.1:%1").arg(server.port()), "", "uploader",
+        record.ftp = {QStringLiteral("ftp://127.0.0.1:%1").arg(server.Port()), "", "uploader",
                       "ftp-pw"};
         record.retention.keepRemoteDays = 1;
     });
@@ -119,7 +119,7 @@ TEST(CameraWithoutWindows, OldUploadsGoFromTheServerWithTheNextUpload) {
     };
     camera.OnStreamTick();
     ASSERT_TRUE(uploaded("image1000.jpg"));
-    clock.advance(2 * 86400);
+    clock.Advance(2 * 86400);
     camera.OnStreamTick();
     ASSERT_TRUE(uploaded("image173800.jpg"));
     EXPECT_TRUE(test::WaitUntil(
@@ -139,12 +139,12 @@ namespace {
 // a save is due, and the picture saved is the one asked for then.
 TEST(CameraWithoutWindows, ASinglePictureCameraIsAskedWhenASaveIsDue) {
     test::TestcamProcess cam;
-    ASSERT_TRUE(cam.start({"--size", "320x240", "--fps", "15"})) << cam.errorText().toStdString();
+    ASSERT_TRUE(cam.Start({"--size", "320x240", "--fps", "15"})) << cam.ErrorText().toStdString();
     QTemporaryDir folder, storeFolder;
     core::SystemClock clock;
     registry::Store store(storeFolder.filePath("registry.sqlite"));
     Camera camera(CameraServices{clock, store});
-    camera.Open(cam.imageUrl(), text::LOGFONTA{});
+    camera.Open(cam.ImageUrl(), text::LOGFONTA{});
     test::EditSettings(camera, [&](settings::CameraSettings& record) {
         record.autoSave = 1;
         record.saveSeconds = "2";

@@ -607,11 +607,11 @@ QImage DecodedFrame(const QByteArray& jpeg) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(jpeg.constData());
     const auto size = static_cast<std::size_t>(jpeg.size());
     media::JpegDecoder decoder;
-    const std::optional<media::PixelSize> frame = decoder.readHeader(bytes, size);
+    const std::optional<media::PixelSize> frame = decoder.ReadHeader(bytes, size);
     if (!frame)
         return {};
     QImage pixels(frame->width, frame->height, QImage::Format_RGB32);
-    if (!decoder.decodeBgrx(bytes, size, *frame, pixels.bits(),
+    if (!decoder.DecodeBgrx(bytes, size, *frame, pixels.bits(),
                             static_cast<int>(pixels.bytesPerLine())))
         return {};
     pixels.setDotsPerMeterX(imaging::kFrameDotsPerMeter);
@@ -629,7 +629,7 @@ bool SaveThroughPixels(const QByteArray& camera, const OverlaySettings& p, const
     test::DrawOverlay(pixels, p);
     imaging::JpegEncoder encoder;
     const imaging::JpegResult jpeg = encoder.Encode(pixels, 100);
-    return jpeg.ok() && imaging::WriteFileAtomically(path, jpeg.jpeg).ok();
+    return jpeg.Ok() && imaging::WriteFileAtomically(path, jpeg.jpeg).Ok();
 }
 
 TEST(FrameComposer, PlanarSaveMatchesThePixelSaveWithinJpegNoise) {

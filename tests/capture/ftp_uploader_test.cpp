@@ -47,11 +47,12 @@ protected:
         home = dir.filePath("home");
         ASSERT_TRUE(QDir().mkpath(home + "/sub"));
         ASSERT_TRUE(QDir().mkpath(home + "/my dir #1 100%"));
-        const auto started = server.start(ServerOptions());
-        if (started == FtpServerProcess::Start::PortUnavailable)
+        const auto started = server.Start(ServerOptions());
+        if (started == FtpServerProcess::StartResult::PortUnavailable)
             GTEST_SKIP() << "the upload always goes to port 21, which this test cannot use: "
-                         << server.errorText().toStdString();
-        ASSERT_EQ(started, FtpServerProcess::Start::Ready) << server.errorText().toStdString();
+                         << server.ErrorText().toStdString();
+        ASSERT_EQ(started, FtpServerProcess::StartResult::Ready)
+            << server.ErrorText().toStdString();
         frame =
             WriteLocal("frame.jpg", QByteArray("\xff\xd8\r\n\x00\x1a jpeg bytes \n\r\xff\xd9", 22));
         Record(uploader);
@@ -172,7 +173,7 @@ TEST_F(FtpUpload, ConnectionAndLoginFailuresFailTheLogin) {
 }
 
 TEST_F(FtpUpload, NoServerListeningFailsTheLogin) {
-    server.stop();
+    server.Stop();
     if (test::IsListening("127.0.0.1", 21))
         GTEST_SKIP() << "another server took port 21 after ours stopped";
     Upload(frame, "frame.jpg");
@@ -202,8 +203,8 @@ TEST_F(FtpUpload, AHostileServerFailsTheSendWithItsReason) {
         FtpServerProcess::Options options = ServerOptions();
         options.dataFrom = c.dataFrom;
         options.storeReply = c.storeReply;
-        ASSERT_EQ(server.start(options), FtpServerProcess::Start::Ready)
-            << server.errorText().toStdString();
+        ASSERT_EQ(server.Start(options), FtpServerProcess::StartResult::Ready)
+            << server.ErrorText().toStdString();
         outcomes.clear();
         Upload(frame, "frame.jpg");
         ASSERT_THAT(outcomes, ElementsAre(Ended(Result::SendFailed)));
@@ -219,7 +220,7 @@ TEST_F(FtpUpload, AnEmptyRemoteNameOrServerDoesNothing) {
     Upload(QString(), QString(), QString(), QString());
     EXPECT_THAT(outcomes, IsEmpty());
     EXPECT_THAT(FilesUnder(home), IsEmpty());
-    EXPECT_EQ(server.countInLog("FTP session opened"), 0);
+    EXPECT_EQ(server.CountInLog("FTP session opened"), 0);
 }
 
 TEST_F(FtpUpload, RunsOffTheCallersThread) {
@@ -290,7 +291,7 @@ TEST_F(FtpUpload, ManyUploadsInARowLeaveNoFileDescriptorBehind) {
     EXPECT_EQ(OpenFileDescriptors(), before);
     EXPECT_THAT(outcomes, Each(Ended(Result::Uploaded)));
     EXPECT_EQ(FilesUnder(home).size(), 6);
-    EXPECT_EQ(server.countInLog("FTP session opened"), 201);
+    EXPECT_EQ(server.CountInLog("FTP session opened"), 201);
 }
 
 TEST(FtpUploadSession, ASessionThatCannotBeMadeEndsBeforeAnyConnection) {

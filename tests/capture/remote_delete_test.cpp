@@ -36,7 +36,7 @@ protected:
         for (const QString& name : names) {
             const UploadOutcome outcome =
                 RunUpload(UploadJob{frame, name, target}, opener, nullptr, nullptr);
-            ASSERT_TRUE(outcome.ok()) << outcome.message.toStdString();
+            ASSERT_TRUE(outcome.Ok()) << outcome.message.toStdString();
             ASSERT_EQ(outcome.folder, folder);
             retention.OnUploaded(outcome.server, outcome.folder, outcome.remoteName);
         }
@@ -69,9 +69,9 @@ protected:
         options.user = "camera";
         options.password = kPassword;
         options.home = home;
-        ASSERT_EQ(server.start(options), FtpServerProcess::Start::Ready)
-            << server.errorText().toStdString();
-        target = {QStringLiteral("ftp://127.0.0.1:%1").arg(server.port()), "pics", "camera",
+        ASSERT_EQ(server.Start(options), FtpServerProcess::StartResult::Ready)
+            << server.ErrorText().toStdString();
+        target = {QStringLiteral("ftp://127.0.0.1:%1").arg(server.Port()), "pics", "camera",
                   kPassword};
     }
     QString home;
@@ -84,10 +84,10 @@ TEST_F(FtpRemoteDeletes, OnlyItsOwnNamesOlderThanTheLimitGo) {
     Upload(target, "pics", {"old-1.jpg", "old-2.jpg", "again.jpg"});
     test::WriteFile(home + "/pics/users-own.jpg", "not the camera's");
     test::WriteFile(home + "/pics/old-3.jpg", "a look-alike never uploaded");
-    clock.advance(5 * kDay);
+    clock.Advance(5 * kDay);
     Upload(target, "pics", {"again.jpg"});   // the same name sent anew: its time starts again
     QFile::remove(home + "/pics/old-2.jpg"); // someone removed it on the server already
-    clock.advance(3 * kDay);
+    clock.Advance(3 * kDay);
 
     test::LogCapture log;
     const auto outcome = RunDue(target);
@@ -99,7 +99,7 @@ TEST_F(FtpRemoteDeletes, OnlyItsOwnNamesOlderThanTheLimitGo) {
     EXPECT_TRUE(log.Matching("quillbeam.ftp").isEmpty()) << log.All().toStdString();
     // Forgotten once gone, and not looked at again within the hour.
     EXPECT_FALSE(retention.DueRemoteDeletes({.keepRemoteDays = 7}, target));
-    clock.advance(5 * kDay); // the name sent anew is due now too
+    clock.Advance(5 * kDay); // the name sent anew is due now too
     EXPECT_EQ(RunDue(target).gone.size(), 1u);
     EXPECT_EQ(FilesUnder(home + "/pics").keys(), (QStringList{"old-3.jpg", "users-own.jpg"}));
 }
@@ -109,25 +109,25 @@ TEST_F(FtpRemoteDeletes, AServerThatRefusesIsLoggedOnceAndTriedAgainLater) {
     refusing.deleteReply = "550 Deleting is not allowed here.";
     StartServer(refusing);
     Upload(target, "pics", {"a.jpg", "b.jpg"});
-    clock.advance(8 * kDay);
+    clock.Advance(8 * kDay);
     test::LogCapture log;
     for (int hour = 0; hour < 3; ++hour) {
         const auto outcome = RunDue(target);
         EXPECT_EQ(outcome.failed, 2) << hour;
         EXPECT_TRUE(outcome.failure.contains("Deleting is not allowed"))
             << outcome.failure.toStdString();
-        clock.advance(retention::CameraRetention::kRemoteInterval);
+        clock.Advance(retention::CameraRetention::kRemoteInterval);
     }
     EXPECT_EQ(log.Matching("quillbeam.retention", "could not be deleted").size(), 1)
         << log.All().toStdString();
     EXPECT_EQ(FilesUnder(home).size(), 2);
-    EXPECT_EQ(server.countInLog("DELE a.jpg"), 3);
+    EXPECT_EQ(server.CountInLog("DELE a.jpg"), 3);
 }
 
 TEST_F(FtpRemoteDeletes, NamesOnAnotherServerWaitForItsLogin) {
     StartServer();
     Upload(target, "pics", {"a.jpg"});
-    clock.advance(8 * kDay);
+    clock.Advance(8 * kDay);
     ftp::Target elsewhere = target;
     elsewhere.server = "ftp://127.0.0.1:1";
     EXPECT_FALSE(retention.DueRemoteDeletes({.keepRemoteDays = 7}, elsewhere));
@@ -141,10 +141,10 @@ protected:
         RemoteDeletes::SetUp();
         if (const QString why = SshdProcess::WhyNotPossible(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        const QString failed = sshd.start(kPassword);
+        const QString failed = sshd.Start(kPassword);
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         const QString knownHosts = dir.filePath("known_hosts");
-        ASSERT_FALSE(test::WriteFile(knownHosts, sshd.knownHostsLine().toUtf8()).isEmpty());
+        ASSERT_FALSE(test::WriteFile(knownHosts, sshd.KnownHostsLine().toUtf8()).isEmpty());
         opener = [knownHosts](const QString& agent, const std::atomic<bool>* cancel) {
             return ftp::Session::Open(agent, ftp::Timeouts{}, cancel, ftp::Trust{{}, knownHosts});
         };
@@ -153,15 +153,15 @@ protected:
 };
 
 TEST_F(SftpRemoteDeletes, OldNamesAreRemovedAndTheRestStay) {
-    const ftp::Target target{QStringLiteral("sftp://127.0.0.1:%1").arg(sshd.port()), "cams/door",
+    const ftp::Target target{QStringLiteral("sftp://127.0.0.1:%1").arg(sshd.Port()), "cams/door",
                              SshdProcess::kUser, kPassword};
     Upload(target, "cams/door", {"a.jpg", "b.jpg"});
-    clock.advance(8 * kDay);
+    clock.Advance(8 * kDay);
     Upload(target, "cams/door", {"c.jpg"});
     const auto outcome = RunDue(target);
     EXPECT_EQ(outcome.gone.size(), 2u);
     EXPECT_EQ(outcome.failed, 0) << outcome.failure.toStdString();
-    EXPECT_EQ(FilesUnder(sshd.home()).keys(), QStringList{"cams/door/c.jpg"});
+    EXPECT_EQ(FilesUnder(sshd.Home()).keys(), QStringList{"cams/door/c.jpg"});
 }
 
 } // namespace

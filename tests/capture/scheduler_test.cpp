@@ -9,6 +9,7 @@
 
 #include "capture/camera.h"
 #include "capture/capture_schedule.h"
+#include "capture/settings_editor.h"
 #include "platform/core/clock.h"
 #include "platform/registry/store.h"
 #include "retention/ledger.h"
@@ -99,14 +100,42 @@ TEST_F(SchedulerTest, FirstEventSavesAtOnceThenSavesAreIntervalPlusOneApart) {
     EXPECT_EQ(Saved(), QStringList{"image1000.jpg"});
     EXPECT_EQ(LastSave(), 1000);
 
-    clock.set(1005);
+    clock.Set(1005);
     camera->OnStreamTick();
     EXPECT_EQ(Saved().size(), 1) << "5 seconds later is not more than the interval";
-    clock.set(1006);
+    clock.Set(1006);
     camera->OnStreamTick();
     EXPECT_EQ(Saved(), (QStringList{"image1000.jpg", "image1006.jpg"}));
     QImage saved(QDir(folder.path()).filePath("image1006.jpg"));
     EXPECT_EQ(saved.size(), QSize(160, 120)) << "the frame at full size";
+}
+
+// A panel where a longer interval has just been typed.
+class TypedInterval : public SettingsEditor {
+public:
+    settings::CameraSettings ShownSettings(const settings::CameraSettings& current) override {
+        settings::CameraSettings shown = current;
+        shown.saveSeconds = QStringLiteral("100");
+        return shown;
+    }
+};
+
+TEST_F(SchedulerTest, ASaveDueWhenALongerIntervalIsTypedIsStillMade) {
+    SetUpWith("5");
+    SetAutoSave(true);
+    camera->OnStreamTick();
+    ASSERT_EQ(LastSave(), 1000);
+
+    TypedInterval panel;
+    camera->SetEditor(&panel);
+    clock.Set(1006);
+    camera->OnStreamTick();
+    EXPECT_EQ(LastSave(), 1006) << "the tick that reads the panel saves as it would have";
+    EXPECT_EQ(camera->SaveInterval(), 100);
+    clock.Set(1012);
+    camera->OnStreamTick();
+    EXPECT_EQ(LastSave(), 1006) << "the typed interval holds from then on";
+    camera->SetEditor(nullptr);
 }
 
 TEST_F(SchedulerTest, IntervalsThatDisableSaving) {
@@ -128,11 +157,11 @@ TEST_F(SchedulerTest, UploadsFollowSavesFilteredByTheirOwnInterval) {
     camera->OnStreamTick();
     EXPECT_EQ(LastSave(), 1000);
     EXPECT_EQ(LastUpload(), 1000) << "the first save uploads at once";
-    clock.set(1002);
+    clock.Set(1002);
     camera->OnStreamTick();
     EXPECT_EQ(LastSave(), 1002);
     EXPECT_EQ(LastUpload(), 1000);
-    clock.set(1004);
+    clock.Set(1004);
     camera->OnStreamTick();
     EXPECT_EQ(LastSave(), 1004);
     EXPECT_EQ(LastUpload(), 1004);
@@ -171,10 +200,10 @@ TEST_F(SchedulerTest, ClockSetBackWaitsUntilItPassesTheLastSave) {
     SetAutoSave(true);
     camera->OnStreamTick();
     EXPECT_EQ(LastSave(), 1000);
-    clock.set(1000 - 3600);
+    clock.Set(1000 - 3600);
     camera->OnStreamTick();
     EXPECT_EQ(Saved().size(), 1);
-    clock.set(1006);
+    clock.Set(1006);
     camera->OnStreamTick();
     EXPECT_EQ(Saved().size(), 2);
 }
@@ -208,7 +237,7 @@ TEST_F(SchedulerTest, ASaveThatFailsLeavesOneLineSayingWhy) {
         Edit([&](settings::CameraSettings& record) { record.saveFolder = c.folder; });
         frameAvailable = true;
         badFrame = !c.frame;
-        clock.advance(5);
+        clock.Advance(5);
         test::LogCapture log;
         camera->OnStreamTick();
         const QStringList lines = log.Matching("quillbeam.capture", c.why);
@@ -217,7 +246,7 @@ TEST_F(SchedulerTest, ASaveThatFailsLeavesOneLineSayingWhy) {
 }
 
 TEST_F(SchedulerTest, ASaveCurrentImageThatWritesNothingSaysWhyInTheLogAndTheStatus) {
-    clock.set(QDateTime(QDate(2026, 12, 16), QTime(14, 2, 5)).toSecsSinceEpoch());
+    clock.Set(QDateTime(QDate(2026, 12, 16), QTime(14, 2, 5)).toSecsSinceEpoch());
     EXPECT_EQ(camera->Status().Line(), "") << "nothing to tell before the first save";
     const QString missing = folder.filePath("gone");
     const struct {
@@ -247,7 +276,7 @@ TEST_F(SchedulerTest, ASaveCurrentImageThatWritesNothingSaysWhyInTheLogAndTheSta
     EXPECT_TRUE(Saved().isEmpty());
     Edit([&](settings::CameraSettings& record) { record.fileName = "door"; });
     frameAvailable = true;
-    clock.advance(2);
+    clock.Advance(2);
     test::LogCapture log;
     camera->SaveCurrentImage();
     EXPECT_EQ(Saved(), QStringList{"door.jpg"});
@@ -276,7 +305,7 @@ namespace qb::capture {
 namespace {
 
 TEST_F(SchedulerTest, LogLinesNameTheCameraBrieflyAndEachDayEndsWithASummary) {
-    clock.set(QDateTime(QDate(2026, 12, 30), QTime(23, 59, 50)).toSecsSinceEpoch());
+    clock.Set(QDateTime(QDate(2026, 12, 30), QTime(23, 59, 50)).toSecsSinceEpoch());
     camera = std::make_unique<Camera>(services);
     camera->Open(QStringLiteral("viewer:pw@door.example:8080"), text::LOGFONTA{});
     camera->StartStream();
@@ -284,9 +313,9 @@ TEST_F(SchedulerTest, LogLinesNameTheCameraBrieflyAndEachDayEndsWithASummary) {
     SetAutoSave(true);
     test::LogCapture log;
     camera->OnStreamTick();
-    clock.advance(2);
+    clock.Advance(2);
     camera->OnStreamTick();
-    clock.advance(1);
+    clock.Advance(1);
     frameAvailable = false; // one that fails
     camera->SaveCurrentImage();
     frameAvailable = true;
@@ -297,7 +326,7 @@ TEST_F(SchedulerTest, LogLinesNameTheCameraBrieflyAndEachDayEndsWithASummary) {
         << saves[0].toStdString();
     EXPECT_TRUE(log.Matching("quillbeam.capture", "2026-12-30:").isEmpty()) << "not yet";
 
-    clock.set(QDateTime(QDate(2026, 12, 31), QTime(0, 0, 7)).toSecsSinceEpoch());
+    clock.Set(QDateTime(QDate(2026, 12, 31), QTime(0, 0, 7)).toSecsSinceEpoch());
     camera->OnStreamTick();
     const QStringList summary = log.Matching("quillbeam.capture", "2026-12-30:");
     ASSERT_EQ(summary.size(), 1) << log.All().toStdString();
@@ -305,7 +334,7 @@ TEST_F(SchedulerTest, LogLinesNameTheCameraBrieflyAndEachDayEndsWithASummary) {
     EXPECT_TRUE(summary[0].contains("1 not saved")) << summary[0].toStdString();
     EXPECT_TRUE(summary[0].contains("uploaded 0, 0 failed")) << summary[0].toStdString();
     EXPECT_TRUE(summary[0].contains("free in " + folder.path())) << summary[0].toStdString();
-    clock.advance(60);
+    clock.Advance(60);
     camera->OnStreamTick();
     EXPECT_EQ(log.Matching("quillbeam.capture", "2026-12-30:").size(), 1) << "once a day";
 }
@@ -337,7 +366,7 @@ TEST_F(SchedulerTest, ACameraWithALedgerKeepsItsImagesWithinItsDays) {
     SetAutoSave(true);
     camera->OnStreamTick();
     ASSERT_TRUE(QFile::exists(mine));
-    clock.advance(2 * 86400);
+    clock.Advance(2 * 86400);
     camera->OnStreamTick();
     EXPECT_FALSE(QFile::exists(mine)) << "older than a day";
     EXPECT_TRUE(QFile::exists(theirs)) << "never the user's own files";

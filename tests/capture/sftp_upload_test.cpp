@@ -48,12 +48,12 @@ protected:
         if (const QString why = SshdProcess::WhyNotPossible(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(dir.isValid());
-        const QString failed = sshd.start(kPassword);
+        const QString failed = sshd.Start(kPassword);
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         content = BinaryContent();
         frame = test::WriteFile(dir.filePath("frame.jpg"), content);
         knownHosts = dir.filePath("known_hosts");
-        ASSERT_FALSE(test::WriteFile(knownHosts, sshd.knownHostsLine().toUtf8()).isEmpty());
+        ASSERT_FALSE(test::WriteFile(knownHosts, sshd.KnownHostsLine().toUtf8()).isEmpty());
     }
 
     void TearDown() override {
@@ -65,7 +65,7 @@ protected:
 
     QString Address(const QString& folder = {}, quint16 port = 0) const {
         return QStringLiteral("sftp://127.0.0.1:%1%2")
-            .arg(port ? port : sshd.port())
+            .arg(port ? port : sshd.Port())
             .arg(folder.isEmpty() ? QString() : u'/' + folder);
     }
 
@@ -90,49 +90,49 @@ protected:
 };
 
 TEST_F(SftpUpload, TheFileLandsByteForByteAndNoPasswordCrossesTheWireInClear) {
-    test::TcpRecorder wire(sshd.port());
-    ASSERT_TRUE(wire.listening());
+    test::TcpRecorder wire(sshd.Port());
+    ASSERT_TRUE(wire.Listening());
     // The relay is another port: the key is trusted for it as for the server.
-    const QString line = sshd.knownHostsLine();
+    const QString line = sshd.KnownHostsLine();
     const QString relayLine =
-        QStringLiteral("[127.0.0.1]:%1").arg(wire.port()) + line.mid(line.indexOf(u' '));
+        QStringLiteral("[127.0.0.1]:%1").arg(wire.Port()) + line.mid(line.indexOf(u' '));
     ASSERT_FALSE(test::WriteFile(knownHosts, (line + relayLine).toUtf8()).isEmpty());
     const struct {
         QString address;
         const char* folder;
         const char* landsAs;
     } cases[] = {
-        {Address({}, wire.port()), "", "frame.jpg"},
+        {Address({}, wire.Port()), "", "frame.jpg"},
         {Address(), "cams/door", "cams/door/frame.jpg"}, // made as needed
         {Address("from-address"), "", "from-address/frame.jpg"},
         {Address("ignored"), "cams/door", "cams/door/frame.jpg"}, // replaces the older one
-        {Address("/" + sshd.home() + "/abs"), "", "abs/frame.jpg"},
+        {Address("/" + sshd.Home() + "/abs"), "", "abs/frame.jpg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address.toStdString() + " + " + c.folder);
         Upload(c.address, QString::fromUtf8(c.folder));
         EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
-        EXPECT_EQ(FilesUnder(sshd.home()).value(QString::fromUtf8(c.landsAs)), content);
+        EXPECT_EQ(FilesUnder(sshd.Home()).value(QString::fromUtf8(c.landsAs)), content);
     }
-    EXPECT_EQ(FilesUnder(sshd.home()).size(), 4) << "no dot-name left behind";
-    const QByteArray sent = wire.sentByClients();
+    EXPECT_EQ(FilesUnder(sshd.Home()).size(), 4) << "no dot-name left behind";
+    const QByteArray sent = wire.SentByClients();
     EXPECT_TRUE(sent.startsWith("SSH-2.0-"));
     EXPECT_FALSE(sent.contains(kPassword.toUtf8()));
-    EXPECT_THAT(sshd.log().toStdString(), HasSubstr("Accepted password for"));
+    EXPECT_THAT(sshd.Log().toStdString(), HasSubstr("Accepted password for"));
 }
 
 TEST_F(SftpUpload, AWrongPasswordFailsTheLogin) {
     Upload(Address(), "", kWrongPassword);
     ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::LoginFailed)));
     EXPECT_FALSE(outcomes.all[0].message.isEmpty());
-    EXPECT_THAT(FilesUnder(sshd.home()), IsEmpty());
+    EXPECT_THAT(FilesUnder(sshd.Home()), IsEmpty());
 }
 
 TEST_F(SftpUpload, AnUnknownOrChangedHostKeyIsNeverTrustedAndTheMessageSaysHowToTrustIt) {
     const QString otherKey =
         QStringLiteral("[127.0.0.1]:%1 ssh-ed25519 "
                        "AAAAC3NzaC1lZDI1NTE5AAAAIFrd3cZpBJ0RIg2ieWSL3r5m8itHgyRXTd3mA2a5tKpW\n")
-            .arg(sshd.port());
+            .arg(sshd.Port());
     const struct {
         const char* what;
         QByteArray knownHostsText;
@@ -150,13 +150,13 @@ TEST_F(SftpUpload, AnUnknownOrChangedHostKeyIsNeverTrustedAndTheMessageSaysHowTo
         const std::string text = outcomes.all[0].message.toStdString();
         EXPECT_THAT(text, HasSubstr(c.says));
         EXPECT_THAT(text,
-                    HasSubstr("ssh-keyscan -p " + std::to_string(sshd.port()) + " 127.0.0.1"));
-        EXPECT_THAT(FilesUnder(sshd.home()), IsEmpty());
+                    HasSubstr("ssh-keyscan -p " + std::to_string(sshd.Port()) + " 127.0.0.1"));
+        EXPECT_THAT(FilesUnder(sshd.Home()), IsEmpty());
         QFile kept(knownHosts);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), c.knownHostsText) << "nothing was added";
     }
-    EXPECT_THAT(sshd.log().toStdString(), ::testing::Not(HasSubstr("password for")))
+    EXPECT_THAT(sshd.Log().toStdString(), ::testing::Not(HasSubstr("password for")))
         << "no password was offered to a server that was not trusted";
 }
 
@@ -179,12 +179,12 @@ TEST_F(SftpUpload, TheCommandTheMessageGivesTrustsTheKeyWhereNoSshFolderExistsYe
     QFile kept(knownHosts);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << command.toStdString();
     EXPECT_TRUE(
-        kept.readAll().contains(QStringLiteral("[127.0.0.1]:%1 ").arg(sshd.port()).toUtf8()));
+        kept.readAll().contains(QStringLiteral("[127.0.0.1]:%1 ").arg(sshd.Port()).toUtf8()));
 
     outcomes.all.clear();
     Upload(Address(), "");
     EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
-    EXPECT_EQ(FilesUnder(sshd.home()).value("frame.jpg"), content);
+    EXPECT_EQ(FilesUnder(sshd.Home()).value("frame.jpg"), content);
 }
 
 // The typed path wins over the address's folder, and a relative one is under
@@ -198,7 +198,7 @@ TEST_F(SftpUpload, TheLogLineNamesThePathTheFileWentTo) {
         {Address(), "", "~/frame.jpg"},
         {Address("ignored"), "cams/door", "~/cams/door/frame.jpg"},
         {Address("from-address"), "", "~/from-address/frame.jpg"},
-        {Address("/" + sshd.home() + "/abs"), "", sshd.home() + "/abs/frame.jpg"},
+        {Address("/" + sshd.Home() + "/abs"), "", sshd.Home() + "/abs/frame.jpg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address.toStdString() + " + " + c.folder);

@@ -165,7 +165,7 @@ TEST_F(TimedSaves, TheCaptionShowsTheTimeOfTheSave) {
     EXPECT_EQ(expanded, literal);
     EXPECT_NE(literal, other) << "the caption is drawn";
 
-    clock.advance(3600);
+    clock.Advance(3600);
     EXPECT_EQ(SaveWith(QStringLiteral("%d.%m.%Y %H:%M:%S"), "later"),
               SaveWith(QStringLiteral("08.09.2001 21:46:40"), "literal"))
         << "each save reads the clock again";

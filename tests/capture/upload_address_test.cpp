@@ -67,14 +67,14 @@ protected:
         options.user = kUser;
         options.password = kPassword;
         options.home = home;
-        ASSERT_EQ(server.start(options), FtpServerProcess::Start::Ready)
-            << server.errorText().toStdString();
+        ASSERT_EQ(server.Start(options), FtpServerProcess::StartResult::Ready)
+            << server.ErrorText().toStdString();
     }
 
     QString At(const char* scheme, const QString& folder = {}, quint16 port = 0) const {
         return QStringLiteral("%1://127.0.0.1:%2%3")
             .arg(QLatin1String(scheme))
-            .arg(port ? port : server.port())
+            .arg(port ? port : server.Port())
             .arg(folder.isEmpty() ? QString() : u'/' + folder);
     }
 
@@ -131,7 +131,7 @@ TEST_F(UploadToAddress, EveryFtpFormLandsTheFileByteForByteWhereItPoints) {
         QFile::remove(home + '/' + QString::fromUtf8(c.landsAs));
     }
     EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
-    EXPECT_EQ(server.countInLog("<- PASV") + server.countInLog("<- EPSV"), 0) << "active mode";
+    EXPECT_EQ(server.CountInLog("<- PASV") + server.CountInLog("<- EPSV"), 0) << "active mode";
 }
 
 TEST_F(UploadToAddress, AFolderThatDoesNotExistIsMadeAndTheFileLandsInIt) {
@@ -176,7 +176,7 @@ TEST_F(UploadToAddress, AServerThatCannotDoActiveModeGetsTheFilePassiveAndKeepsI
         Upload(first, At("ftp"), "sub", "one.jpg");
         EXPECT_EQ(log.Matching("quillbeam.capture", "passive mode").size(), 1)
             << log.All().toStdString();
-        const int activeTries = server.countInLog("<- EPRT") + server.countInLog("<- PORT");
+        const int activeTries = server.CountInLog("<- EPRT") + server.CountInLog("<- PORT");
         EXPECT_GE(activeTries, 1);
         Upload(first, At("ftp"), "sub", "two.jpg");
         Upload(otherCamera, At("ftp"), "sub", "three.jpg");
@@ -185,10 +185,10 @@ TEST_F(UploadToAddress, AServerThatCannotDoActiveModeGetsTheFilePassiveAndKeepsI
                                                                {"sub/two.jpg", content},
                                                                {"sub/three.jpg", content}}));
         EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded))) << "no box for the fallback";
-        EXPECT_EQ(server.countInLog("<- EPRT") + server.countInLog("<- PORT"), activeTries)
+        EXPECT_EQ(server.CountInLog("<- EPRT") + server.CountInLog("<- PORT"), activeTries)
             << "passive from the start once it was needed, for every camera";
         EXPECT_EQ(log.Matching("quillbeam.capture", "passive mode").size(), 1);
-        EXPECT_TRUE(record.Contains("127.0.0.1", server.port()));
+        EXPECT_TRUE(record.Contains("127.0.0.1", server.Port()));
         QDir(home + "/sub").removeRecursively();
         QDir().mkpath(home + "/sub");
     }
@@ -223,8 +223,8 @@ TEST_F(UploadToAddress, NoReaderEverSeesAPartOfTheFileUnderItsName) {
     EXPECT_EQ(wrongUnderName, 0);
     EXPECT_GT(partsSeen, 0) << "the upload was watched while it ran";
     EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/frame.jpg", content}}));
-    EXPECT_EQ(server.countInLog("<- RNFR .frame.jpg"), 1);
-    EXPECT_EQ(server.countInLog("<- RNTO frame.jpg"), 1);
+    EXPECT_EQ(server.CountInLog("<- RNFR .frame.jpg"), 1);
+    EXPECT_EQ(server.CountInLog("<- RNTO frame.jpg"), 1);
 }
 
 TEST_F(UploadToAddress, AServerThatRefusesTheRenameGetsTheFileUnderItsNameDirectly) {
@@ -260,8 +260,8 @@ TEST_F(UploadToAddress, AServerThatRefusedARenameGetsEveryLaterFileOnceUnderItsN
                                                            {"sub/door-1.jpg", content},
                                                            {"sub/door-2.jpg", content},
                                                            {"sub/door-3.jpg", content}}));
-    EXPECT_EQ(server.countInLog("<- STOR"), 5) << "the first file twice, every other once";
-    EXPECT_EQ(server.countInLog("<- RNFR"), 1);
+    EXPECT_EQ(server.CountInLog("<- STOR"), 5) << "the first file twice, every other once";
+    EXPECT_EQ(server.CountInLog("<- RNFR"), 1);
     EXPECT_EQ(log.Matching("quillbeam.capture", "refused to rename").size(), 1)
         << log.All().toStdString();
 
@@ -272,9 +272,9 @@ TEST_F(UploadToAddress, AServerThatRefusedARenameGetsEveryLaterFileOnceUnderItsN
     options.home = home;
     options.renameReply.clear();
     options.deleteReply.clear();
-    ASSERT_EQ(other.start(options), FtpServerProcess::Start::Ready);
-    Upload(At("ftp", {}, other.port()), "sub", "yard.jpg");
-    EXPECT_EQ(other.countInLog("<- RNFR .yard.jpg"), 1);
+    ASSERT_EQ(other.Start(options), FtpServerProcess::StartResult::Ready);
+    Upload(At("ftp", {}, other.Port()), "sub", "yard.jpg");
+    EXPECT_EQ(other.CountInLog("<- RNFR .yard.jpg"), 1);
     EXPECT_EQ(FilesUnder(home).value("sub/yard.jpg"), content);
 }
 
@@ -282,10 +282,10 @@ TEST_F(UploadToAddress, AddressesThatAreNotAllowedFailTheLoginAndReachNoServer) 
     StartServer();
     test::LogCapture log;
     for (const QString& address : {
-             QStringLiteral("http://127.0.0.1:%1").arg(server.port()),
-             QStringLiteral("ftp://camera:s3cr3t-Pa55@127.0.0.1:%1").arg(server.port()),
-             QStringLiteral("ftp://127.0.0.1:%1/sub\r\nDELE x").arg(server.port()),
-             QStringLiteral("127.0.0.1:%1").arg(server.port()),
+             QStringLiteral("http://127.0.0.1:%1").arg(server.Port()),
+             QStringLiteral("ftp://camera:s3cr3t-Pa55@127.0.0.1:%1").arg(server.Port()),
+             QStringLiteral("ftp://127.0.0.1:%1/sub\r\nDELE x").arg(server.Port()),
+             QStringLiteral("127.0.0.1:%1").arg(server.Port()),
          }) {
         SCOPED_TRACE(address.toStdString());
         outcomes.all.clear();
@@ -293,7 +293,7 @@ TEST_F(UploadToAddress, AddressesThatAreNotAllowedFailTheLoginAndReachNoServer) 
         ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::LoginFailed)));
         EXPECT_FALSE(outcomes.all[0].message.isEmpty());
     }
-    EXPECT_EQ(server.countInLog("FTP session opened"), 0);
+    EXPECT_EQ(server.CountInLog("FTP session opened"), 0);
     EXPECT_THAT(FilesUnder(home), IsEmpty());
     EXPECT_FALSE(log.All().contains(kPassword)) << "not even from inside the address";
     EXPECT_EQ(log.Matching("quillbeam.capture", "DELE x").size(), 1)
@@ -322,18 +322,18 @@ protected:
 
 TEST_F(UploadOverTls, FtpsLandsTheFileAndNoPasswordCrossesTheWireInClear) {
     StartTlsServer("server.pem");
-    test::TcpRecorder wire(server.port());
-    ASSERT_TRUE(wire.listening());
-    Upload(At("ftps", {}, wire.port()), "sub");
+    test::TcpRecorder wire(server.Port());
+    ASSERT_TRUE(wire.Listening());
+    Upload(At("ftps", {}, wire.Port()), "sub");
     EXPECT_THAT(outcomes.all, Each(Ended(Result::Uploaded)));
     EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/frame.jpg", content}}));
 
-    const QByteArray sent = wire.sentByClients();
+    const QByteArray sent = wire.SentByClients();
     EXPECT_TRUE(sent.startsWith("AUTH TLS\r\n")) << "TLS before anything else";
     EXPECT_FALSE(sent.contains(kPassword.toUtf8()));
     EXPECT_FALSE(sent.contains("USER"));
-    EXPECT_EQ(server.countInLog("<- PROT P"), 1) << "the data connection is private too";
-    EXPECT_EQ(server.countInLog("<- EPRT") + server.countInLog("<- PORT"), 0) << "passive";
+    EXPECT_EQ(server.CountInLog("<- PROT P"), 1) << "the data connection is private too";
+    EXPECT_EQ(server.CountInLog("<- EPRT") + server.CountInLog("<- PORT"), 0) << "passive";
 }
 
 TEST_F(UploadOverTls, AFailedFtpsUploadLeavesNoDotFileBehind) {
@@ -347,7 +347,7 @@ TEST_F(UploadOverTls, AFailedFtpsUploadLeavesNoDotFileBehind) {
                 static_cast<long long>(watch.LongestHoldMs()));
     ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::SendFailed)));
     EXPECT_THAT(outcomes.all[0].message.toStdString(), HasSubstr("552 Quota"));
-    EXPECT_EQ(server.countInLog("<- STOR .frame.jpg"), 1);
+    EXPECT_EQ(server.CountInLog("<- STOR .frame.jpg"), 1);
     EXPECT_THAT(FilesUnder(home), IsEmpty());
 }
 
@@ -371,7 +371,7 @@ TEST_F(UploadOverTls, ACertificateThatDoesNotCheckFailsTheLoginAndSendsNoLogin) 
         Upload(checking, At("ftps"), "sub");
         ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::LoginFailed)));
         EXPECT_THAT(outcomes.all[0].message.toStdString(), HasSubstr("certificate"));
-        EXPECT_EQ(server.countInLog("<- USER"), 0);
+        EXPECT_EQ(server.CountInLog("<- USER"), 0);
         EXPECT_THAT(FilesUnder(home), IsEmpty());
     }
 }
@@ -380,7 +380,7 @@ TEST_F(UploadOverTls, FtpsToAServerWithoutTlsFailsAndSendsNoLogin) {
     StartServer();
     Upload(At("ftps"), "sub");
     ASSERT_THAT(outcomes.all, ElementsAre(Ended(Result::LoginFailed)));
-    EXPECT_EQ(server.countInLog("<- USER"), 0);
+    EXPECT_EQ(server.CountInLog("<- USER"), 0);
     EXPECT_THAT(FilesUnder(home), IsEmpty());
 }
 

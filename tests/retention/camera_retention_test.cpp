@@ -30,11 +30,11 @@ class CameraRetentionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(pictures()));
+        ASSERT_TRUE(QDir().mkpath(Pictures()));
     }
 
-    QString pictures() const { return dir.filePath("pictures"); }
-    QString PathOf(const QString& name) const { return pictures() + "/" + name; }
+    QString Pictures() const { return dir.filePath("pictures"); }
+    QString PathOf(const QString& name) const { return Pictures() + "/" + name; }
 
     // The camera writes the image, then tells retention.
     void Save(const QString& name, qint64 bytes, const RetentionSettings& limits) {
@@ -78,17 +78,17 @@ TEST_F(CameraRetentionTest, DaysMegabytesAndBothKeepTheNewestOfItsOwnImages) {
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(pictures()).removeRecursively();
-        QDir().mkpath(pictures());
-        clock.set(kStart);
+        QDir(Pictures()).removeRecursively();
+        QDir().mkpath(Pictures());
+        clock.Set(kStart);
         // One image of 300 KiB a day; the last one saved now.
         for (int day = 0; day < 6; ++day) {
             Save(QString("d%1.jpg").arg(day), 300 * kKiB, c.limits);
-            clock.advance(kDay);
+            clock.Advance(kDay);
         }
-        clock.advance(-kDay + 60); // so that no image is exactly N days old
+        clock.Advance(-kDay + 60); // so that no image is exactly N days old
         retention.Enforce(c.limits);
-        EXPECT_EQ(JpegsIn(pictures()), c.kept);
+        EXPECT_EQ(JpegsIn(Pictures()), c.kept);
     }
 }
 
@@ -97,9 +97,9 @@ TEST_F(CameraRetentionTest, EachDeletionIsOneLogLine) {
     const RetentionSettings limits{.keepDays = 1};
     Save("a.jpg", 10, limits);
     Save("b.jpg", 10, limits);
-    clock.advance(2 * kDay);
+    clock.Advance(2 * kDay);
     Save("c.jpg", 10, limits);
-    EXPECT_EQ(JpegsIn(pictures()), QStringList{"c.jpg"});
+    EXPECT_EQ(JpegsIn(Pictures()), QStringList{"c.jpg"});
     const QStringList lines = log.Matching("quillbeam.retention", "deleted");
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains(PathOf("a.jpg"))) << lines[0].toStdString();
@@ -111,13 +111,13 @@ TEST_F(CameraRetentionTest, LookAlikeFilesInASharedFolderAreNeverTouched) {
     // than any of them.
     for (const char* name : {"cam-0001.jpg", "cam-0002.jpg", "cam-0003.jpg.keep"})
         Write(name, 500 * kKiB);
-    clock.advance(30 * kDay);
+    clock.Advance(30 * kDay);
     const RetentionSettings limits{.keepDays = 1, .keepMegabytes = 1};
     for (int i = 4; i < 10; ++i) {
         Save(QString("cam-%1.jpg").arg(i, 4, 10, QChar('0')), 400 * kKiB, limits);
-        clock.advance(kDay / 4);
+        clock.Advance(kDay / 4);
     }
-    EXPECT_EQ(JpegsIn(pictures()),
+    EXPECT_EQ(JpegsIn(Pictures()),
               (QStringList{"cam-0001.jpg", "cam-0002.jpg", "cam-0008.jpg", "cam-0009.jpg"}));
     EXPECT_TRUE(QFile::exists(PathOf("cam-0003.jpg.keep")));
 }
@@ -132,9 +132,9 @@ TEST_F(CameraRetentionTest, AFileChangedSinceItWasSavedIsKeptAndForgotten) {
     struct timespec times[2] = {{0, UTIME_OMIT}, {kStart - 5, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(PathOf("touched.jpg")).constData(), times, 0),
               0);
-    clock.advance(3 * kDay);
+    clock.Advance(3 * kDay);
     retention.Enforce(limits);
-    EXPECT_EQ(JpegsIn(pictures()), (QStringList{"replaced.jpg", "touched.jpg"}));
+    EXPECT_EQ(JpegsIn(Pictures()), (QStringList{"replaced.jpg", "touched.jpg"}));
     EXPECT_EQ(log.Matching("quillbeam.retention", "changed since it was saved").size(), 2);
     // Forgotten: neither counts against the size limit nor is looked at again.
     EXPECT_EQ(ledger.TotalBytes("http://cam/video.mjpg"), 0);
@@ -143,29 +143,29 @@ TEST_F(CameraRetentionTest, AFileChangedSinceItWasSavedIsKeptAndForgotten) {
 TEST_F(CameraRetentionTest, NothingIsDeletedForAClockThatJumpedBack) {
     test::LogCapture log;
     Save("a.jpg", 10, {});
-    clock.advance(10 * kDay);
+    clock.Advance(10 * kDay);
     Save("ahead.jpg", 10, {}); // saved while the clock was ten days ahead
-    clock.set(kStart + kDay);  // then put right
+    clock.Set(kStart + kDay);  // then put right
     const RetentionSettings limits{.keepDays = 2};
     Save("c.jpg", 10, limits);
-    clock.set(kStart + 5 * kDay);
+    clock.Set(kStart + 5 * kDay);
     retention.Enforce(limits);
     // By this clock "a" and "c" are old, but the clock has been seen later
     // than it reads now: which reading is right cannot be told.
-    EXPECT_EQ(JpegsIn(pictures()), (QStringList{"a.jpg", "ahead.jpg", "c.jpg"}));
+    EXPECT_EQ(JpegsIn(Pictures()), (QStringList{"a.jpg", "ahead.jpg", "c.jpg"}));
     EXPECT_EQ(log.Matching("quillbeam.retention", "earlier than its newest image").size(), 1);
     EXPECT_TRUE(log.Matching("quillbeam.retention", ": deleted ").isEmpty());
     // Once the clock passes the newest image, age counts again.
-    clock.set(kStart + 11 * kDay);
+    clock.Set(kStart + 11 * kDay);
     retention.Enforce(limits);
-    EXPECT_EQ(JpegsIn(pictures()), QStringList{"ahead.jpg"});
+    EXPECT_EQ(JpegsIn(Pictures()), QStringList{"ahead.jpg"});
 }
 
 TEST_F(CameraRetentionTest, AFailedDeletionIsLoggedOnceAndTriedAgain) {
     test::LogCapture log;
     const RetentionSettings limits{.keepDays = 1};
     Save("stuck.jpg", 10, limits);
-    clock.advance(2 * kDay);
+    clock.Advance(2 * kDay);
     int tries = 0;
     removeHook = [&](const QString&) {
         ++tries;
@@ -177,35 +177,35 @@ TEST_F(CameraRetentionTest, AFailedDeletionIsLoggedOnceAndTriedAgain) {
     EXPECT_EQ(log.Matching("quillbeam.retention", "cannot delete").size(), 1);
     removeHook = nullptr;
     Save("d.jpg", 10, limits);
-    EXPECT_EQ(JpegsIn(pictures()), (QStringList{"b.jpg", "c.jpg", "d.jpg"}));
+    EXPECT_EQ(JpegsIn(Pictures()), (QStringList{"b.jpg", "c.jpg", "d.jpg"}));
 }
 
 TEST_F(CameraRetentionTest, WithTimeLapseOnADaysStillsWaitForTheirFilm) {
     const RetentionSettings limits{.keepDays = 1, .timeLapse = 1};
     Save("day1-a.jpg", 10, limits);
     Save("day1-b.jpg", 10, limits);
-    clock.advance(3 * kDay);
+    clock.Advance(3 * kDay);
     Save("day4.jpg", 10, limits);
-    EXPECT_EQ(JpegsIn(pictures()).size(), 3);
+    EXPECT_EQ(JpegsIn(Pictures()).size(), 3);
     ledger.SetFilmState("http://cam/video.mjpg", kStart, kStart + kDay, FilmState::Filmed);
     retention.Enforce(limits);
-    EXPECT_EQ(JpegsIn(pictures()), QStringList{"day4.jpg"});
+    EXPECT_EQ(JpegsIn(Pictures()), QStringList{"day4.jpg"});
 }
 
 TEST_F(CameraRetentionTest, TheImageJustSavedStaysUnderASizeLimitBelowOneImage) {
     const RetentionSettings limits{.keepMegabytes = 1};
     Save("a.jpg", 1500 * kKiB, limits);
     Save("b.jpg", 1500 * kKiB, limits);
-    EXPECT_EQ(JpegsIn(pictures()), QStringList{"b.jpg"});
+    EXPECT_EQ(JpegsIn(Pictures()), QStringList{"b.jpg"});
 }
 
 TEST_F(CameraRetentionTest, OtherCamerasFilesAreNotItsToDelete) {
     CameraRetention other{ledger, clock, "http://other/video.mjpg", "other"};
     Write("other.jpg", 10);
     other.OnSaved(PathOf("other.jpg"), {});
-    clock.advance(5 * kDay);
+    clock.Advance(5 * kDay);
     Save("mine.jpg", 10, {.keepDays = 1});
-    EXPECT_EQ(JpegsIn(pictures()), (QStringList{"mine.jpg", "other.jpg"}));
+    EXPECT_EQ(JpegsIn(Pictures()), (QStringList{"mine.jpg", "other.jpg"}));
 }
 
 } // namespace

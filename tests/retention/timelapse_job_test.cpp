@@ -31,19 +31,19 @@ TEST(FilmName, IsTheStemWithoutTimeConversionsAndTheDay) {
 class TimeLapseJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDir().mkpath(folder()));
-        settings.saveFolder = folder();
+        ASSERT_TRUE(QDir().mkpath(Folder()));
+        settings.saveFolder = Folder();
         settings.fileName = "door-%H%M%S";
         settings.retention.timeLapse = 1;
         settings.retention.timeLapseFps = 5;
     }
-    QString folder() const { return dir.filePath("pictures"); }
+    QString Folder() const { return dir.filePath("pictures"); }
     // The camera saves a still at the clock's time.
     void Save(const QString& name, std::int64_t at) {
-        clock.set(at);
+        clock.Set(at);
         QImage image(80, 60, QImage::Format_RGB32);
         image.fill(QColor(int(at % 200), 80, 120));
-        const QString path = folder() + "/" + name;
+        const QString path = Folder() + "/" + name;
         ASSERT_TRUE(image.save(path, "JPEG"));
         retention.OnSaved(path, settings.retention);
     }
@@ -60,22 +60,22 @@ TEST_F(TimeLapseJobTest, AfterMidnightTheDaysStillsBecomeItsFilm) {
     for (int i = 0; i < 20; ++i)
         Save(QString("s%1.jpg").arg(i, 2, 10, QChar('0')), kDayStart + 3600 + i * 60);
     {
-        QFile damaged(folder() + "/s05.jpg");
+        QFile damaged(Folder() + "/s05.jpg");
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
         damaged.write("\xff\xd8 gone");
     }
-    clock.set(kDayStart + kDay - 1);
+    clock.Set(kDayStart + kDay - 1);
     job.Tick(settings);
     EXPECT_FALSE(job.Running()); // the day is not over
 
     Save("next-day.jpg", kDayStart + kDay + 10);
     test::LogCapture log;
-    clock.set(kDayStart + kDay + 70);
+    clock.Set(kDayStart + kDay + 70);
     job.Tick(settings);
     ASSERT_TRUE(job.Running());
     job.Finish();
 
-    const QString film = folder() + "/door-20261216.mp4";
+    const QString film = Folder() + "/door-20261216.mp4";
     const test::FilmProbe probe = test::ProbeFilm(film);
     ASSERT_TRUE(probe.error.isEmpty()) << probe.error.toStdString();
     EXPECT_EQ(probe.frames, 19);
@@ -89,46 +89,46 @@ TEST_F(TimeLapseJobTest, AfterMidnightTheDaysStillsBecomeItsFilm) {
     // Filmed: retention may delete them once they are old enough; the next
     // day's still waits for its own film, and the damaged one is no longer
     // the file that was saved.
-    clock.set(kDayStart + 2 * kDay + 7200);
+    clock.Set(kDayStart + 2 * kDay + 7200);
     retention.Enforce({.keepDays = 1, .timeLapse = 1});
-    EXPECT_EQ(QDir(folder()).entryList({"*.jpg"}, QDir::Files),
+    EXPECT_EQ(QDir(Folder()).entryList({"*.jpg"}, QDir::Files),
               (QStringList{"next-day.jpg", "s05.jpg"}));
     EXPECT_TRUE(QFile::exists(film));
 }
 
 TEST_F(TimeLapseJobTest, AFileOfTheFilmsNameIsLeftAloneAndNothingIsFilmedWithTimeLapseOff) {
     Save("a.jpg", kDayStart + 100);
-    QFile users(folder() + "/door-20261216.mp4");
+    QFile users(Folder() + "/door-20261216.mp4");
     ASSERT_TRUE(users.open(QIODevice::WriteOnly));
     users.write("the user's own");
     users.close();
 
-    clock.set(kDayStart + 2 * kDay);
+    clock.Set(kDayStart + 2 * kDay);
     settings::CameraSettings off = settings;
     off.retention.timeLapse = 0;
     job.Tick(off);
     EXPECT_FALSE(job.Running());
 
-    clock.advance(kDay); // a day missed is made later
+    clock.Advance(kDay); // a day missed is made later
     job.Tick(settings);
     job.Finish();
-    EXPECT_EQ(test::ProbeFilm(folder() + "/door-20261216-2.mp4").frames, 1);
+    EXPECT_EQ(test::ProbeFilm(Folder() + "/door-20261216-2.mp4").frames, 1);
     ASSERT_TRUE(users.open(QIODevice::ReadOnly));
     EXPECT_EQ(users.readAll(), "the user's own");
 }
 
 TEST_F(TimeLapseJobTest, AFilmThatCannotBeMadeIsTriedAgainThenGivenUp) {
     Save("a.jpg", kDayStart + 100);
-    QFile::remove(folder() + "/a.jpg"); // nothing readable is left of the day
+    QFile::remove(Folder() + "/a.jpg"); // nothing readable is left of the day
     test::LogCapture log;
-    clock.set(kDayStart + kDay + 10);
+    clock.Set(kDayStart + kDay + 10);
     for (int attempt = 0; attempt < TimeLapseJob::kMaxTries; ++attempt) {
         job.Tick(settings);
         ASSERT_TRUE(job.Running()) << attempt;
         job.Finish();
         job.Tick(settings); // within the hour: no new try
         EXPECT_FALSE(job.Running());
-        clock.advance(TimeLapseJob::kRetrySeconds);
+        clock.Advance(TimeLapseJob::kRetrySeconds);
     }
     EXPECT_EQ(log.Matching("quillbeam.retention", "tried again in an hour").size(), 2);
     EXPECT_EQ(log.Matching("quillbeam.retention", "given up after 3 tries").size(), 1);

@@ -27,9 +27,9 @@ namespace {
 class ServiceCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(cam_.start({"--size", "320x240", "--fps", "10", "--auth", "digest", "--user",
+        ASSERT_TRUE(cam_.Start({"--size", "320x240", "--fps", "10", "--auth", "digest", "--user",
                                 "viewer", "--password", "cam-s3cret"}))
-            << cam_.errorText().toStdString();
+            << cam_.ErrorText().toStdString();
         ASSERT_TRUE(QDir().mkpath(Config()));
         ASSERT_TRUE(QDir().mkpath(Pictures()));
         ASSERT_TRUE(QDir().mkpath(ServerHome()));
@@ -38,7 +38,7 @@ protected:
     QString Config() const { return home_.path() + "/config/quillbeam"; }
     QString Pictures() const { return home_.path() + "/pictures"; }
     QString ServerHome() const { return home_.path() + "/ftp"; }
-    QString Key() const { return capture::SettingsKeyFor(cam_.address()); }
+    QString Key() const { return capture::SettingsKeyFor(cam_.Address()); }
 
     void StartServer(int readLimit = 0) {
         test::FtpServerProcess::Options options;
@@ -46,8 +46,8 @@ protected:
         options.password = "ftp-s3cret";
         options.home = ServerHome();
         options.readLimit = readLimit;
-        ASSERT_EQ(server_.start(options), test::FtpServerProcess::Start::Ready)
-            << server_.errorText().toStdString();
+        ASSERT_EQ(server_.Start(options), test::FtpServerProcess::StartResult::Ready)
+            << server_.ErrorText().toStdString();
     }
 
     void StoreCamera(const QString& saveSeconds) {
@@ -59,7 +59,7 @@ protected:
         camera.fileName = "door";
         camera.autoFtp = 1;
         camera.ftpSeconds = "1";
-        camera.ftp = {QStringLiteral("ftp://127.0.0.1:%1").arg(server_.port()), "", "uploader", ""};
+        camera.ftp = {QStringLiteral("ftp://127.0.0.1:%1").arg(server_.Port()), "", "uploader", ""};
         camera.overlay.captionText = "Door";
         camera.overlay.textX = 10;
         camera.overlay.textY = 10;

@@ -36,16 +36,16 @@ protected:
         ASSERT_TRUE(dir.isValid());
         // The file exists and holds one camera before the other program takes its lock.
         ASSERT_FALSE(SaveSettings(store, NumberedSettings("http://before.example/", 1)));
-        const QString failed = locker.Lock(dbPath());
+        const QString failed = locker.Lock(DbPath());
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     }
 
-    QString dbPath() const { return dir.filePath("config/registry.sqlite"); }
-    QString stateFolder() const { return dir.filePath("state/quillbeam"); }
+    QString DbPath() const { return dir.filePath("config/registry.sqlite"); }
+    QString StateFolder() const { return dir.filePath("state/quillbeam"); }
 
     // What a fresh program finds in the file.
     CameraSettings Stored(const QString& url) const {
-        registry::Store reader(dbPath());
+        registry::Store reader(DbPath());
         CameraSettings loaded;
         loaded.cameraUrl = url;
         LoadSettings(reader, loaded, {});
@@ -67,9 +67,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    registry::Store store{dbPath()};
+    registry::Store store{DbPath()};
     test::StoreLocker locker;
-    SettingsKeeper keeper{store, stateFolder(), kRetrySoon};
+    SettingsKeeper keeper{store, StateFolder(), kRetrySoon};
     qint64 longestMs = 0;
 };
 
@@ -77,13 +77,13 @@ TEST_F(SettingsKeeperTest, ASetThatFindsTheFileLockedIsKeptAndWrittenOnceTheLock
     test::LogCapture log;
     QSignalSpy written(&keeper, &SettingsKeeper::keptSetsWritten);
     const SaveOutcome first = Timed([&] { return keeper.Save(NumberedSettings(kCameras[0], 10)); });
-    ASSERT_FALSE(first.saved());
+    ASSERT_FALSE(first.Saved());
     EXPECT_TRUE(first.tellUser);
-    EXPECT_THAT(first.message.toStdString(), HasSubstr(dbPath().toStdString()));
+    EXPECT_THAT(first.message.toStdString(), HasSubstr(DbPath().toStdString()));
     EXPECT_THAT(first.message.toStdString(), HasSubstr("as soon as it can be written again"));
     const SaveOutcome second =
         Timed([&] { return keeper.Save(NumberedSettings(kCameras[1], 11)); });
-    ASSERT_FALSE(second.saved());
+    ASSERT_FALSE(second.Saved());
     EXPECT_FALSE(second.tellUser) << "the user is told once a run";
     // The camera opened again meanwhile gets what its panel showed.
     ASSERT_NE(keeper.Find(kCameras[0]), nullptr);
@@ -102,7 +102,7 @@ TEST_F(SettingsKeeperTest, ASetThatFindsTheFileLockedIsKeptAndWrittenOnceTheLock
     EXPECT_EQ(keeper.Find(kCameras[0]), nullptr);
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(log.Matching("quillbeam.settings", "after all").size(), 2) << log.All().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(stateFolder())) << "no recovery file was needed";
+    EXPECT_FALSE(QFileInfo::exists(StateFolder())) << "no recovery file was needed";
 }
 
 TEST_F(SettingsKeeperTest, TheEndOfTheRunLeavesWhatItCannotWriteInAFileThatImportTakes) {
@@ -114,7 +114,7 @@ TEST_F(SettingsKeeperTest, TheEndOfTheRunLeavesWhatItCannotWriteInAFileThatImpor
     EXPECT_TRUE(end.written.isEmpty());
     EXPECT_EQ(end.notWritten.size(), kCameras.size());
     ASSERT_FALSE(end.recoveryFile.isEmpty()) << end.message.toStdString();
-    EXPECT_EQ(QFileInfo(end.recoveryFile).path(), stateFolder());
+    EXPECT_EQ(QFileInfo(end.recoveryFile).path(), StateFolder());
     EXPECT_EQ(QFileInfo(end.recoveryFile).permissions() & 0x0077, 0) << "private to the user";
     EXPECT_THAT(end.message.toStdString(),
                 HasSubstr("quillbeam-reg import " + end.recoveryFile.toStdString()));
@@ -125,7 +125,7 @@ TEST_F(SettingsKeeperTest, TheEndOfTheRunLeavesWhatItCannotWriteInAFileThatImpor
     locker.Release();
     QProcess import;
     import.start(QStringLiteral(QB_REG_TOOL),
-                 {QStringLiteral("--db"), dbPath(), QStringLiteral("import"), end.recoveryFile});
+                 {QStringLiteral("--db"), DbPath(), QStringLiteral("import"), end.recoveryFile});
     ASSERT_TRUE(import.waitForFinished(30000));
     ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
     for (int n = 0; n < kCameras.size(); ++n)
@@ -135,7 +135,7 @@ TEST_F(SettingsKeeperTest, TheEndOfTheRunLeavesWhatItCannotWriteInAFileThatImpor
 
 TEST_F(SettingsKeeperTest, TheEndOfTheRunWaitsForALockThatGoesWithinItsBound) {
     locker.Release();
-    ASSERT_TRUE(locker.Lock(dbPath(), std::chrono::milliseconds(300)).isEmpty());
+    ASSERT_TRUE(locker.Lock(DbPath(), std::chrono::milliseconds(300)).isEmpty());
     keeper.Keep(NumberedSettings(kCameras[0], 30));
     keeper.Keep(NumberedSettings(kCameras[1], 31));
     const FinalOutcome end = keeper.WriteAllWithin(std::chrono::seconds(10));

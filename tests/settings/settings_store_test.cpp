@@ -33,7 +33,7 @@ QByteArray Sz(const QByteArray& text) {
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    QString dbPath() const { return dir.filePath("registry.sqlite"); }
+    QString DbPath() const { return dir.filePath("registry.sqlite"); }
 
     // A record as the action panel has it when it loads: only the URL set.
     static CameraSettings Opened(const QString& url) {
@@ -76,7 +76,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    Store store{dbPath()};
+    Store store{DbPath()};
 };
 
 TEST_F(SettingsStoreTest, EveryStoredFieldRoundTrips) {
@@ -225,7 +225,7 @@ TEST_F(SettingsStoreTest, ThePasswordIsWrittenNowhere) {
     s.ftp.password = QString::fromLatin1(password);
     auto scan = [&] {
         for (const char* suffix : {"", "-wal", "-shm"}) {
-            QFile file(dbPath() + suffix);
+            QFile file(DbPath() + suffix);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray bytes = file.readAll();
@@ -237,12 +237,12 @@ TEST_F(SettingsStoreTest, ThePasswordIsWrittenNowhere) {
         }
     };
     SaveSettings(store, s);
-    ASSERT_TRUE(QFile::exists(dbPath() + "-wal"));
+    ASSERT_TRUE(QFile::exists(DbPath() + "-wal"));
     scan();
     {
         // A checkpoint moves everything into the main file.
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
@@ -349,7 +349,7 @@ TEST_F(SettingsStoreTest, AFailedReadIsShownAndEndsTheLoad) {
     SaveSettings(store, NumberedSettings(kUrl, 1));
     // Another program damages the layout under the running one.
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "DROP TABLE vals", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
@@ -405,7 +405,7 @@ TEST_F(SettingsStoreTest, AProgramKilledWhileSavingLeavesAWholeSet) {
     for (int delayMs : {0, 2, 5, 9, 14, 20, 27}) {
         SCOPED_TRACE(delayMs);
         constexpr int killAfter = 5;
-        QProcess* saver = StartSaver(&owner, dbPath(), "same", kUrl, 1000000);
+        QProcess* saver = StartSaver(&owner, DbPath(), "same", kUrl, 1000000);
         int last = -1;
         for (int waits = 0; last < killAfter && waits < 200; ++waits) {
             if (!saver->canReadLine() && !saver->waitForReadyRead(10000))
@@ -418,7 +418,7 @@ TEST_F(SettingsStoreTest, AProgramKilledWhileSavingLeavesAWholeSet) {
         saver->kill(); // SIGKILL
         ASSERT_TRUE(saver->waitForFinished(10000));
 
-        Store after(dbPath());
+        Store after(DbPath());
         ASSERT_EQ(after.OpenStatus(), Status::ERROR_SUCCESS);
         EXPECT_TRUE(after.MovedAsidePath().isEmpty());
         CameraSettings loaded = Opened(kUrl);

@@ -20,25 +20,25 @@ constexpr auto kStartLimit = std::chrono::seconds(10);
 } // namespace
 
 FtpServerProcess::~FtpServerProcess() {
-    stop();
+    Stop();
 }
 
-FtpServerProcess::Start FtpServerProcess::start(const Options& options) {
+FtpServerProcess::StartResult FtpServerProcess::Start(const Options& options) {
     QDeadlineTimer portDeadline(options.waitForPort);
     for (;;) {
-        const Start result = startOnce(options);
-        if (result != Start::PortUnavailable || portDeadline.hasExpired())
+        const StartResult result = StartOnce(options);
+        if (result != StartResult::PortUnavailable || portDeadline.hasExpired())
             return result;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 }
 
-FtpServerProcess::Start FtpServerProcess::startOnce(const Options& options) {
-    stop();
+FtpServerProcess::StartResult FtpServerProcess::StartOnce(const Options& options) {
+    Stop();
     error.clear();
     if (!workDir.isValid()) {
         error = QStringLiteral("no temporary folder for the server's log");
-        return Start::Failed;
+        return StartResult::Failed;
     }
     QStringList arguments{QStringLiteral(QB_FTP_SERVER_SCRIPT),
                           "--host",
@@ -80,7 +80,7 @@ FtpServerProcess::Start FtpServerProcess::startOnce(const Options& options) {
     process.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!process.waitForStarted(5000)) {
         error = QStringLiteral("cannot run /usr/bin/python3: ") + process.errorString();
-        return Start::Failed;
+        return StartResult::Failed;
     }
 
     QDeadlineTimer deadline(kStartLimit);
@@ -92,7 +92,7 @@ FtpServerProcess::Start FtpServerProcess::startOnce(const Options& options) {
 
     if (line.startsWith("READY ")) {
         boundPort = quint16(line.mid(6).toUInt());
-        return Start::Ready;
+        return StartResult::Ready;
     }
     if (line.startsWith("BIND-FAILED")) {
         process.waitForFinished(2000);
@@ -100,19 +100,19 @@ FtpServerProcess::Start FtpServerProcess::startOnce(const Options& options) {
                     .arg(options.host)
                     .arg(options.port)
                     .arg(QString::fromUtf8(line.mid(12)));
-        return Start::PortUnavailable;
+        return StartResult::PortUnavailable;
     }
-    stop();
+    Stop();
     QFile stderrFile(workDir.filePath("stderr.txt"));
     stderrFile.open(QIODevice::ReadOnly);
     error = QStringLiteral("the FTP server did not start (status %1): %2%3")
                 .arg(process.exitCode())
                 .arg(QString::fromUtf8(line))
                 .arg(QString::fromUtf8(stderrFile.readAll()));
-    return Start::Failed;
+    return StartResult::Failed;
 }
 
-void FtpServerProcess::stop() {
+void FtpServerProcess::Stop() {
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
@@ -123,20 +123,20 @@ void FtpServerProcess::stop() {
     boundPort = 0;
 }
 
-bool FtpServerProcess::running() const {
+bool FtpServerProcess::Running() const {
     return process.state() == QProcess::Running;
 }
 
-QString FtpServerProcess::log() const {
+QString FtpServerProcess::Log() const {
     QFile file(workDir.filePath("server.log"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
 }
 
-int FtpServerProcess::countInLog(const QString& text) const {
+int FtpServerProcess::CountInLog(const QString& text) const {
     int count = 0;
-    for (const QString& line : log().split(u'\n')) {
+    for (const QString& line : Log().split(u'\n')) {
         if (line.contains(text))
             ++count;
     }

@@ -41,7 +41,7 @@ public:
         bool threaded = false;
     };
 
-    enum class Start {
+    enum class StartResult {
         Ready,
         PortUnavailable, // taken or not permitted: errorText() says which
         Failed,          // the server did not start: errorText() has its output
@@ -52,18 +52,18 @@ public:
     FtpServerProcess(const FtpServerProcess&) = delete;
     FtpServerProcess& operator=(const FtpServerProcess&) = delete;
 
-    Start start(const Options& options);
-    void stop(); // closes the listening port before it returns
-    bool running() const;
-    quint16 port() const { return boundPort; }
-    QString errorText() const { return error; }
+    StartResult Start(const Options& options);
+    void Stop(); // closes the listening port before it returns
+    bool Running() const;
+    quint16 Port() const { return boundPort; }
+    QString ErrorText() const { return error; }
 
     // The server's log so far, and how many lines of it contain the text.
-    QString log() const;
-    int countInLog(const QString& text) const;
+    QString Log() const;
+    int CountInLog(const QString& text) const;
 
 private:
-    Start startOnce(const Options& options);
+    StartResult StartOnce(const Options& options);
 
     QTemporaryDir workDir;
     QProcess process;
@@ -92,8 +92,8 @@ public:
     ~SilentListener();
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
-    bool listening() const { return boundPort != 0; }
-    quint16 port() const { return boundPort; }
+    bool Listening() const { return boundPort != 0; }
+    quint16 Port() const { return boundPort; }
 
 private:
     int fd = -1;

@@ -4,11 +4,11 @@
 
 namespace qb::test {
 
-bool HostileCameraProcess::start(const QStringList& arguments, const QByteArray& frame) {
+bool HostileCameraProcess::Start(const QStringList& arguments, const QByteArray& frame) {
     error_.clear();
     QStringList all = arguments;
     if (!frame.isEmpty()) {
-        const QString path = peer_.dir().filePath(QStringLiteral("frame.jpg"));
+        const QString path = peer_.Dir().filePath(QStringLiteral("frame.jpg"));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(frame) != frame.size()) {
             error_ = QStringLiteral("cannot write the frame for the script");
@@ -16,11 +16,11 @@ bool HostileCameraProcess::start(const QStringList& arguments, const QByteArray&
         }
         all << QStringLiteral("--frame") << path;
     }
-    return peer_.start(all);
+    return peer_.Start(all);
 }
 
-QString HostileCameraProcess::streamUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1/axis-cgi/mjpg/video.cgi").arg(port());
+QString HostileCameraProcess::StreamUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1/axis-cgi/mjpg/video.cgi").arg(Port());
 }
 
 } // namespace qb::test

@@ -15,12 +15,12 @@ public:
     // The mode and options as the script takes them; `frame`, when given, is
     // written to a file that --frame names. False, with errorText() set, when
     // the script does not come up.
-    bool start(const QStringList& arguments, const QByteArray& frame = {});
-    void stop() { peer_.stop(); }
+    bool Start(const QStringList& arguments, const QByteArray& frame = {});
+    void Stop() { peer_.Stop(); }
 
-    quint16 port() const { return peer_.port(); }
-    QString streamUrl() const;
-    QString errorText() const { return error_.isEmpty() ? peer_.errorText() : error_; }
+    quint16 Port() const { return peer_.Port(); }
+    QString StreamUrl() const;
+    QString ErrorText() const { return error_.isEmpty() ? peer_.ErrorText() : error_; }
 
 private:
     ScriptPeer peer_{QStringLiteral(QB_HOSTILE_CAMERA_SCRIPT)};

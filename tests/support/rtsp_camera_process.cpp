@@ -4,8 +4,8 @@
 
 namespace qb::test {
 
-QString RtspCameraProcess::url(const QString& path) const {
-    return QStringLiteral("rtsp://127.0.0.1:%1%2").arg(port()).arg(path);
+QString RtspCameraProcess::Url(const QString& path) const {
+    return QStringLiteral("rtsp://127.0.0.1:%1%2").arg(Port()).arg(path);
 }
 
 bool RtspCameraProcess::HasEncoder(const QString& name) {

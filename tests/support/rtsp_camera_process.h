@@ -14,13 +14,13 @@ class RtspCameraProcess {
 public:
     // The mode and options as the script takes them ("serve", "--codec",
     // "h265", ...); false, with errorText() set, when it does not come up.
-    bool start(const QStringList& arguments) { return peer_.start(arguments); }
-    void stop() { peer_.stop(); }
+    bool Start(const QStringList& arguments) { return peer_.Start(arguments); }
+    void Stop() { peer_.Stop(); }
 
-    quint16 port() const { return peer_.port(); }
+    quint16 Port() const { return peer_.Port(); }
     // rtsp://127.0.0.1:PORT/live (the script's default path)
-    QString url(const QString& path = QStringLiteral("/live")) const;
-    QString errorText() const { return peer_.errorText(); }
+    QString Url(const QString& path = QStringLiteral("/live")) const;
+    QString ErrorText() const { return peer_.ErrorText(); }
 
     // Whether this system's GStreamer has the encoder (x264enc, x265enc).
     static bool HasEncoder(const QString& name);

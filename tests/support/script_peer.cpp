@@ -6,11 +6,11 @@
 namespace qb::test {
 
 ScriptPeer::~ScriptPeer() {
-    stop();
+    Stop();
 }
 
-bool ScriptPeer::start(const QStringList& arguments) {
-    stop();
+bool ScriptPeer::Start(const QStringList& arguments) {
+    Stop();
     error_.clear();
     process_.setStandardErrorFile(dir_.filePath(QStringLiteral("stderr.txt")));
     // The interpreter first on PATH may be another one: use the system's.
@@ -28,7 +28,7 @@ bool ScriptPeer::start(const QStringList& arguments) {
         port_ = quint16(line.mid(6).toUInt());
         return true;
     }
-    stop();
+    Stop();
     QFile errors(dir_.filePath(QStringLiteral("stderr.txt")));
     errors.open(QIODevice::ReadOnly);
     error_ = QStringLiteral("%1 did not start: %2 %3")
@@ -36,7 +36,7 @@ bool ScriptPeer::start(const QStringList& arguments) {
     return false;
 }
 
-void ScriptPeer::stop() {
+void ScriptPeer::Stop() {
     if (process_.state() == QProcess::NotRunning)
         return;
     process_.closeWriteChannel(); // the script ends when its input closes

@@ -18,13 +18,13 @@ public:
     ScriptPeer& operator=(const ScriptPeer&) = delete;
 
     // False, with errorText() set, when the script does not come up.
-    bool start(const QStringList& arguments);
-    void stop();
+    bool Start(const QStringList& arguments);
+    void Stop();
 
-    quint16 port() const { return port_; }
-    QString errorText() const { return error_; }
+    quint16 Port() const { return port_; }
+    QString ErrorText() const { return error_; }
     // A folder that lives as long as the peer, for files handed to it.
-    const QTemporaryDir& dir() const { return dir_; }
+    const QTemporaryDir& Dir() const { return dir_; }
 
 private:
     QString script_;

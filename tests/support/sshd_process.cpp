@@ -35,10 +35,10 @@ QString SshdProcess::Run(const QString& program, const QStringList& arguments,
     return {};
 }
 
-QString SshdProcess::start(const QString& password) {
+QString SshdProcess::Start(const QString& password) {
     if (const QString why = WhyNotPossible(); !why.isEmpty())
         return why;
-    if (!dir_.isValid() || !QDir().mkpath(home()))
+    if (!dir_.isValid() || !QDir().mkpath(Home()))
         return QStringLiteral("no temporary folder");
     // sshd reads the home's parents as the user: the folder must be passable.
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -46,10 +46,10 @@ QString SshdProcess::start(const QString& password) {
     const QString user = QString::fromLatin1(kUser);
     if (Run("/usr/bin/id", {user}).isEmpty()) {
         // Left by a run that died: take it over.
-        if (QString error = Run("/usr/sbin/usermod", {"-d", home(), user}); !error.isEmpty())
+        if (QString error = Run("/usr/sbin/usermod", {"-d", Home(), user}); !error.isEmpty())
             return error;
     } else if (QString error =
-                   Run("/usr/sbin/useradd", {"--system", "--no-create-home", "--home-dir", home(),
+                   Run("/usr/sbin/useradd", {"--system", "--no-create-home", "--home-dir", Home(),
                                              "--shell", "/usr/sbin/nologin", user});
                !error.isEmpty()) {
         return error;
@@ -57,7 +57,7 @@ QString SshdProcess::start(const QString& password) {
     userMade_ = true;
     for (const auto& step : {
              std::pair<QString, QStringList>{"/usr/sbin/chpasswd", {}},
-             std::pair<QString, QStringList>{"/usr/bin/chown", {user, home()}},
+             std::pair<QString, QStringList>{"/usr/bin/chown", {user, Home()}},
              std::pair<QString, QStringList>{
                  "/usr/bin/ssh-keygen",
                  {"-q", "-t", "ed25519", "-N", "", "-f", dir_.filePath("host_key")}},
@@ -101,7 +101,7 @@ QString SshdProcess::start(const QString& password) {
     QDeadlineTimer deadline(10000);
     while (!IsListening("127.0.0.1", port_)) {
         if (sshd_.state() != QProcess::Running || deadline.hasExpired())
-            return QStringLiteral("sshd did not start: ") + log();
+            return QStringLiteral("sshd did not start: ") + Log();
         QThread::msleep(50);
     }
 
@@ -114,7 +114,7 @@ QString SshdProcess::start(const QString& password) {
     return {};
 }
 
-QString SshdProcess::log() const {
+QString SshdProcess::Log() const {
     QFile file(dir_.filePath("sshd.log"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

@@ -19,15 +19,15 @@ public:
     SshdProcess& operator=(const SshdProcess&) = delete;
 
     // Empty when it runs; otherwise why not (the test skips or fails with it).
-    QString start(const QString& password);
+    QString Start(const QString& password);
     // Starts are refused before anything is made when this is not empty.
     static QString WhyNotPossible();
 
-    quint16 port() const { return port_; }
-    QString home() const { return dir_.filePath("home"); }
+    quint16 Port() const { return port_; }
+    QString Home() const { return dir_.filePath("home"); }
     // "[127.0.0.1]:port ssh-ed25519 ...": the line that trusts this server's key.
-    QString knownHostsLine() const { return knownHostsLine_; }
-    QString log() const;
+    QString KnownHostsLine() const { return knownHostsLine_; }
+    QString Log() const;
 
 private:
     QString Run(const QString& program, const QStringList& arguments, const QByteArray& input = {});

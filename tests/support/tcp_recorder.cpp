@@ -51,7 +51,7 @@ TcpRecorder::~TcpRecorder() {
     }
 }
 
-QByteArray TcpRecorder::sentByClients() const {
+QByteArray TcpRecorder::SentByClients() const {
     const std::lock_guard lock(mutex_);
     return sent_;
 }

@@ -19,9 +19,9 @@ public:
     TcpRecorder(const TcpRecorder&) = delete;
     TcpRecorder& operator=(const TcpRecorder&) = delete;
 
-    bool listening() const { return port_ != 0; }
-    quint16 port() const { return port_; }
-    QByteArray sentByClients() const;
+    bool Listening() const { return port_ != 0; }
+    quint16 Port() const { return port_; }
+    QByteArray SentByClients() const;
 
 private:
     void Run();

@@ -6,22 +6,22 @@
 namespace qb::test {
 
 TestcamProcess::~TestcamProcess() {
-    stop();
+    Stop();
 }
 
-QString TestcamProcess::binaryPath() {
+QString TestcamProcess::BinaryPath() {
     return QStringLiteral(QB_BINARY_DIR "/tools/testcam/quillbeam-testcam");
 }
 
-bool TestcamProcess::start(const QStringList& options, int timeoutMs) {
-    stop();
+bool TestcamProcess::Start(const QStringList& options, int timeoutMs) {
+    Stop();
     error_.clear();
     port_ = 0;
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(binaryPath(), QStringList(options)
+    process_.start(BinaryPath(), QStringList(options)
                                      << QStringLiteral("--port") << QStringLiteral("0"));
     if (!process_.waitForStarted(timeoutMs)) {
-        error_ = QStringLiteral("cannot start %1: %2").arg(binaryPath(), process_.errorString());
+        error_ = QStringLiteral("cannot start %1: %2").arg(BinaryPath(), process_.errorString());
         return false;
     }
     const QRegularExpression listening(QStringLiteral("listening on (\\S+):(\\d+)"));
@@ -42,11 +42,11 @@ bool TestcamProcess::start(const QStringList& options, int timeoutMs) {
     error_ =
         QStringLiteral("the simulated camera did not start listening: %1 %2")
             .arg(QString::fromUtf8(output), QString::fromUtf8(process_.readAllStandardError()));
-    stop();
+    Stop();
     return false;
 }
 
-void TestcamProcess::stop() {
+void TestcamProcess::Stop() {
     if (process_.state() == QProcess::NotRunning)
         return;
     process_.terminate();
@@ -56,21 +56,21 @@ void TestcamProcess::stop() {
     }
 }
 
-bool TestcamProcess::running() const {
+bool TestcamProcess::Running() const {
     return process_.state() == QProcess::Running;
 }
 
-QString TestcamProcess::address() const {
+QString TestcamProcess::Address() const {
     return QStringLiteral("127.0.0.1:%1").arg(port_);
 }
 
-QString TestcamProcess::streamUrl(const QString& userInfo) const {
+QString TestcamProcess::StreamUrl(const QString& userInfo) const {
     return QStringLiteral("http://%1%2/axis-cgi/mjpg/video.cgi")
-        .arg(userInfo.isEmpty() ? QString() : userInfo + u'@', address());
+        .arg(userInfo.isEmpty() ? QString() : userInfo + u'@', Address());
 }
 
-QString TestcamProcess::imageUrl() const {
-    return QStringLiteral("http://%1/axis-cgi/jpg/image.cgi").arg(address());
+QString TestcamProcess::ImageUrl() const {
+    return QStringLiteral("http://%1/axis-cgi/jpg/image.cgi").arg(Address());
 }
 
 } // namespace qb::test

@@ -16,21 +16,21 @@ public:
 
     // Starts it with these options (plus --port 0) and waits until it listens.
     // False, with errorText() set, when it does not come up in time.
-    bool start(const QStringList& options = {}, int timeoutMs = 10000);
+    bool Start(const QStringList& options = {}, int timeoutMs = 10000);
     // Asks it to end (SIGTERM) and waits; kills it if it hangs.
-    void stop();
-    bool running() const;
+    void Stop();
+    bool Running() const;
 
-    quint16 port() const { return port_; }
+    quint16 Port() const { return port_; }
     // "127.0.0.1:PORT", as typed into the address box.
-    QString address() const;
+    QString Address() const;
     // http://[userInfo@]127.0.0.1:PORT/axis-cgi/mjpg/video.cgi
-    QString streamUrl(const QString& userInfo = {}) const;
+    QString StreamUrl(const QString& userInfo = {}) const;
     // http://127.0.0.1:PORT/axis-cgi/jpg/image.cgi
-    QString imageUrl() const;
-    QString errorText() const { return error_; }
+    QString ImageUrl() const;
+    QString ErrorText() const { return error_; }
 
-    static QString binaryPath();
+    static QString BinaryPath();
 
 private:
     QProcess process_;

@@ -34,18 +34,19 @@ TEST(ActionPanel, RestoredFtpAutoUploadsTheFirstAutomaticSave) {
     options.anonymousHome = serverHome.path();
     options.port = 21; // a bare host is reached on the standard port
     options.waitForPort = std::chrono::seconds(10);
-    const auto started = server.start(options);
-    if (started == test::FtpServerProcess::Start::PortUnavailable)
-        GTEST_SKIP() << "port 21 cannot be bound here: " << server.errorText().toStdString();
-    ASSERT_EQ(started, test::FtpServerProcess::Start::Ready) << server.errorText().toStdString();
+    const auto started = server.Start(options);
+    if (started == test::FtpServerProcess::StartResult::PortUnavailable)
+        GTEST_SKIP() << "port 21 cannot be bound here: " << server.ErrorText().toStdString();
+    ASSERT_EQ(started, test::FtpServerProcess::StartResult::Ready)
+        << server.ErrorText().toStdString();
 
     test::TestcamProcess testcam;
-    ASSERT_TRUE(testcam.start({"--fps", "30", "--size", "160x120"}))
-        << testcam.errorText().toStdString();
+    ASSERT_TRUE(testcam.Start({"--fps", "30", "--size", "160x120"}))
+        << testcam.ErrorText().toStdString();
     test::CameraPairFixture pair;
     {
         CameraSettings stored;
-        stored.cameraUrl = capture::StreamUrlFor(testcam.address());
+        stored.cameraUrl = capture::StreamUrlFor(testcam.Address());
         stored.autoSave = 1;
         stored.autoFtp = 1;
         stored.ftpSeconds = "1";
@@ -56,14 +57,14 @@ TEST(ActionPanel, RestoredFtpAutoUploadsTheFirstAutomaticSave) {
         stored.ftp.user = "anonymous";
         SaveSettings(*pair.store, stored);
     }
-    pair.Open(testcam.address());
+    pair.Open(testcam.Address());
     EXPECT_TRUE(pair.panel->Item<QCheckBox>(IDC_FTPAUTO)->isChecked());
     EXPECT_TRUE(pair.camera->AutoFtp());
     ASSERT_TRUE(pair.WaitForFrames());
     ASSERT_TRUE(
         test::WaitUntil([&] { return QFile::exists(serverHome.filePath("shot.jpg")); }, 20000))
         << "nothing uploaded; server log:\n"
-        << server.log().toStdString();
+        << server.Log().toStdString();
     EXPECT_EQ(pair.camera->Schedule().lastFtpTime, 1000);
 }
 
@@ -302,9 +303,9 @@ TEST(LiveView, PasswordInTheAddressIsMaskedOnScreenAndInTheStore) {
 
 TEST(SaveCurrentImage, SavesTheFrameAndShowsItInTheViewer) {
     test::TestcamProcess camera;
-    ASSERT_TRUE(camera.start({"--size", "320x240"}));
+    ASSERT_TRUE(camera.Start({"--size", "320x240"}));
     test::CameraPairFixture pair;
-    pair.Open(camera.address());
+    pair.Open(camera.Address());
     ASSERT_TRUE(pair.WaitForFrames());
     auto& p = *pair.panel;
     p.SetDlgItemText(IDC_SAVEFOLDER, pair.SaveFolder());

@@ -40,10 +40,10 @@ TEST(KeyringCamera, ADigestCameraOpensWithItsKeptLoginAndFtpPasswordAndNoPrompt)
         GTEST_SKIP() << "needs a Secret Service: "
                      << qEnvironmentVariable("QB_KEYRING_UNUSABLE", "run by ctest").toStdString();
     test::TestcamProcess camera;
-    ASSERT_TRUE(camera.start({"--size", "160x120", "--fps", "10", "--auth", "digest", "--user",
+    ASSERT_TRUE(camera.Start({"--size", "160x120", "--fps", "10", "--auth", "digest", "--user",
                               "viewer", "--password", "s3cr:et é"}));
     keyring::Keyring keys;
-    const QString key = CameraKey(camera.address());
+    const QString key = CameraKey(camera.Address());
     std::optional<keyring::Status> written;
     keys.Write(key, {keyring::Login{"viewer", "s3cr:et é"}, QString("ftp-pä55")},
                [&](keyring::Status s) { written = s; });
@@ -52,7 +52,7 @@ TEST(KeyringCamera, ADigestCameraOpensWithItsKeptLoginAndFtpPasswordAndNoPrompt)
 
     test::CameraPairFixture pair;
     pair.keyring = &keys;
-    pair.Open(camera.address());
+    pair.Open(camera.Address());
     ASSERT_TRUE(pair.WaitForFrames()) << "the kept login opened the stream";
     EXPECT_FALSE(pair.LoginPromptOpen());
     EXPECT_EQ(pair.camera->Settings().ftp.password, "ftp-pä55");
@@ -72,12 +72,12 @@ TEST(KeyringCamera, WithoutAKeyringTheCameraAsksAsBefore) {
     if (SecretServiceRuns())
         GTEST_SKIP() << "a keyring runs here";
     test::TestcamProcess camera;
-    ASSERT_TRUE(camera.start({"--size", "160x120", "--fps", "10", "--auth", "digest", "--user",
+    ASSERT_TRUE(camera.Start({"--size", "160x120", "--fps", "10", "--auth", "digest", "--user",
                               "viewer", "--password", "pw"}));
     keyring::Keyring keys;
     test::CameraPairFixture pair;
     pair.keyring = &keys;
-    pair.Open(camera.address());
+    pair.Open(camera.Address());
     EXPECT_TRUE(test::WaitUntil([&] { return pair.LoginPromptOpen(); }, 10000))
         << "the stream starts and the login is asked for";
     EXPECT_EQ(pair.camera->Settings().ftp.password, "");

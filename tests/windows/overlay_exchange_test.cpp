@@ -96,7 +96,7 @@ TEST(ImageAdditions, PanelClosedWhileTheDialogRunsDropsTheResult) {
 
 TEST(ImageAdditions, StoredCaptionAndKeyedWatermarkAppearInSavedFramesFromTheStart) {
     test::TestcamProcess camera;
-    ASSERT_TRUE(camera.start({"--size", "640x480"}));
+    ASSERT_TRUE(camera.Start({"--size", "640x480"}));
     test::CameraPairFixture pair;
 
     // A 40 x 40 green picture with a magenta frame that the colour key removes.
@@ -109,7 +109,7 @@ TEST(ImageAdditions, StoredCaptionAndKeyedWatermarkAppearInSavedFramesFromTheSta
     ASSERT_TRUE(mark.save(markPath));
 
     CameraSettings stored;
-    stored.cameraUrl = capture::StreamUrlFor(camera.address());
+    stored.cameraUrl = capture::StreamUrlFor(camera.Address());
     stored.overlay.captionText = "MMMM";
     text::SetFaceName(stored.overlay.captionFont, "DejaVu Sans");
     stored.overlay.captionFont.lfHeight = -16;
@@ -130,7 +130,7 @@ TEST(ImageAdditions, StoredCaptionAndKeyedWatermarkAppearInSavedFramesFromTheSta
     stored.overlay.highBlue = 255;
     SaveSettings(*pair.store, stored);
 
-    pair.Open(camera.address());
+    pair.Open(camera.Address());
     ASSERT_TRUE(pair.WaitForFrames());
     pair.panel->SetDlgItemText(IDC_SAVEFOLDER, pair.SaveFolder());
     const QString saved = pair.SaveFolder() + "/image.jpg";

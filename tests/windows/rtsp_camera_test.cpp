@@ -29,9 +29,9 @@ protected:
     void SetUp() override {
         if (!test::RtspCameraProcess::HasEncoder(QStringLiteral("x264enc")))
             GTEST_SKIP() << "GStreamer has no x264enc here";
-        ASSERT_TRUE(camera_.start({"serve", "--size", "320x240", "--fps", "15", "--user", "viewer",
+        ASSERT_TRUE(camera_.Start({"serve", "--size", "320x240", "--fps", "15", "--user", "viewer",
                                    "--password", "rtsp-s3cret", "--auth", "digest"}))
-            << camera_.errorText().toStdString();
+            << camera_.ErrorText().toStdString();
     }
     test::RtspCameraProcess camera_;
 };
@@ -43,10 +43,10 @@ TEST_F(RtspCamera, PlaysInItsLiveViewAfterTheLoginAndSavesAndUploadsItsFrames) {
     options.user = "uploader";
     options.password = "ftp-pw";
     options.home = serverHome.path();
-    ASSERT_EQ(server.start(options), test::FtpServerProcess::Start::Ready);
+    ASSERT_EQ(server.Start(options), test::FtpServerProcess::StartResult::Ready);
 
     test::CameraPairFixture pair;
-    pair.Open(camera_.url());
+    pair.Open(camera_.Url());
     ASSERT_TRUE(test::WaitUntil([&] { return pair.LoginPromptOpen(); }, 20000))
         << "the camera refused the stream without a login";
     pair.AnswerLogin("viewer", "rtsp-s3cret");
@@ -58,7 +58,7 @@ TEST_F(RtspCamera, PlaysInItsLiveViewAfterTheLoginAndSavesAndUploadsItsFrames) {
     auto& p = *pair.panel;
     p.SetDlgItemText(IDC_SAVEFOLDER, pair.SaveFolder());
     p.SetDlgItemText(IDC_FILENAME, "rtsp");
-    p.SetDlgItemText(IDC_FTPSERVER, QStringLiteral("ftp://127.0.0.1:%1").arg(server.port()));
+    p.SetDlgItemText(IDC_FTPSERVER, QStringLiteral("ftp://127.0.0.1:%1").arg(server.Port()));
     p.SetDlgItemText(IDC_FTPUSER, "uploader");
     p.SetDlgItemText(IDC_FTPPASSWORD, "ftp-pw");
     p.ClickButton(IDC_SAVECURRENT);
@@ -79,10 +79,10 @@ TEST_F(RtspCamera, WithNoWindowItDecodesOnlyThePicturesItSaves) {
     core::SystemClock clock;
     registry::Store store(storeFolder.filePath("registry.sqlite"));
     media::LoginCache logins;
-    logins.store(QStringLiteral("127.0.0.1:%1").arg(camera_.port()),
+    logins.Store(QStringLiteral("127.0.0.1:%1").arg(camera_.Port()),
                  media::Login{"viewer", "rtsp-s3cret"});
     capture::Camera camera(capture::CameraServices{clock, store, nullptr, &logins});
-    camera.Open(camera_.url(), text::LOGFONTA{});
+    camera.Open(camera_.Url(), text::LOGFONTA{});
     test::EditSettings(camera, [&](settings::CameraSettings& record) {
         record.autoSave = 1;
         record.saveSeconds = "1";

@@ -92,7 +92,7 @@ TEST(UploadBoxes, AnUploadAskedForWhileOneRunsGetsTheDuplicateBox) {
     auto& p = *pair.panel;
     p.SetDlgItemText(windows::IDC_SAVEFOLDER, pair.SaveFolder());
     p.SetDlgItemText(windows::IDC_FTPSERVER,
-                     QStringLiteral("ftp://127.0.0.1:%1").arg(server.port()));
+                     QStringLiteral("ftp://127.0.0.1:%1").arg(server.Port()));
     p.ClickButton(windows::IDC_SAVECURRENT); // makes a name; no picture, which is fine here
     p.ClickButton(windows::IDC_FTPLASTSAVED);
     ASSERT_TRUE(pair.camera->UploadRunning());
@@ -138,7 +138,7 @@ TEST(UploadBoxes, TypingInThePanelGoesOnWhileABackgroundBoxIsUp) {
         focusWhileOpen = QApplication::focusWidget();
         closer.Close();
     });
-    real.messageBox(&owner, "530 Login incorrect.", "Error", dialogs::MessageIcon::Information,
+    real.MessageBox(&owner, "530 Login incorrect.", "Error", dialogs::MessageIcon::Information,
                     dialogs::MessageButtons::Ok, dialogs::BoxOptions{true, &closer});
     EXPECT_EQ(focusWhileOpen, &field);
     EXPECT_EQ(field.text(), "typed");

@@ -109,7 +109,7 @@ int Import(const QString& db, const QString& fileName) {
     const QByteArray bytes = file.readAll();
     // Everything is read and checked before the store is touched.
     const qb::reg::ParseResult parsed = qb::reg::ParseRegFile(bytes);
-    if (!parsed.ok()) {
+    if (!parsed.Ok()) {
         std::fprintf(stderr, "%s:%d: %s\n", fileName.toLocal8Bit().constData(), parsed.errorLine,
                      parsed.error.toLocal8Bit().constData());
         return kFailed;

@@ -27,7 +27,7 @@ struct ParseResult {
     QList<RegSection> sections;
     int errorLine = 0; // 1-based; 0 when the file is sound
     QString error;
-    bool ok() const { return errorLine == 0; }
+    bool Ok() const { return errorLine == 0; }
 };
 
 // Reads the registry editor's text format: UTF-8 (optionally with a byte-order

@@ -90,11 +90,11 @@ void FillPanel(windows::CameraPanel& panel, const QString& saveFolder) {
 void TakeLivePictures(app::MainWindow& mainWindow, dialogs::ScriptedPrompter& prompter,
                       const QString& saveFolder, Snapshots& shots) {
     test::TestcamProcess camera;
-    if (!camera.start()) {
-        shots.Fail(QStringLiteral("live-view"), camera.errorText());
+    if (!camera.Start()) {
+        shots.Fail(QStringLiteral("live-view"), camera.ErrorText());
         return;
     }
-    const CameraPair pair = OpenThroughMainWindow(mainWindow, camera.address());
+    const CameraPair pair = OpenThroughMainWindow(mainWindow, camera.Address());
     if (!pair.view || !pair.panel) {
         shots.Fail(QStringLiteral("live-view"), QStringLiteral("no camera windows opened"));
         Close(pair);
@@ -140,13 +140,13 @@ void TakeLivePictures(app::MainWindow& mainWindow, dialogs::ScriptedPrompter& pr
 
 void TakeLoginPrompt(app::MainWindow& mainWindow, Snapshots& shots) {
     test::TestcamProcess camera;
-    if (!camera.start({QStringLiteral("--user"), QStringLiteral("viewer"),
+    if (!camera.Start({QStringLiteral("--user"), QStringLiteral("viewer"),
                        QStringLiteral("--password"), QStringLiteral("Lens-42"),
                        QStringLiteral("--auth"), QStringLiteral("digest")})) {
-        shots.Fail(QStringLiteral("camera-login"), camera.errorText());
+        shots.Fail(QStringLiteral("camera-login"), camera.ErrorText());
         return;
     }
-    const CameraPair pair = OpenThroughMainWindow(mainWindow, camera.address());
+    const CameraPair pair = OpenThroughMainWindow(mainWindow, camera.Address());
     mediaview::LoginPrompt* prompt = nullptr;
     WaitUntil(
         [&] {

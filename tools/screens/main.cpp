@@ -51,10 +51,10 @@ void TakeOverlayPictures(QWidget& owner, qb::dialogs::Prompter& prompter,
     shots.Take(additions, QStringLiteral("image-additions"));
 
     qb::dialogs::FontChooser fonts(&additions);
-    fonts.selectFamily(QStringLiteral("DejaVu Serif"));
-    fonts.selectStyle(QStringLiteral("Bold"));
-    fonts.sizeEdit()->setText(QStringLiteral("14"));
-    fonts.colorBox()->setCurrentIndex(12);
+    fonts.SelectFamily(QStringLiteral("DejaVu Serif"));
+    fonts.SelectStyle(QStringLiteral("Bold"));
+    fonts.SizeEdit()->setText(QStringLiteral("14"));
+    fonts.ColorBox()->setCurrentIndex(12);
     shots.Take(fonts, QStringLiteral("font-chooser"));
 }
 
@@ -110,5 +110,5 @@ int main(int argc, char** argv) {
     shots.Take(options, QStringLiteral("camera-options"));
     options.hide();
     qb::screens::TakeCameraPictures(mainWindow, prompter, saveFolder, shots);
-    return shots.allWritten() ? 0 : 1;
+    return shots.AllWritten() ? 0 : 1;
 }

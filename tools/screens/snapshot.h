@@ -18,8 +18,8 @@ public:
     // A picture that could not be made, with the reason.
     void Fail(const QString& name, const QString& reason);
 
-    QString folder() const { return folder_; }
-    bool allWritten() const { return failures_ == 0; }
+    QString Folder() const { return folder_; }
+    bool AllWritten() const { return failures_ == 0; }
 
 private:
     void Write(const QPixmap& picture, const QString& name);

@@ -4,7 +4,7 @@
 
 namespace qb::soak {
 
-dialogs::MessageResult CountingPrompter::messageBox(QWidget* owner, const QString& text,
+dialogs::MessageResult CountingPrompter::MessageBox(QWidget* owner, const QString& text,
                                                     const QString& caption, dialogs::MessageIcon,
                                                     dialogs::MessageButtons,
                                                     const dialogs::BoxOptions&) {
@@ -33,16 +33,16 @@ void CountingPrompter::ReleaseHeldBoxes() {
     held_.clear();
 }
 
-std::optional<QString> CountingPrompter::chooseOpenFile(QWidget*,
+std::optional<QString> CountingPrompter::ChooseOpenFile(QWidget*,
                                                         const dialogs::FileChooserOptions&) {
     return std::nullopt;
 }
 
-std::optional<text::COLORREF> CountingPrompter::chooseColor(QWidget*) {
+std::optional<text::COLORREF> CountingPrompter::ChooseColor(QWidget*) {
     return std::nullopt;
 }
 
-std::optional<dialogs::FontChoice> CountingPrompter::chooseFont(QWidget*) {
+std::optional<dialogs::FontChoice> CountingPrompter::ChooseFont(QWidget*) {
     return std::nullopt;
 }
 

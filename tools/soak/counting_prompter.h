@@ -15,24 +15,24 @@ namespace qb::soak {
 // boxes.
 class CountingPrompter final : public dialogs::Prompter {
 public:
-    dialogs::MessageResult messageBox(QWidget* owner, const QString& text, const QString& caption,
+    dialogs::MessageResult MessageBox(QWidget* owner, const QString& text, const QString& caption,
                                       dialogs::MessageIcon icon, dialogs::MessageButtons buttons,
                                       const dialogs::BoxOptions& options) override;
-    std::optional<QString> chooseOpenFile(QWidget* owner,
+    std::optional<QString> ChooseOpenFile(QWidget* owner,
                                           const dialogs::FileChooserOptions& options) override;
-    std::optional<text::COLORREF> chooseColor(QWidget* owner) override;
-    std::optional<dialogs::FontChoice> chooseFont(QWidget* owner) override;
+    std::optional<text::COLORREF> ChooseColor(QWidget* owner) override;
+    std::optional<dialogs::FontChoice> ChooseFont(QWidget* owner) override;
 
     // From now on boxes stay open until ReleaseHeldBoxes(), as if nobody were there.
     void HoldBoxes() { holding_ = true; }
     void ReleaseHeldBoxes();
     // The most boxes open at once over one window, since the start.
-    int mostOpenOverOneWindow() const { return mostOpenOverOneWindow_; }
+    int MostOpenOverOneWindow() const { return mostOpenOverOneWindow_; }
 
-    int total() const { return shown_; }
-    const QMap<QString, int>& byCaption() const { return counts_; }
+    int Total() const { return shown_; }
+    const QMap<QString, int>& ByCaption() const { return counts_; }
     // The text of the latest box with this caption (say, why an upload failed).
-    QString lastText(const QString& caption) const { return lastTexts_.value(caption); }
+    QString LastText(const QString& caption) const { return lastTexts_.value(caption); }
 
 private:
     int shown_ = 0;

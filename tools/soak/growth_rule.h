@@ -27,7 +27,7 @@ struct GrowthVerdict {
     bool judged = false;  // false: fewer than three readings after the warm-up
     QStringList details;  // one line per resource: first third, last third, limit
     QStringList exceeded; // the lines of the resources that grew past their limit
-    bool ok() const { return exceeded.isEmpty(); }
+    bool Ok() const { return exceeded.isEmpty(); }
 };
 
 GrowthVerdict JudgeGrowth(const std::vector<ResourceSample>& samples,

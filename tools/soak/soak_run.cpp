@@ -161,8 +161,8 @@ int SoakRun::Run() {
     mainWindow_.reset();
     QDir::setCurrent(previousFolder);
     for (auto& camera : cameras_)
-        camera->process.stop();
-    ftp_.stop();
+        camera->process.Stop();
+    ftp_.Stop();
 
     // The server's log is read once, now: reading it during the run would make
     // this process's memory grow with the log.
@@ -183,12 +183,12 @@ bool SoakRun::StartCameras() {
                               QStringLiteral("%1x%2").arg(kFrameWidth).arg(kFrameHeight),
                               QStringLiteral("--fps"), QStringLiteral("25")};
         arguments << camera->faults;
-        if (!camera->process.start(arguments)) {
-            Say(QStringLiteral("soak: %1: %2").arg(camera->label, camera->process.errorText()));
+        if (!camera->process.Start(arguments)) {
+            Say(QStringLiteral("soak: %1: %2").arg(camera->label, camera->process.ErrorText()));
             return false;
         }
         Say(QStringLiteral("soak: %1 at %2 %3")
-                .arg(camera->label, camera->process.address(), camera->faults.join(u' ')));
+                .arg(camera->label, camera->process.Address(), camera->faults.join(u' ')));
     }
     return true;
 }
@@ -200,11 +200,11 @@ void SoakRun::StartFtp() {
     } else if (test::IsListening(QStringLiteral("127.0.0.1"), 21)) {
         ftpNote_ = QStringLiteral("port 21 is taken by another program");
     } else {
-        const auto started = ftp_.start(FtpOptions(ftpHome_.path(), std::chrono::seconds(0)));
-        if (started == test::FtpServerProcess::Start::Ready)
+        const auto started = ftp_.Start(FtpOptions(ftpHome_.path(), std::chrono::seconds(0)));
+        if (started == test::FtpServerProcess::StartResult::Ready)
             ftpUsed_ = true;
         else
-            ftpNote_ = ftp_.errorText();
+            ftpNote_ = ftp_.ErrorText();
     }
     if (ftpUsed_)
         Say(QStringLiteral("soak: FTP server on 127.0.0.1:21"));
@@ -238,7 +238,7 @@ void SoakRun::OpenCameras() {
 }
 
 bool SoakRun::OpenCamera(Camera& camera) {
-    const QString address = camera.process.address();
+    const QString address = camera.process.Address();
     mainWindow_->SetDlgItemText(app::IDC_CAMURL, address);
     mainWindow_->ClickButton(app::IDC_OPENCAMURL);
     const QString url = capture::StreamUrlFor(address);
@@ -337,7 +337,7 @@ void SoakRun::TakeSample() {
         row.saved += camera->saved;
     }
     row.wallMs = QDateTime::currentMSecsSinceEpoch();
-    row.boxes = prompter_.total();
+    row.boxes = prompter_.Total();
     row.note = pendingNote_;
     pendingNote_.clear();
     rows_.push_back(row);
@@ -354,28 +354,28 @@ void SoakRun::TakeSample() {
 }
 
 void SoakRun::StopFtp() {
-    boxesAtStop_ = prompter_.total();
+    boxesAtStop_ = prompter_.Total();
     stopWallMs_ = QDateTime::currentMSecsSinceEpoch();
     PollSaves();
     savedWhenHeld_.clear();
     for (const auto& camera : cameras_)
         savedWhenHeld_.push_back(camera->saved);
     prompter_.HoldBoxes(); // nobody answers the upload boxes from now on
-    ftp_.stop();
+    ftp_.Stop();
     pendingNote_ += QStringLiteral("FTP server stopped at %1 min; ").arg(Minutes(), 0, 'f', 1);
 }
 
 void SoakRun::RestartFtp() {
     // Another program may have taken the port meanwhile: wait a little for it.
-    if (ftp_.start(FtpOptions(ftpHome_.path(), std::chrono::seconds(10))) !=
-        test::FtpServerProcess::Start::Ready) {
+    if (ftp_.Start(FtpOptions(ftpHome_.path(), std::chrono::seconds(10))) !=
+        test::FtpServerProcess::StartResult::Ready) {
         ftpBackOnPort_ = false;
-        pendingNote_ += QStringLiteral("FTP server could not restart (%1); ").arg(ftp_.errorText());
+        pendingNote_ += QStringLiteral("FTP server could not restart (%1); ").arg(ftp_.ErrorText());
         return;
     }
     pendingNote_ += QStringLiteral("FTP server restarted at %1 min; ").arg(Minutes(), 0, 'f', 1);
     QTimer::singleShot(kRestartGraceMs, this, [this] {
-        boxesAfterRestart_ = prompter_.total();
+        boxesAfterRestart_ = prompter_.Total();
         restartedWallMs_ = QDateTime::currentMSecsSinceEpoch();
         ReleaseBoxes();
     });
@@ -445,12 +445,12 @@ void SoakRun::JudgeSavesWhileBoxesOpen() {
             .arg(missed)
             .arg(expected, 0, 'f', 1)
             .arg(perCamera.join(QStringLiteral(", ")))
-            .arg(prompter_.mostOpenOverOneWindow()));
+            .arg(prompter_.MostOpenOverOneWindow()));
     if (missed > 0)
         failures_ << QStringLiteral("%1 saves missed while the upload boxes were open").arg(missed);
-    if (prompter_.mostOpenOverOneWindow() > 1)
+    if (prompter_.MostOpenOverOneWindow() > 1)
         failures_ << QStringLiteral("%1 upload boxes open at once over one window")
-                         .arg(prompter_.mostOpenOverOneWindow());
+                         .arg(prompter_.MostOpenOverOneWindow());
 }
 
 std::vector<qint64> SoakRun::UploadTimes() const {
@@ -458,7 +458,7 @@ std::vector<qint64> SoakRun::UploadTimes() const {
     if (!ftpUsed_)
         return times;
     // "2026-01-31 12:00:00,123 127.0.0.1:4000-[user] STOR /path completed=1 bytes=..."
-    for (const QString& line : ftp_.log().split(u'\n')) {
+    for (const QString& line : ftp_.Log().split(u'\n')) {
         if (!line.contains(QLatin1String(" STOR ")) || !line.contains(QLatin1String("completed=1")))
             continue;
         const QDateTime at =
@@ -527,23 +527,23 @@ int SoakRun::Judge() {
     Say(QStringLiteral("saves per camera: ") + perCamera.join(QStringLiteral(", ")));
 
     QStringList boxes;
-    for (auto it = prompter_.byCaption().begin(); it != prompter_.byCaption().end(); ++it)
+    for (auto it = prompter_.ByCaption().begin(); it != prompter_.ByCaption().end(); ++it)
         boxes << QStringLiteral("\"%1\" %2 (last: %3)")
                      .arg(it.key())
                      .arg(it.value())
-                     .arg(prompter_.lastText(it.key()));
+                     .arg(prompter_.LastText(it.key()));
     Say(QStringLiteral("boxes by caption: ") +
         (boxes.isEmpty() ? QStringLiteral("none") : boxes.join(QStringLiteral(", "))));
 
     if (!ftpUsed_) {
         Say(QStringLiteral("uploads: not tried (%1)").arg(ftpNote_));
-        if (prompter_.total() > 0)
+        if (prompter_.Total() > 0)
             failures_ << QStringLiteral("boxes were shown in a run without uploads");
     } else if (!ftpBackOnPort_ || restartedWallMs_ < 0) {
         Say(QStringLiteral("uploads: the server did not come back, resumption not judged"));
     } else {
         const int outageBoxes = boxesAfterRestart_ - boxesAtStop_;
-        const int otherBoxes = prompter_.total() - outageBoxes;
+        const int otherBoxes = prompter_.Total() - outageBoxes;
         Say(QStringLiteral("uploads: %1 boxes while the server was away, %2 at other times")
                 .arg(outageBoxes)
                 .arg(otherBoxes));

@@ -53,8 +53,8 @@ CameraServer::CameraServer(const TestcamOptions& options)
 }
 
 CameraServer::~CameraServer() {
-    stop();
-    reapClients(true);
+    Stop();
+    ReapClients(true);
     if (listenFd_ >= 0)
         ::close(listenFd_);
     for (int fd : wakePipe_)
@@ -62,7 +62,7 @@ CameraServer::~CameraServer() {
             ::close(fd);
 }
 
-bool CameraServer::listen(std::string& error) {
+bool CameraServer::Listen(std::string& error) {
     if (wakePipe_[0] < 0) {
         error = "cannot make a pipe";
         return false;
@@ -103,13 +103,13 @@ bool CameraServer::listen(std::string& error) {
     return true;
 }
 
-std::string CameraServer::address() const {
+std::string CameraServer::Address() const {
     const bool v6 = options_.bind.find(':') != std::string::npos;
     return (v6 ? "[" + options_.bind + "]" : options_.bind) + ":" + std::to_string(port_);
 }
 
-void CameraServer::stop() {
-    source_.stop();
+void CameraServer::Stop() {
+    source_.Stop();
     if (wakePipe_[1] >= 0) {
         // The byte is never read: the pipe stays readable and wakes every poll.
         const char byte = 1;
@@ -117,7 +117,7 @@ void CameraServer::stop() {
     }
 }
 
-void CameraServer::run() {
+void CameraServer::Run() {
     while (true) {
         pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -130,18 +130,18 @@ void CameraServer::run() {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
-        reapClients(false);
+        ReapClients(false);
         auto done = std::make_shared<std::atomic<bool>>(false);
         clients_.push_back({std::thread([this, fd, done] {
-                                serve(fd);
+                                Serve(fd);
                                 *done = true;
                             }),
                             done});
     }
-    reapClients(true);
+    ReapClients(true);
 }
 
-void CameraServer::reapClients(bool all) {
+void CameraServer::ReapClients(bool all) {
     for (auto it = clients_.begin(); it != clients_.end();) {
         if (all || *it->done) {
             it->thread.join();
@@ -152,7 +152,7 @@ void CameraServer::reapClients(bool all) {
     }
 }
 
-bool CameraServer::readHead(int fd, std::string& head) {
+bool CameraServer::ReadHead(int fd, std::string& head) {
     char buffer[2048];
     while (head.find("\r\n\r\n") == std::string::npos && head.find("\n\n") == std::string::npos) {
         if (head.size() > kMaxHead)
@@ -168,7 +168,7 @@ bool CameraServer::readHead(int fd, std::string& head) {
     return true;
 }
 
-bool CameraServer::sendAll(int fd, std::string_view data) {
+bool CameraServer::SendAll(int fd, std::string_view data) {
     while (!data.empty()) {
         pollfd fds[2] = {{fd, POLLOUT, 0}, {wakePipe_[0], POLLIN, 0}};
         const int ready = ::poll(fds, 2, kIoTimeoutMs);
@@ -187,29 +187,29 @@ bool CameraServer::sendAll(int fd, std::string_view data) {
     return true;
 }
 
-void CameraServer::sendSimple(int fd, const std::string& status, const std::string& extraHeaders,
+void CameraServer::SendSimple(int fd, const std::string& status, const std::string& extraHeaders,
                               const std::string& body) {
-    sendAll(fd, "HTTP/1.1 " + status + "\r\n" + extraHeaders +
+    SendAll(fd, "HTTP/1.1 " + status + "\r\n" + extraHeaders +
                     "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
                     "\r\nConnection: close\r\n\r\n" + body);
 }
 
-void CameraServer::serve(int fd) {
+void CameraServer::Serve(int fd) {
     FdCloser closer(fd);
     std::string head;
-    if (!readHead(fd, head))
+    if (!ReadHead(fd, head))
         return;
     const auto request = ParseHttpRequest(head);
     if (!request) {
-        sendSimple(fd, "400 Bad Request", {}, "Bad request\n");
+        SendSimple(fd, "400 Bad Request", {}, "Bad request\n");
         return;
     }
     if (request->method != "GET") {
-        sendSimple(fd, "405 Method Not Allowed", "Allow: GET\r\n", "Only GET\n");
+        SendSimple(fd, "405 Method Not Allowed", "Allow: GET\r\n", "Only GET\n");
         return;
     }
-    if (!auth_.accepts(*request)) {
-        sendSimple(fd, "401 Unauthorized", "WWW-Authenticate: " + auth_.challenge() + "\r\n",
+    if (!auth_.Accepts(*request)) {
+        SendSimple(fd, "401 Unauthorized", "WWW-Authenticate: " + auth_.Challenge() + "\r\n",
                    "Unauthorized\n");
         return;
     }
@@ -218,46 +218,46 @@ void CameraServer::serve(int fd) {
     const bool picture = path == "/axis-cgi/jpg/image.cgi" || path == "/snapshot.jpg" ||
                          path == "/cgi-bin/snapshot.cgi";
     if ((stream || picture) && options_.answerHtml)
-        webPage(fd);
+        WebPage(fd);
     else if (stream)
-        this->stream(fd);
+        this->Stream(fd);
     else if (picture)
-        snapshot(fd);
+        Snapshot(fd);
     else
-        sendSimple(fd, "404 Not Found", {}, "Not found\n");
+        SendSimple(fd, "404 Not Found", {}, "Not found\n");
     ::shutdown(fd, SHUT_WR);
 }
 
-void CameraServer::webPage(int fd) {
+void CameraServer::WebPage(int fd) {
     const std::string page = "<!DOCTYPE html>\n<html><head><title>Camera</title></head>"
                              "<body><h1>Camera</h1><p>Log in to see the picture.</p></body>"
                              "</html>\n";
-    sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+    SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
                 "Content-Length: " +
                     std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
 }
 
-void CameraServer::snapshot(int fd) {
-    const auto frame = source_.makeNow();
+void CameraServer::Snapshot(int fd) {
+    const auto frame = source_.MakeNow();
     std::string response = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
                            std::to_string(frame->jpeg.size()) +
                            "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
     response.append(frame->jpeg.begin(), frame->jpeg.end());
-    sendAll(fd, response);
+    SendAll(fd, response);
 }
 
-void CameraServer::stream(int fd) {
-    if (!sendAll(fd, std::string("HTTP/1.0 200 OK\r\n"
+void CameraServer::Stream(int fd) {
+    if (!SendAll(fd, std::string("HTTP/1.0 200 OK\r\n"
                                  "Content-Type: multipart/x-mixed-replace; boundary=") +
                          kBoundary +
                          "\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n"
                          "Connection: close\r\n\r\n"))
         return;
     FrameSource::Watch watch(source_);
-    std::uint64_t last = source_.latestNumber();
+    std::uint64_t last = source_.LatestNumber();
     int sent = 0;
     while (true) {
-        const auto frame = source_.waitNewer(last);
+        const auto frame = source_.WaitNewer(last);
         if (!frame)
             return;
         last = frame->number;
@@ -281,7 +281,7 @@ void CameraServer::stream(int fd) {
         part += "\r\n";
         part += body;
         part += "\r\n";
-        if (!sendAll(fd, part))
+        if (!SendAll(fd, part))
             return;
         if (options_.dropAfter > 0 && sent >= options_.dropAfter)
             return;

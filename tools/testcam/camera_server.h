@@ -22,13 +22,13 @@ public:
     CameraServer& operator=(const CameraServer&) = delete;
 
     // Binds and listens; false with the reason in `error`.
-    bool listen(std::string& error);
+    bool Listen(std::string& error);
     // "HOST:PORT" as bound.
-    std::string address() const;
+    std::string Address() const;
     // Serves until stop(); then waits for every client thread.
-    void run();
+    void Run();
     // Ends run() and every client; callable from any thread.
-    void stop();
+    void Stop();
 
 private:
     struct Client {
@@ -36,15 +36,15 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
 
-    void serve(int fd);
-    bool readHead(int fd, std::string& head);
-    bool sendAll(int fd, std::string_view data);
-    void sendSimple(int fd, const std::string& status, const std::string& extraHeaders,
+    void Serve(int fd);
+    bool ReadHead(int fd, std::string& head);
+    bool SendAll(int fd, std::string_view data);
+    void SendSimple(int fd, const std::string& status, const std::string& extraHeaders,
                     const std::string& body);
-    void stream(int fd);
-    void snapshot(int fd);
-    void webPage(int fd);
-    void reapClients(bool all);
+    void Stream(int fd);
+    void Snapshot(int fd);
+    void WebPage(int fd);
+    void ReapClients(bool all);
 
     TestcamOptions options_;
     HttpAuth auth_;

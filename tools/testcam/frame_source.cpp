@@ -38,7 +38,7 @@ public:
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
 
-    std::vector<std::uint8_t> encode(const std::vector<std::uint8_t>& bgrx, int width, int height) {
+    std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& bgrx, int width, int height) {
         unsigned char* out = nullptr;
         unsigned long size = 0;
         std::vector<std::uint8_t> jpeg;
@@ -57,15 +57,15 @@ private:
 
 FrameSource::FrameSource(int width, int height, int fps)
     : width_(width), height_(height), fps_(fps), pattern_(width, height) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] { Run(); });
 }
 
 FrameSource::~FrameSource() {
-    stop();
+    Stop();
     thread_.join();
 }
 
-void FrameSource::stop() {
+void FrameSource::Stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -86,36 +86,36 @@ FrameSource::Watch::~Watch() {
     --source_.watchers_;
 }
 
-std::shared_ptr<const EncodedFrame> FrameSource::waitNewer(std::uint64_t after) {
+std::shared_ptr<const EncodedFrame> FrameSource::WaitNewer(std::uint64_t after) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return stopping_ || (latest_ && latest_->number > after); });
     return stopping_ ? nullptr : latest_;
 }
 
-std::uint64_t FrameSource::latestNumber() {
+std::uint64_t FrameSource::LatestNumber() {
     std::lock_guard lock(mutex_);
     return latest_ ? latest_->number : 0;
 }
 
-std::shared_ptr<const EncodedFrame> FrameSource::makeNow() {
+std::shared_ptr<const EncodedFrame> FrameSource::MakeNow() {
     std::uint64_t number = 0;
     {
         std::lock_guard lock(mutex_);
         number = nextNumber_++;
     }
-    return render(number);
+    return Render(number);
 }
 
-std::shared_ptr<const EncodedFrame> FrameSource::render(std::uint64_t number) {
+std::shared_ptr<const EncodedFrame> FrameSource::Render(std::uint64_t number) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
-    pattern_.render(pixels.data(), number, TimeText());
+    pattern_.Render(pixels.data(), number, TimeText());
     auto frame = std::make_shared<EncodedFrame>();
-    frame->jpeg = Encoder().encode(pixels, width_, height_);
+    frame->jpeg = Encoder().Encode(pixels, width_, height_);
     frame->number = number;
     return frame;
 }
 
-void FrameSource::run() {
+void FrameSource::Run() {
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(1'000'000 / fps_);
     auto next = Clock::now();
@@ -128,7 +128,7 @@ void FrameSource::run() {
         }
         const std::uint64_t number = nextNumber_++;
         lock.unlock();
-        auto frame = render(number);
+        auto frame = Render(number);
         lock.lock();
         latest_ = std::move(frame);
         changed_.notify_all();

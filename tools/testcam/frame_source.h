@@ -26,7 +26,7 @@ public:
     FrameSource& operator=(const FrameSource&) = delete;
 
     // Ends every wait; no frame follows.
-    void stop();
+    void Stop();
 
     // Watchers keep the frames coming; a guard counts one watcher.
     class Watch {
@@ -41,15 +41,15 @@ public:
     };
 
     // Waits for a frame newer than `after`; nullptr once stopped.
-    std::shared_ptr<const EncodedFrame> waitNewer(std::uint64_t after);
+    std::shared_ptr<const EncodedFrame> WaitNewer(std::uint64_t after);
     // The number of the newest frame made so far; 0 before the first.
-    std::uint64_t latestNumber();
+    std::uint64_t LatestNumber();
     // A frame made now, for a single-image request.
-    std::shared_ptr<const EncodedFrame> makeNow();
+    std::shared_ptr<const EncodedFrame> MakeNow();
 
 private:
-    void run();
-    std::shared_ptr<const EncodedFrame> render(std::uint64_t number);
+    void Run();
+    std::shared_ptr<const EncodedFrame> Render(std::uint64_t number);
 
     const int width_;
     const int height_;

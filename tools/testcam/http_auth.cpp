@@ -70,29 +70,29 @@ HttpAuth::HttpAuth(AuthScheme scheme, std::string user, std::string password, st
     : scheme_(scheme), user_(std::move(user)), password_(std::move(password)),
       realm_(std::move(realm)), nonce_(std::move(nonce)) {}
 
-bool HttpAuth::accepts(const HttpRequest& request) const {
+bool HttpAuth::Accepts(const HttpRequest& request) const {
     if (scheme_ == AuthScheme::None)
         return true;
-    const std::string value = request.header("authorization");
+    const std::string value = request.Header("authorization");
     if (scheme_ == AuthScheme::Basic && StartsWithNoCase(value, "basic "))
-        return acceptsBasic(value.substr(6));
+        return AcceptsBasic(value.substr(6));
     if (scheme_ == AuthScheme::Digest && StartsWithNoCase(value, "digest "))
-        return acceptsDigest(value.substr(7), request);
+        return AcceptsDigest(value.substr(7), request);
     return false;
 }
 
-std::string HttpAuth::challenge() const {
+std::string HttpAuth::Challenge() const {
     if (scheme_ == AuthScheme::Basic)
         return "Basic realm=\"" + realm_ + "\"";
     return "Digest realm=\"" + realm_ + "\", qop=\"auth\", nonce=\"" + nonce_ + "\", algorithm=MD5";
 }
 
-bool HttpAuth::acceptsBasic(const std::string& credentials) const {
+bool HttpAuth::AcceptsBasic(const std::string& credentials) const {
     const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromStdString(credentials));
     return decoded.toStdString() == user_ + ":" + password_;
 }
 
-bool HttpAuth::acceptsDigest(const std::string& parameters, const HttpRequest& request) const {
+bool HttpAuth::AcceptsDigest(const std::string& parameters, const HttpRequest& request) const {
     auto p = ParseParameters(parameters);
     if (p["username"] != user_ || p["realm"] != realm_ || p["nonce"] != nonce_ ||
         p["uri"] != request.target || p["qop"] != "auth")

@@ -14,10 +14,10 @@ public:
     HttpAuth(AuthScheme scheme, std::string user, std::string password, std::string realm,
              std::string nonce);
 
-    bool required() const { return scheme_ != AuthScheme::None; }
-    bool accepts(const HttpRequest& request) const;
+    bool Required() const { return scheme_ != AuthScheme::None; }
+    bool Accepts(const HttpRequest& request) const;
     // The WWW-Authenticate header value.
-    std::string challenge() const;
+    std::string Challenge() const;
 
     // The Digest response value for qop=auth (MD5), lower-case hex.
     static std::string DigestResponse(const std::string& user, const std::string& realm,
@@ -27,8 +27,8 @@ public:
                                       const std::string& qop);
 
 private:
-    bool acceptsBasic(const std::string& credentials) const;
-    bool acceptsDigest(const std::string& parameters, const HttpRequest& request) const;
+    bool AcceptsBasic(const std::string& credentials) const;
+    bool AcceptsDigest(const std::string& parameters, const HttpRequest& request) const;
 
     AuthScheme scheme_;
     std::string user_;

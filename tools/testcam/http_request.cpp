@@ -17,7 +17,7 @@ std::string_view Trim(std::string_view s) {
 
 } // namespace
 
-std::string HttpRequest::header(const std::string& lowerName) const {
+std::string HttpRequest::Header(const std::string& lowerName) const {
     const auto it = headers.find(lowerName);
     return it == headers.end() ? std::string() : it->second;
 }

@@ -11,7 +11,7 @@ struct HttpRequest {
     std::string target;                         // as sent, with any query
     std::string path;                           // target without the query
     std::map<std::string, std::string> headers; // names in lower case
-    std::string header(const std::string& lowerName) const;
+    std::string Header(const std::string& lowerName) const;
 };
 
 // Parses the request head (up to the empty line); nullopt when malformed.

@@ -30,17 +30,17 @@ int main(int argc, char** argv) {
     }
 
     qb::testcam::CameraServer server(*options);
-    if (!server.listen(error)) {
+    if (!server.Listen(error)) {
         std::fprintf(stderr, "quillbeam-testcam: %s\n", error.c_str());
         return 1;
     }
-    std::printf("listening on %s\n", server.address().c_str());
+    std::printf("listening on %s\n", server.Address().c_str());
     std::fflush(stdout);
 
-    std::thread serving([&server] { server.run(); });
+    std::thread serving([&server] { server.Run(); });
     int received = 0;
     sigwait(&signals, &received);
-    server.stop();
+    server.Stop();
     serving.join();
     return 0;
 }

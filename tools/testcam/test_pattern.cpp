@@ -52,7 +52,7 @@ public:
     Canvas(std::uint8_t* pixels, int width, int height, int bytesPerLine)
         : pixels_(pixels), width_(width), height_(height), stride_(bytesPerLine) {}
 
-    void fill(int x0, int y0, int x1, int y1, Rgb c) {
+    void Fill(int x0, int y0, int x1, int y1, Rgb c) {
         x0 = std::clamp(x0, 0, width_);
         x1 = std::clamp(x1, 0, width_);
         y0 = std::clamp(y0, 0, height_);
@@ -68,13 +68,13 @@ public:
         }
     }
 
-    void fill(const Region& r, Rgb c) {
-        fill(FractionToPixel(r.x0, width_), FractionToPixel(r.y0, height_),
+    void Fill(const Region& r, Rgb c) {
+        Fill(FractionToPixel(r.x0, width_), FractionToPixel(r.y0, height_),
              FractionToPixel(r.x1, width_), FractionToPixel(r.y1, height_), c);
     }
 
     // Draws text centred in the box, as large as fits.
-    void text(std::string_view s, int x0, int y0, int x1, int y1, Rgb c) {
+    void Text(std::string_view s, int x0, int y0, int x1, int y1, Rgb c) {
         if (s.empty())
             return;
         const int cols = static_cast<int>(s.size()) * (kGlyphWidth + 1);
@@ -86,14 +86,14 @@ public:
             for (int row = 0; row < kGlyphHeight; ++row)
                 for (int col = 0; col < kGlyphWidth; ++col)
                     if (rows[static_cast<std::size_t>(row)] & (0x10 >> col))
-                        fill(x + col * scale, y + row * scale, x + (col + 1) * scale,
+                        Fill(x + col * scale, y + row * scale, x + (col + 1) * scale,
                              y + (row + 1) * scale, c);
             x += (kGlyphWidth + 1) * scale;
         }
     }
 
-    int width() const { return width_; }
-    int height() const { return height_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
 
 private:
     std::uint8_t* pixels_;
@@ -138,14 +138,14 @@ TestPattern::TestPattern(int width, int height)
     }
 }
 
-void TestPattern::render(std::uint8_t* pixels, std::uint64_t number,
+void TestPattern::Render(std::uint8_t* pixels, std::uint64_t number,
                          std::string_view timeText) const {
     const int width = width_;
     const int height = height_;
     std::memcpy(pixels, scene_.data(), scene_.size());
     Canvas canvas(pixels, width, height, width * 4);
     for (const ColorPatch& patch : kColorPatches)
-        canvas.fill(patch.area, patch.color);
+        canvas.Fill(patch.area, patch.color);
 
     const int tx0 = FractionToPixel(kTextBand.x0, width);
     const int tx1 = FractionToPixel(kTextBand.x1, width);
@@ -153,8 +153,8 @@ void TestPattern::render(std::uint8_t* pixels, std::uint64_t number,
     const int ty1 = FractionToPixel(kTextBand.y1, height);
     const int tmid = (ty0 + ty1) / 2;
     const Rgb ink{230, 230, 230};
-    canvas.text("#" + std::to_string(number), tx0, ty0, tx1, tmid, ink);
-    canvas.text(timeText, tx0, tmid, tx1, ty1, ink);
+    canvas.Text("#" + std::to_string(number), tx0, ty0, tx1, tmid, ink);
+    canvas.Text(timeText, tx0, tmid, tx1, ty1, ink);
 
     const int bx0 = FractionToPixel(kBarBand.x0, width);
     const int bx1 = FractionToPixel(kBarBand.x1, width);
@@ -163,7 +163,7 @@ void TestPattern::render(std::uint8_t* pixels, std::uint64_t number,
     const int step = std::max(1, width / 80);
     const int barX = bx0 + static_cast<int>((number * static_cast<std::uint64_t>(step)) %
                                             static_cast<std::uint64_t>(travel));
-    canvas.fill(barX, FractionToPixel(kBarBand.y0, height), barX + barWidth,
+    canvas.Fill(barX, FractionToPixel(kBarBand.y0, height), barX + barWidth,
                 FractionToPixel(kBarBand.y1, height), kBarColor);
 
     const double cell = (kFrameBits.x1 - kFrameBits.x0) / kFrameBitCount;
@@ -171,7 +171,7 @@ void TestPattern::render(std::uint8_t* pixels, std::uint64_t number,
         const bool on = (number >> (kFrameBitCount - 1 - bit)) & 1u;
         const Region r{kFrameBits.x0 + cell * bit, kFrameBits.y0, kFrameBits.x0 + cell * (bit + 1),
                        kFrameBits.y1};
-        canvas.fill(r, on ? Rgb{255, 255, 255} : Rgb{0, 0, 0});
+        canvas.Fill(r, on ? Rgb{255, 255, 255} : Rgb{0, 0, 0});
     }
 }
 

@@ -68,11 +68,11 @@ public:
     // Renders the still scene once.
     TestPattern(int width, int height);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
     // Draws frame `number` into width x height 4-byte B,G,R,X pixels, rows
     // packed; `timeText` is drawn under the number (digits, ':' and '.').
-    void render(std::uint8_t* pixels, std::uint64_t number, std::string_view timeText) const;
+    void Render(std::uint8_t* pixels, std::uint64_t number, std::string_view timeText) const;
 
 private:
     int width_;

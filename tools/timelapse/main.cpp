@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         qb::video::MakeFilm(stills, out, format, progress, skipped);
     if (terminal)
         std::fputs("\n", stderr);
-    if (!result.ok()) {
+    if (!result.Ok()) {
         PrintError(QStringLiteral("%1 was not made: %2").arg(out, *result.failure));
         return kFailed;
     }

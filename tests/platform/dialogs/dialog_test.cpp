@@ -208,7 +208,7 @@ TEST(Dialog, TabOrderIsTemplateOrderAndFocusStartsOnFirstStop) {
 TEST(Dialog, GeometryFollowsDialogUnits) {
     ScriptedPrompter p;
     TestDialog d(p);
-    BaseUnits u = d.baseUnits();
+    BaseUnits u = d.DialogBaseUnits();
     ASSERT_GT(u.x, 0);
     ASSERT_GT(u.y, 0);
     EXPECT_EQ(d.width(), DialogUnitsToPixelsX(200, u));
@@ -245,14 +245,14 @@ private:
 TEST(Dialog, ACheckBoxLowerThanItNeedsGrowsEvenlyAroundItsRectangle) {
     ScriptedPrompter p;
     LayoutDialog d(p);
-    const QRect low = DialogUnitsToPixels(kLowCheckRect, d.baseUnits());
+    const QRect low = DialogUnitsToPixels(kLowCheckRect, d.DialogBaseUnits());
     QWidget* box = d.GetDlgItem(kLowCheck);
     EXPECT_GE(box->height(), box->sizeHint().height());
     EXPECT_EQ(box->x(), low.x());
     EXPECT_EQ(box->width(), low.width());
     EXPECT_LE(std::abs(box->geometry().center().y() - low.center().y()), 1);
     EXPECT_EQ(d.GetDlgItem(kRoomyCheck)->geometry(),
-              DialogUnitsToPixels(kRoomyCheckRect, d.baseUnits()));
+              DialogUnitsToPixels(kRoomyCheckRect, d.DialogBaseUnits()));
 }
 
 TEST(Dialog, AGroupBoxFrameRunsThroughTheMiddleOfItsTitle) {
@@ -301,8 +301,8 @@ public:
     SelfOwning(Prompter& p, bool& deleted) : Dialog(WithExtraButton(), p), deleted(deleted) {
         Create();
         OnClicked(kOther, [this] {
-            prompter().messageBox(this, "box", "caption", MessageIcon::Information,
-                                  MessageButtons::Ok);
+            GetPrompter().MessageBox(this, "box", "caption", MessageIcon::Information,
+                                     MessageButtons::Ok);
             afterBox = true; // touches the object after the nested loop
         });
     }

@@ -67,7 +67,7 @@ ChooserRun TypeAndOpen(const QString& folder, const QString& name, bool pathMust
             chooser.reject();
         }
     });
-    run.answer = prompter.chooseOpenFile(nullptr, options);
+    run.answer = prompter.ChooseOpenFile(nullptr, options);
     return run;
 }
 

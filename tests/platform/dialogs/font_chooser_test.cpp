@@ -43,27 +43,27 @@ void WhenChooserOpen(std::function<void(FontChooser&)> action) {
 
 TEST(FontChooser, StartsWithNoFontAndABlackColourBox) {
     FontChooser chooser;
-    EXPECT_EQ(chooser.familyList()->currentItem(), nullptr);
-    EXPECT_TRUE(chooser.sizeEdit()->text().isEmpty());
-    EXPECT_EQ(chooser.colorBox()->currentText(), "Black");
-    EXPECT_EQ(chooser.colorBox()->count(), 16);
-    EXPECT_FALSE(chooser.choice().has_value());
-    EXPECT_FALSE(chooser.okButton()->isEnabled());
+    EXPECT_EQ(chooser.FamilyList()->currentItem(), nullptr);
+    EXPECT_TRUE(chooser.SizeEdit()->text().isEmpty());
+    EXPECT_EQ(chooser.ColorBox()->currentText(), "Black");
+    EXPECT_EQ(chooser.ColorBox()->count(), 16);
+    EXPECT_FALSE(chooser.Choice().has_value());
+    EXPECT_FALSE(chooser.OkButton()->isEnabled());
 }
 
 TEST(FontChooser, DrivenWidgetsDescribeTheWholeFont) {
     FontChooser chooser;
-    ASSERT_TRUE(chooser.selectFamily("DejaVu Sans"));
-    ASSERT_TRUE(chooser.selectStyle("Bold"));
-    EXPECT_FALSE(chooser.okButton()->isEnabled()) << "no size yet";
-    chooser.sizeList()->setCurrentItem(chooser.sizeList()->findItems("10", Qt::MatchExactly)[0]);
-    EXPECT_EQ(chooser.sizeEdit()->text(), "10");
-    chooser.underlineBox()->setChecked(true);
-    chooser.colorBox()->setCurrentIndex(ColorIndex("Red"));
+    ASSERT_TRUE(chooser.SelectFamily("DejaVu Sans"));
+    ASSERT_TRUE(chooser.SelectStyle("Bold"));
+    EXPECT_FALSE(chooser.OkButton()->isEnabled()) << "no size yet";
+    chooser.SizeList()->setCurrentItem(chooser.SizeList()->findItems("10", Qt::MatchExactly)[0]);
+    EXPECT_EQ(chooser.SizeEdit()->text(), "10");
+    chooser.UnderlineBox()->setChecked(true);
+    chooser.ColorBox()->setCurrentIndex(ColorIndex("Red"));
 
-    std::optional<FontChoice> chosen = chooser.choice();
+    std::optional<FontChoice> chosen = chooser.Choice();
     ASSERT_TRUE(chosen.has_value());
-    EXPECT_TRUE(chooser.okButton()->isEnabled());
+    EXPECT_TRUE(chooser.OkButton()->isEnabled());
     LOGFONTA expected;
     expected.lfHeight = -13;
     expected.lfWeight = 700;
@@ -75,8 +75,8 @@ TEST(FontChooser, DrivenWidgetsDescribeTheWholeFont) {
     SetFaceName(expected, "DejaVu Sans");
     EXPECT_EQ(chosen->font, expected);
     EXPECT_EQ(chosen->color, RGB(255, 0, 0));
-    EXPECT_FALSE(chooser.sampleLabel()->text().isEmpty());
-    EXPECT_TRUE(chooser.sampleLabel()->font().bold());
+    EXPECT_FALSE(chooser.SampleLabel()->text().isEmpty());
+    EXPECT_TRUE(chooser.SampleLabel()->font().bold());
 }
 
 TEST(FontChooser, TypedSizesAsTable) {
@@ -97,13 +97,13 @@ TEST(FontChooser, TypedSizesAsTable) {
         {"1639", std::nullopt},
     };
     FontChooser chooser;
-    ASSERT_TRUE(chooser.selectFamily("DejaVu Serif"));
+    ASSERT_TRUE(chooser.SelectFamily("DejaVu Serif"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        chooser.sizeEdit()->setText(c.text);
-        std::optional<FontChoice> chosen = chooser.choice();
+        chooser.SizeEdit()->setText(c.text);
+        std::optional<FontChoice> chosen = chooser.Choice();
         EXPECT_EQ(chosen.has_value(), c.height.has_value());
-        EXPECT_EQ(chooser.okButton()->isEnabled(), c.height.has_value());
+        EXPECT_EQ(chooser.OkButton()->isEnabled(), c.height.has_value());
         if (chosen && c.height) {
             EXPECT_EQ(chosen->font.lfHeight, *c.height);
         }
@@ -112,11 +112,11 @@ TEST(FontChooser, TypedSizesAsTable) {
 
 TEST(FontChooser, StyleWeightSlantAndEffects) {
     FontChooser chooser;
-    ASSERT_TRUE(chooser.selectFamily("DejaVu Serif"));
-    chooser.sizeEdit()->setText("9");
-    ASSERT_TRUE(chooser.selectStyle("Bold Italic"));
-    chooser.strikeOutBox()->setChecked(true);
-    auto chosen = chooser.choice();
+    ASSERT_TRUE(chooser.SelectFamily("DejaVu Serif"));
+    chooser.SizeEdit()->setText("9");
+    ASSERT_TRUE(chooser.SelectStyle("Bold Italic"));
+    chooser.StrikeOutBox()->setChecked(true);
+    auto chosen = chooser.Choice();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->font.lfWeight, 700);
     EXPECT_EQ(chosen->font.lfItalic, 1);
@@ -124,25 +124,25 @@ TEST(FontChooser, StyleWeightSlantAndEffects) {
     EXPECT_EQ(chosen->font.lfUnderline, 0);
 
     // Another family keeps the look chosen so far.
-    ASSERT_TRUE(chooser.selectFamily("DejaVu Sans"));
-    ASSERT_NE(chooser.styleList()->currentItem(), nullptr);
-    chosen = chooser.choice();
+    ASSERT_TRUE(chooser.SelectFamily("DejaVu Sans"));
+    ASSERT_NE(chooser.StyleList()->currentItem(), nullptr);
+    chosen = chooser.Choice();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->font.lfWeight, 700);
     EXPECT_EQ(chosen->font.lfItalic, 1);
     EXPECT_EQ(FaceName(chosen->font), "DejaVu Sans");
 
-    ASSERT_TRUE(chooser.selectFamily("DejaVu Sans Mono"));
-    chosen = chooser.choice();
+    ASSERT_TRUE(chooser.SelectFamily("DejaVu Sans Mono"));
+    chosen = chooser.Choice();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->font.lfPitchAndFamily, 0x31) << "fixed pitch, modern family";
 }
 
 TEST(FontChooser, AFamilyAloneStartsOnItsRegularStyle) {
     FontChooser chooser;
-    ASSERT_TRUE(chooser.selectFamily("DejaVu Sans"));
-    chooser.sizeEdit()->setText("10");
-    auto chosen = chooser.choice();
+    ASSERT_TRUE(chooser.SelectFamily("DejaVu Sans"));
+    chooser.SizeEdit()->setText("10");
+    auto chosen = chooser.Choice();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->font.lfWeight, 400);
     EXPECT_EQ(chosen->font.lfItalic, 0);
@@ -151,11 +151,11 @@ TEST(FontChooser, AFamilyAloneStartsOnItsRegularStyle) {
 TEST(QtPrompterFont, OkReportsTheChoiceAndBlackWithoutAColourPick) {
     QtPrompter prompter;
     WhenChooserOpen([](FontChooser& chooser) {
-        chooser.selectFamily("DejaVu Sans");
-        chooser.sizeEdit()->setText("10");
-        QTest::keyClick(chooser.sizeEdit(), Qt::Key_Return);
+        chooser.SelectFamily("DejaVu Sans");
+        chooser.SizeEdit()->setText("10");
+        QTest::keyClick(chooser.SizeEdit(), Qt::Key_Return);
     });
-    std::optional<FontChoice> chosen = prompter.chooseFont(nullptr);
+    std::optional<FontChoice> chosen = prompter.ChooseFont(nullptr);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(FaceName(chosen->font), "DejaVu Sans");
     EXPECT_EQ(chosen->font.lfHeight, -13);
@@ -166,14 +166,14 @@ TEST(QtPrompterFont, CancelAndEscapeGiveNothing) {
     QtPrompter prompter;
     for (bool escape : {false, true}) {
         WhenChooserOpen([escape](FontChooser& chooser) {
-            chooser.selectFamily("DejaVu Sans");
-            chooser.sizeEdit()->setText("10");
-            chooser.colorBox()->setCurrentIndex(ColorIndex("Blue"));
+            chooser.SelectFamily("DejaVu Sans");
+            chooser.SizeEdit()->setText("10");
+            chooser.ColorBox()->setCurrentIndex(ColorIndex("Blue"));
             if (escape)
                 QTest::keyClick(&chooser, Qt::Key_Escape);
             else
                 chooser.reject();
         });
-        EXPECT_FALSE(prompter.chooseFont(nullptr).has_value()) << "escape " << escape;
+        EXPECT_FALSE(prompter.ChooseFont(nullptr).has_value()) << "escape " << escape;
     }
 }

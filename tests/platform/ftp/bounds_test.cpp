@@ -38,7 +38,7 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
-    int port() const { return port_; }
+    int Port() const { return port_; }
 
 private:
     int fd_ = -1;
@@ -70,10 +70,10 @@ Attempt LogInto(int port, const Timeouts& timeouts, const std::atomic<bool>* can
 
 TEST(FtpBounds, TheWholeConversationHasADeadline) {
     BlackHole server;
-    ASSERT_NE(server.port(), 0);
+    ASSERT_NE(server.Port(), 0);
     Timeouts timeouts;
     timeouts.whole = std::chrono::seconds(2);
-    const Attempt attempt = LogInto(server.port(), timeouts, nullptr);
+    const Attempt attempt = LogInto(server.Port(), timeouts, nullptr);
     EXPECT_FALSE(attempt.loggedIn);
     EXPECT_LT(attempt.milliseconds, 10000) << "the reply time-out alone would be 30 s";
     EXPECT_FALSE(attempt.message.isEmpty());
@@ -82,10 +82,10 @@ TEST(FtpBounds, TheWholeConversationHasADeadline) {
 
 TEST(FtpBounds, ACancelFromAnotherThreadEndsTheStepAtOnce) {
     BlackHole server;
-    ASSERT_NE(server.port(), 0);
+    ASSERT_NE(server.Port(), 0);
     std::atomic<bool> cancel{false};
     Attempt attempt;
-    std::thread upload([&] { attempt = LogInto(server.port(), Timeouts{}, &cancel); });
+    std::thread upload([&] { attempt = LogInto(server.Port(), Timeouts{}, &cancel); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     QElapsedTimer sinceCancel;
     sinceCancel.start();

@@ -49,15 +49,16 @@ protected:
         options.password = kPassword;
         options.home = home;
         options.anonymousHome = anonymousHome;
-        const auto started = server.start(options);
-        ASSERT_EQ(started, FtpServerProcess::Start::Ready) << server.errorText().toStdString();
+        const auto started = server.Start(options);
+        ASSERT_EQ(started, FtpServerProcess::StartResult::Ready)
+            << server.ErrorText().toStdString();
         session = Session::Open("_TarnwickOstra");
         ASSERT_TRUE(session);
     }
 
     Connected LogIn(const QString& server = "127.0.0.1", const QString& user = kUser,
                     const QString& password = kPassword) {
-        return Connection::Open(*session, Login{server, this->server.port(), user, password});
+        return Connection::Open(*session, Login{server, this->server.Port(), user, password});
     }
 
     QString WriteLocal(const QString& name, const QByteArray& content) {
@@ -84,11 +85,11 @@ TEST_F(FtpConnection, PutsTheFileByteForByteOverOneLoginInActiveMode) {
     connected.connection.reset();
 
     EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"sub/frame.jpg", content}}));
-    EXPECT_EQ(server.countInLog("FTP session opened"), 1);
-    EXPECT_EQ(server.countInLog("<- USER"), 1);
-    EXPECT_EQ(server.countInLog("<- TYPE I"), 1);
-    EXPECT_EQ(server.countInLog("<- EPRT") + server.countInLog("<- PORT"), 1);
-    EXPECT_EQ(server.countInLog("<- PASV") + server.countInLog("<- EPSV"), 0);
+    EXPECT_EQ(server.CountInLog("FTP session opened"), 1);
+    EXPECT_EQ(server.CountInLog("<- USER"), 1);
+    EXPECT_EQ(server.CountInLog("<- TYPE I"), 1);
+    EXPECT_EQ(server.CountInLog("<- EPRT") + server.CountInLog("<- PORT"), 1);
+    EXPECT_EQ(server.CountInLog("<- PASV") + server.CountInLog("<- EPSV"), 0);
 }
 
 TEST_F(FtpConnection, FolderAndNameArriveExactlyAsTyped) {
@@ -156,7 +157,7 @@ TEST_F(FtpConnection, LoginFailuresAreConnectErrorsWithoutThePassword) {
 }
 
 TEST_F(FtpConnection, ServerTextsThatAreNotPlainHostsNeverReachTheNetwork) {
-    const QString port = QString::number(server.port());
+    const QString port = QString::number(server.Port());
     for (const QString& text : QStringList{"ftp://127.0.0.1", "127.0.0.1:" + port, "127.0.0.1/sub",
                                            kUser + "@127.0.0.1", "127.0.0.1#x", " 127.0.0.1",
                                            "ftp://" + kUser + ":" + kPassword + "@127.0.0.1"}) {
@@ -167,7 +168,7 @@ TEST_F(FtpConnection, ServerTextsThatAreNotPlainHostsNeverReachTheNetwork) {
         EXPECT_THAT(connected.error->message.toStdString(),
                     Not(HasSubstr(kPassword.toStdString())));
     }
-    EXPECT_EQ(server.countInLog("FTP session opened"), 0);
+    EXPECT_EQ(server.CountInLog("FTP session opened"), 0);
 }
 
 TEST_F(FtpConnection, ARefusedPortIsAConnectError) {
@@ -182,14 +183,14 @@ TEST_F(FtpConnection, ARefusedPortIsAConnectError) {
 TEST_F(FtpConnection, AServerThatNeverAnswersFailsWithinTheResponseLimit) {
     // Listening but never greeting: the kernel completes the handshake alone.
     test::SilentListener silent;
-    ASSERT_TRUE(silent.listening());
+    ASSERT_TRUE(silent.Listening());
     Timeouts shortLimits;
     shortLimits.connect = std::chrono::seconds(2);
     shortLimits.serverResponse = std::chrono::seconds(1);
     const auto impatient = Session::Open("_TarnwickOstra", shortLimits);
     ASSERT_TRUE(impatient);
     const auto connected =
-        Connection::Open(*impatient, Login{"127.0.0.1", silent.port(), kUser, kPassword});
+        Connection::Open(*impatient, Login{"127.0.0.1", silent.Port(), kUser, kPassword});
     ASSERT_FALSE(connected.connection);
     EXPECT_EQ(connected.error->step, Step::Connect);
 }
@@ -205,7 +206,7 @@ TEST_F(FtpConnection, AMissingOrUnreadableLocalFileIsAPutError) {
         EXPECT_FALSE(error->message.isEmpty());
     }
     EXPECT_TRUE(FilesUnder(home).isEmpty());
-    EXPECT_EQ(server.countInLog("<- STOR"), 0);
+    EXPECT_EQ(server.CountInLog("<- STOR"), 0);
 }
 
 TEST_F(FtpConnection, RemoteNamesThatWouldLeaveTheFolderOrAddCommandsAreRefused) {
@@ -226,7 +227,7 @@ TEST_F(FtpConnection, RemoteNamesThatWouldLeaveTheFolderOrAddCommandsAreRefused)
     ASSERT_TRUE(folderError);
     EXPECT_EQ(folderError->step, Step::ChangeFolder);
     EXPECT_EQ(FilesUnder(home), (QMap<QString, QByteArray>{{"keep.jpg", "keep"}}));
-    EXPECT_EQ(server.countInLog("<- DELE"), 0);
+    EXPECT_EQ(server.CountInLog("<- DELE"), 0);
 }
 
 TEST_F(FtpConnection, AnEmptyUserNameLogsInAnonymously) {
@@ -236,7 +237,7 @@ TEST_F(FtpConnection, AnEmptyUserNameLogsInAnonymously) {
     EXPECT_FALSE(connected.connection->PutFile(local, "frame.jpg"));
     EXPECT_EQ(FilesUnder(anonymousHome),
               (QMap<QString, QByteArray>{{"frame.jpg", "anonymous frame"}}));
-    EXPECT_EQ(server.countInLog("<- USER anonymous"), 1);
+    EXPECT_EQ(server.CountInLog("<- USER anonymous"), 1);
 }
 
 // A server that hands the data connection to another host (active mode lets
@@ -248,14 +249,14 @@ TEST_F(FtpConnection, ADataConnectionFromAnotherHostIsRefusedAndNothingIsSent) {
     options.password = kPassword;
     options.home = home;
     options.dataFrom = "127.0.0.2";
-    ASSERT_EQ(bouncing.start(options), FtpServerProcess::Start::Ready)
-        << bouncing.errorText().toStdString();
+    ASSERT_EQ(bouncing.Start(options), FtpServerProcess::StartResult::Ready)
+        << bouncing.ErrorText().toStdString();
     const QString local = WriteLocal("frame.jpg", "secret frame");
 
     Connected connected =
-        Connection::Open(*session, Login{"127.0.0.1", bouncing.port(), kUser, kPassword});
+        Connection::Open(*session, Login{"127.0.0.1", bouncing.Port(), kUser, kPassword});
     ASSERT_TRUE(connected.connection) << connected.error->message.toStdString();
-    if (bouncing.countInLog("Can't connect") > 0)
+    if (bouncing.CountInLog("Can't connect") > 0)
         GTEST_SKIP() << "127.0.0.2 cannot be used as a source address here";
     const auto error = connected.connection->PutFile(local, "frame.jpg");
     ASSERT_TRUE(error);
@@ -263,7 +264,7 @@ TEST_F(FtpConnection, ADataConnectionFromAnotherHostIsRefusedAndNothingIsSent) {
     EXPECT_THAT(error->message.toStdString(), HasSubstr("127.0.0.2"));
     EXPECT_THAT(error->message.toStdString(), HasSubstr("refused"));
     connected.connection.reset();
-    bouncing.stop();
+    bouncing.Stop();
     // The server may have made the file at STOR; not a byte went into it.
     for (const QByteArray& content : FilesUnder(home))
         EXPECT_TRUE(content.isEmpty());
@@ -306,10 +307,10 @@ TEST_F(FtpConnection, ARefusedPutShowsTheServersLastReply) {
         options.home = home;
         options.storeReply = c.storeReply;
         options.finalReply = c.finalReply;
-        ASSERT_EQ(refusing.start(options), FtpServerProcess::Start::Ready)
-            << refusing.errorText().toStdString();
+        ASSERT_EQ(refusing.Start(options), FtpServerProcess::StartResult::Ready)
+            << refusing.ErrorText().toStdString();
         Connected connected =
-            Connection::Open(*session, Login{"127.0.0.1", refusing.port(), kUser, kPassword});
+            Connection::Open(*session, Login{"127.0.0.1", refusing.Port(), kUser, kPassword});
         ASSERT_TRUE(connected.connection) << connected.error->message.toStdString();
         test::LogCapture log;
         const auto error = connected.connection->PutFile(local, "frame.jpg");
@@ -322,7 +323,7 @@ TEST_F(FtpConnection, ARefusedPutShowsTheServersLastReply) {
         EXPECT_FALSE(core::HasUnsafeCharacter(lines[0])) << lines[0].toStdString();
         EXPECT_THAT(error->message.toStdString(), Not(HasSubstr("inet_ntop")));
         connected.connection.reset();
-        refusing.stop();
+        refusing.Stop();
         QDir(home).removeRecursively();
         QDir().mkpath(home);
     }
@@ -359,20 +360,20 @@ TEST_F(FtpConnection, AFailedPutLeavesNoDotFileBehind) {
         options.user = kUser;
         options.password = kPassword;
         options.home = home;
-        ASSERT_EQ(failing.start(options), FtpServerProcess::Start::Ready)
-            << failing.errorText().toStdString();
+        ASSERT_EQ(failing.Start(options), FtpServerProcess::StartResult::Ready)
+            << failing.ErrorText().toStdString();
         const auto impatient = Session::Open("_TarnwickOstra", c.timeouts);
         Connected connected =
-            Connection::Open(*impatient, Login{"127.0.0.1", failing.port(), kUser, kPassword});
+            Connection::Open(*impatient, Login{"127.0.0.1", failing.Port(), kUser, kPassword});
         ASSERT_TRUE(connected.connection) << connected.error->message.toStdString();
         ASSERT_FALSE(connected.connection->ChangeFolder("sub"));
         const auto error = connected.connection->PutFile(local, "frame.jpg");
         ASSERT_TRUE(error);
         EXPECT_EQ(error->step, Step::Put);
         connected.connection.reset();
-        EXPECT_EQ(failing.countInLog("<- STOR .frame.jpg"), 1);
-        EXPECT_EQ(failing.countInLog("<- DELE "), 1) << failing.log().toStdString();
-        failing.stop();
+        EXPECT_EQ(failing.CountInLog("<- STOR .frame.jpg"), 1);
+        EXPECT_EQ(failing.CountInLog("<- DELE "), 1) << failing.Log().toStdString();
+        failing.Stop();
         EXPECT_EQ(FilesUnder(home).keys(), QStringList{}) << "nothing left in sub/";
     }
 }

@@ -23,7 +23,7 @@ TEST(AtomicFile, WritesANewFileAndLeavesNothingElse) {
     QTemporaryDir dir;
     const QString path = dir.filePath("image.jpg");
     const QByteArray bytes(100000, 'x');
-    ASSERT_TRUE(WriteFileAtomically(path, bytes).ok());
+    ASSERT_TRUE(WriteFileAtomically(path, bytes).Ok());
     EXPECT_EQ(ReadAll(path), bytes);
     EXPECT_EQ(Entries(dir.path()), QStringList{"image.jpg"});
 }
@@ -31,8 +31,8 @@ TEST(AtomicFile, WritesANewFileAndLeavesNothingElse) {
 TEST(AtomicFile, ReplacesAnExistingFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("image.jpg");
-    ASSERT_TRUE(WriteFileAtomically(path, QByteArray(5000, 'a')).ok());
-    ASSERT_TRUE(WriteFileAtomically(path, "short").ok());
+    ASSERT_TRUE(WriteFileAtomically(path, QByteArray(5000, 'a')).Ok());
+    ASSERT_TRUE(WriteFileAtomically(path, "short").Ok());
     EXPECT_EQ(ReadAll(path), "short");
     EXPECT_EQ(Entries(dir.path()), QStringList{"image.jpg"});
 }
@@ -40,7 +40,7 @@ TEST(AtomicFile, ReplacesAnExistingFile) {
 TEST(AtomicFile, FailuresWriteNothingAndKeepWhatWasThere) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken"));
-    ASSERT_TRUE(WriteFileAtomically(dir.filePath("taken/inside.txt"), "kept").ok());
+    ASSERT_TRUE(WriteFileAtomically(dir.filePath("taken/inside.txt"), "kept").Ok());
     struct Case {
         const char* name;
         QString path;
@@ -54,7 +54,7 @@ TEST(AtomicFile, FailuresWriteNothingAndKeepWhatWasThere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const WriteResult result = WriteFileAtomically(c.path, "new bytes");
-        EXPECT_FALSE(result.ok());
+        EXPECT_FALSE(result.Ok());
         EXPECT_FALSE(result.error.isEmpty());
         EXPECT_EQ(Entries(dir.path()), QStringList{"taken"});
         EXPECT_EQ(Entries(dir.filePath("taken")), QStringList{"inside.txt"});
@@ -65,7 +65,7 @@ TEST(AtomicFile, FailuresWriteNothingAndKeepWhatWasThere) {
 TEST(AtomicFile, WritesAnEmptyFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("empty");
-    ASSERT_TRUE(WriteFileAtomically(path, QByteArray()).ok());
+    ASSERT_TRUE(WriteFileAtomically(path, QByteArray()).Ok());
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(QFile(path).size(), 0);
 }

@@ -38,10 +38,10 @@ void ExpectQuadrants(const QImage& expected, const QByteArray& jpeg) {
 
 TEST(JpegEncoder, EncodesQuality100With420Chroma) {
     JpegEncoder encoder;
-    ASSERT_TRUE(encoder.isValid());
+    ASSERT_TRUE(encoder.IsValid());
     const QImage image = Quadrants(64, 48, QImage::Format_RGB32);
     const JpegResult result = encoder.Encode(image);
-    ASSERT_TRUE(result.ok()) << qPrintable(result.error);
+    ASSERT_TRUE(result.Ok()) << qPrintable(result.error);
     ExpectQuadrants(image, result.jpeg);
 
     tjhandle decoder = tjInitDecompress();
@@ -65,7 +65,7 @@ TEST(JpegEncoder, HonoursRowPitchWiderThanThePixels) {
         std::memcpy(buffer.data() + y * pitch, quadrants.constScanLine(y), width * 4);
     const QImage padded(buffer.data(), width, height, pitch, QImage::Format_RGB32);
     const JpegResult result = JpegEncoder().Encode(padded);
-    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result.Ok());
     ExpectQuadrants(quadrants, result.jpeg);
 }
 
@@ -75,16 +75,16 @@ TEST(JpegEncoder, ConvertsOtherFormats) {
         SCOPED_TRACE(format);
         const QImage image = Quadrants(16, 16, format);
         const JpegResult result = JpegEncoder().Encode(image);
-        ASSERT_TRUE(result.ok()) << qPrintable(result.error);
+        ASSERT_TRUE(result.Ok()) << qPrintable(result.error);
         ExpectQuadrants(image.convertToFormat(QImage::Format_RGB32), result.jpeg);
     }
 }
 
 TEST(JpegEncoder, RefusesNothingToEncodeAndBadQuality) {
     JpegEncoder encoder;
-    EXPECT_FALSE(encoder.Encode(QImage()).ok());
-    EXPECT_FALSE(encoder.Encode(Quadrants(8, 8, QImage::Format_RGB32), 0).ok());
-    EXPECT_FALSE(encoder.Encode(Quadrants(8, 8, QImage::Format_RGB32), 101).ok());
+    EXPECT_FALSE(encoder.Encode(QImage()).Ok());
+    EXPECT_FALSE(encoder.Encode(Quadrants(8, 8, QImage::Format_RGB32), 0).Ok());
+    EXPECT_FALSE(encoder.Encode(Quadrants(8, 8, QImage::Format_RGB32), 101).Ok());
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST(ControlState, DefaultStreamIsTheExact142Bytes) {
     EXPECT_EQ(bytes.toHex(' '), ExpectedDefaultBytes().toHex(' '));
     const ControlState state = ParseControlState(bytes);
     EXPECT_EQ(state, ControlState{});
-    EXPECT_EQ(state.networkTimeoutMs(), 15000);
+    EXPECT_EQ(state.NetworkTimeoutMs(), 15000);
     EXPECT_EQ(state.extentWidth, 23971);
     EXPECT_EQ(state.extentHeight, 14182);
 }
@@ -53,12 +53,12 @@ TEST(ControlState, ParsesChangedValues) {
     bytes[72] = static_cast<char>(0xD0); // 15000 -> 2000
     bytes[73] = 0x07;
     const ControlState state = ParseControlState(bytes);
-    EXPECT_EQ(state.networkTimeoutMs(), 2000);
+    EXPECT_EQ(state.NetworkTimeoutMs(), 2000);
     EXPECT_EQ(state.values[13], StateValue(true));
 
     ControlState custom;
     custom.values[0] = QStringLiteral("Grüße");
-    custom.setNetworkTimeoutMs(1500);
+    custom.SetNetworkTimeoutMs(1500);
     EXPECT_EQ(ParseControlState(SerializeControlState(custom)), custom);
 }
 
@@ -90,6 +90,6 @@ TEST(ControlState, MalformedStreamsGiveTheDefaults) {
         EXPECT_EQ(state, ControlState{}) << c.name;
     }
     ControlState zeroTimeout;
-    zeroTimeout.setNetworkTimeoutMs(0);
-    EXPECT_EQ(ParseControlState(SerializeControlState(zeroTimeout)).networkTimeoutMs(), 15000);
+    zeroTimeout.SetNetworkTimeoutMs(0);
+    EXPECT_EQ(ParseControlState(SerializeControlState(zeroTimeout)).NetworkTimeoutMs(), 15000);
 }

@@ -56,7 +56,7 @@ std::vector<std::uint8_t> Scale(const YcbcrPlanes& planes, PixelSize out, Filter
     const int bytesPerLine = out.width * 4 + 8;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bytesPerLine) * out.height + 4, 0xAB);
     DisplayScaler scaler(kernel);
-    scaler.scale(planes, out, filter, pixels.data(), bytesPerLine);
+    scaler.Scale(planes, out, filter, pixels.data(), bytesPerLine);
     return pixels;
 }
 
@@ -222,7 +222,7 @@ TEST(DisplayScaler, RowsOfThePictureAreThoseOfTheWhole) {
             continue;
         DisplayScaler scaler(kernel);
         std::vector<std::uint8_t> whole(static_cast<std::size_t>(bytesPerLine) * to.height);
-        scaler.scale(planes, to, Filter::Bilinear, whole.data(), bytesPerLine);
+        scaler.Scale(planes, to, Filter::Bilinear, whole.data(), bytesPerLine);
         const struct {
             int first, count;
             int written; // rows from `first` on that must be written
@@ -230,7 +230,7 @@ TEST(DisplayScaler, RowsOfThePictureAreThoseOfTheWhole) {
         for (const auto& band : bands) {
             std::vector<std::uint8_t> rows(
                 static_cast<std::size_t>(bytesPerLine) * (band.count + 1), 0xAB);
-            scaler.scaleRows(planes, to, Filter::Bilinear, band.first, band.count, rows.data(),
+            scaler.ScaleRows(planes, to, Filter::Bilinear, band.first, band.count, rows.data(),
                              bytesPerLine);
             const auto rowBytes = static_cast<std::size_t>(bytesPerLine);
             for (int r = 0; r <= band.count; ++r) {

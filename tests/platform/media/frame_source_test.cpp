@@ -43,8 +43,8 @@ bool WaitFramesNoting(const FrameSource& source, std::uint64_t count, const QStr
 
 TEST(FrameSource, FramesArriveAndAreSignalledOnTheUiThread) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
-    FrameSource source(cam.streamUrl());
+    ASSERT_TRUE(cam.Start(kSmallFast)) << cam.ErrorText().toStdString();
+    FrameSource source(cam.StreamUrl());
     source.SetPictureSeen(true);
     int ticks = 0;
     bool offThread = false;
@@ -63,25 +63,25 @@ TEST(FrameSource, FramesArriveAndAreSignalledOnTheUiThread) {
 
 TEST(FrameSource, TheNewestFrameIsThePictureAsTheCameraSentIt) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
-    FrameSource source(cam.streamUrl());
+    ASSERT_TRUE(cam.Start(kSmallFast)) << cam.ErrorText().toStdString();
+    FrameSource source(cam.StreamUrl());
     source.Start();
     ASSERT_TRUE(WaitFrames(source, 2));
     const auto frame = source.NewestFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->size, (PixelSize{320, 240}));
     const Picture picture(*frame);
-    ASSERT_TRUE(picture.ok());
+    ASSERT_TRUE(picture.Ok());
     for (const auto& patch : qb::testcam::kColorPatches) {
         const Pixel p = picture.at(qb::testcam::RegionCentre(patch.area, 320, 240));
         EXPECT_TRUE(Near(p, patch.color))
             << patch.name << " patch reads " << p.r << "," << p.g << "," << p.b;
     }
-    const int first = picture.frameNumber(240);
+    const int first = picture.FrameNumber(240);
     EXPECT_GE(first, 1);
 
     ASSERT_TRUE(WaitFrames(source, source.FramesReceived() + 3));
-    EXPECT_GT(Picture(*source.NewestFrame()).frameNumber(240), first)
+    EXPECT_GT(Picture(*source.NewestFrame()).FrameNumber(240), first)
         << "the newest frame is handed out";
     source.Stop();
     EXPECT_EQ(source.NewestFrame(), nullptr) << "a stopped source has none";
@@ -89,8 +89,8 @@ TEST(FrameSource, TheNewestFrameIsThePictureAsTheCameraSentIt) {
 
 TEST(FrameSource, SignalsAreCoalescedWhenTheUiIsSlow) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
-    FrameSource source(cam.streamUrl());
+    ASSERT_TRUE(cam.Start(kSmallFast)) << cam.ErrorText().toStdString();
+    FrameSource source(cam.StreamUrl());
     source.SetPictureSeen(true);
     int ticks = 0;
     QObject::connect(&source, &FrameSource::frameArrived, [&] { ++ticks; });
@@ -108,8 +108,8 @@ TEST(FrameSource, SignalsAreCoalescedWhenTheUiIsSlow) {
 
 TEST(FrameSource, UnseenItSignalsForTheScheduleButNotForEveryFrame) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
-    FrameSource source(cam.streamUrl());
+    ASSERT_TRUE(cam.Start(kSmallFast)) << cam.ErrorText().toStdString();
+    FrameSource source(cam.StreamUrl());
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> ticks;
@@ -145,9 +145,9 @@ TEST(FrameSource, UnseenItSignalsForTheScheduleButNotForEveryFrame) {
 
 TEST(FrameSource, ReconnectsAfterTheCameraDropsTheStream) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(Options({QStringLiteral("--drop-after"), QStringLiteral("4")})))
-        << cam.errorText().toStdString();
-    FrameSource source(cam.streamUrl());
+    ASSERT_TRUE(cam.Start(Options({QStringLiteral("--drop-after"), QStringLiteral("4")})))
+        << cam.ErrorText().toStdString();
+    FrameSource source(cam.StreamUrl());
     source.Start();
     bool sawReconnecting = false;
     ASSERT_TRUE(
@@ -167,15 +167,15 @@ TEST(FrameSource, ImperfectStreamsStillGiveFrames) {
     for (const QStringList& fault : faults) {
         SCOPED_TRACE(fault.join(u' ').toStdString());
         TestcamProcess cam;
-        ASSERT_TRUE(cam.start(Options(fault))) << cam.errorText().toStdString();
-        FrameSource source(cam.streamUrl());
+        ASSERT_TRUE(cam.Start(Options(fault))) << cam.ErrorText().toStdString();
+        FrameSource source(cam.StreamUrl());
         source.SetPictureSeen(true);
         int decoded = 0;
         int failed = 0;
         QObject::connect(&source, &FrameSource::frameArrived, [&] {
             const auto frame = source.NewestFrame();
             ++decoded;
-            if (!frame || !Picture(*frame).ok() ||
+            if (!frame || !Picture(*frame).Ok() ||
                 !Near(Picture(*frame).at(
                           qb::testcam::RegionCentre(qb::testcam::kColorPatches[0].area, 320, 240)),
                       qb::testcam::kColorPatches[0].color))
@@ -190,27 +190,27 @@ TEST(FrameSource, ImperfectStreamsStillGiveFrames) {
 
 TEST(FrameSource, ASingleImageAddressCountsEachImageAsAFrame) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
-    FrameSource source(cam.imageUrl());
+    ASSERT_TRUE(cam.Start(kSmallFast)) << cam.ErrorText().toStdString();
+    FrameSource source(cam.ImageUrl());
     source.SetPictureSeen(true);
     source.Start();
     EXPECT_TRUE(WaitFrames(source, 2));
     ASSERT_NE(source.NewestFrame(), nullptr);
-    EXPECT_TRUE(Picture(*source.NewestFrame()).ok());
+    EXPECT_TRUE(Picture(*source.NewestFrame()).Ok());
 }
 
 TEST(FrameSource, AsksForALoginWithDigestAndBasicAndSharesOneThatWorks) {
     for (const char* scheme : {"digest", "basic"}) {
         SCOPED_TRACE(scheme);
         TestcamProcess cam;
-        ASSERT_TRUE(cam.start(LoginOptions(QString::fromLatin1(scheme))))
-            << cam.errorText().toStdString();
+        ASSERT_TRUE(cam.Start(LoginOptions(QString::fromLatin1(scheme))))
+            << cam.ErrorText().toStdString();
         LoginCache logins;
-        FrameSource source(cam.streamUrl(), &logins);
+        FrameSource source(cam.StreamUrl(), &logins);
         QSignalSpy asked(&source, &FrameSource::loginNeeded);
         source.Start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count() == 1; }, kWaitMs));
-        EXPECT_EQ(asked.at(0).at(0).toString(), cam.address());
+        EXPECT_EQ(asked.at(0).at(0).toString(), cam.Address());
         EXPECT_TRUE(source.LoginNeeded());
         EXPECT_TRUE(Notice(source).contains(QStringLiteral("HTTP 401")))
             << Notice(source).toStdString();
@@ -218,18 +218,18 @@ TEST(FrameSource, AsksForALoginWithDigestAndBasicAndSharesOneThatWorks) {
         // A wrong password asks again.
         source.SubmitLogin(Login{QStringLiteral("viewer"), QStringLiteral("wrong")});
         ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count() == 2; }, kWaitMs));
-        EXPECT_FALSE(logins.find(cam.address()).has_value());
+        EXPECT_FALSE(logins.Find(cam.Address()).has_value());
         EXPECT_EQ(source.SuggestedUser(), QStringLiteral("viewer"));
 
         source.SubmitLogin(Login{QStringLiteral("viewer"), QStringLiteral("s3cret")});
         ASSERT_TRUE(WaitFrames(source, 3));
         EXPECT_FALSE(source.LoginNeeded());
-        const auto kept = logins.find(cam.address());
+        const auto kept = logins.Find(cam.Address());
         ASSERT_TRUE(kept.has_value());
         EXPECT_EQ(kept->user, QStringLiteral("viewer"));
 
         // A second source of the same camera uses the login without asking.
-        FrameSource second(cam.streamUrl(), &logins);
+        FrameSource second(cam.StreamUrl(), &logins);
         QSignalSpy secondAsked(&second, &FrameSource::loginNeeded);
         second.Start();
         EXPECT_TRUE(WaitFrames(second, 3));
@@ -239,9 +239,9 @@ TEST(FrameSource, AsksForALoginWithDigestAndBasicAndSharesOneThatWorks) {
 
 TEST(FrameSource, ALoginFromAnotherSourceOfTheCameraEndsTheQuestion) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(LoginOptions(QStringLiteral("digest")))) << cam.errorText().toStdString();
+    ASSERT_TRUE(cam.Start(LoginOptions(QStringLiteral("digest")))) << cam.ErrorText().toStdString();
     LoginCache logins;
-    FrameSource source(cam.streamUrl(), &logins);
+    FrameSource source(cam.StreamUrl(), &logins);
     QSignalSpy asked(&source, &FrameSource::loginNeeded);
     QSignalSpy found(&source, &FrameSource::loginFound);
     source.Start();
@@ -250,7 +250,7 @@ TEST(FrameSource, ALoginFromAnotherSourceOfTheCameraEndsTheQuestion) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.count() == 2; }, kWaitMs));
     EXPECT_EQ(found.count(), 0);
 
-    FrameSource other(cam.streamUrl(QStringLiteral("viewer:s3cret")), &logins);
+    FrameSource other(cam.StreamUrl(QStringLiteral("viewer:s3cret")), &logins);
     other.Start();
     ASSERT_TRUE(WaitFrames(other, 1));
     EXPECT_TRUE(WaitFrames(source, 3));
@@ -260,18 +260,18 @@ TEST(FrameSource, ALoginFromAnotherSourceOfTheCameraEndsTheQuestion) {
 
 TEST(FrameSource, ALoginInTheAddressWorksAndItsPasswordIsNeverShown) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(LoginOptions(QStringLiteral("digest")))) << cam.errorText().toStdString();
-    FrameSource source(cam.streamUrl(QStringLiteral("viewer:s3cret")));
+    ASSERT_TRUE(cam.Start(LoginOptions(QStringLiteral("digest")))) << cam.ErrorText().toStdString();
+    FrameSource source(cam.StreamUrl(QStringLiteral("viewer:s3cret")));
     QSignalSpy asked(&source, &FrameSource::loginNeeded);
     source.Start();
     EXPECT_EQ(Notice(source),
               QStringLiteral("Connecting to http://viewer:***@%1/axis-cgi/mjpg/video.cgi")
-                  .arg(cam.address()));
+                  .arg(cam.Address()));
     ASSERT_TRUE(WaitFrames(source, 3));
     EXPECT_EQ(asked.count(), 0);
 
     // A wrong one in the address: the user is asked, and no text shows the password.
-    FrameSource wrong(cam.streamUrl(QStringLiteral("viewer:t0psecret")));
+    FrameSource wrong(cam.StreamUrl(QStringLiteral("viewer:t0psecret")));
     QSignalSpy wrongAsked(&wrong, &FrameSource::loginNeeded);
     wrong.Start();
     bool leaked = false;
@@ -287,12 +287,12 @@ TEST(FrameSource, ALoginInTheAddressWorksAndItsPasswordIsNeverShown) {
 
 TEST(FrameSource, TellsHttpAndNetworkErrorsAndRetries) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
+    ASSERT_TRUE(cam.Start(kSmallFast)) << cam.ErrorText().toStdString();
     const struct {
         QString url;
         QString shows;
     } cases[] = {
-        {QStringLiteral("http://%1/no/such/page").arg(cam.address()), QStringLiteral("HTTP 404")},
+        {QStringLiteral("http://%1/no/such/page").arg(cam.Address()), QStringLiteral("HTTP 404")},
         {QStringLiteral("http://127.0.0.1:%1/axis-cgi/mjpg/video.cgi").arg(ClosedPort()),
          QStringLiteral("onnect")},
     };
@@ -309,11 +309,11 @@ TEST(FrameSource, TellsHttpAndNetworkErrorsAndRetries) {
 TEST(FrameSource, StoppingNeverWaitsForASilentCamera) {
     SilentPort silent;
     TestcamProcess stalled;
-    ASSERT_TRUE(stalled.start(Options({QStringLiteral("--stall-after"), QStringLiteral("2")})))
-        << stalled.errorText().toStdString();
+    ASSERT_TRUE(stalled.Start(Options({QStringLiteral("--stall-after"), QStringLiteral("2")})))
+        << stalled.ErrorText().toStdString();
     const QString urls[] = {
-        QStringLiteral("http://127.0.0.1:%1/axis-cgi/mjpg/video.cgi").arg(silent.port()),
-        stalled.streamUrl(),
+        QStringLiteral("http://127.0.0.1:%1/axis-cgi/mjpg/video.cgi").arg(silent.Port()),
+        stalled.StreamUrl(),
     };
     for (const QString& url : urls) {
         auto source = std::make_unique<FrameSource>(url);
@@ -328,11 +328,11 @@ TEST(FrameSource, StoppingNeverWaitsForASilentCamera) {
 
 TEST(FrameSource, AStalledStreamIsDroppedAfterTheTimeOut) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(Options({QStringLiteral("--stall-after"), QStringLiteral("3")})))
-        << cam.errorText().toStdString();
+    ASSERT_TRUE(cam.Start(Options({QStringLiteral("--stall-after"), QStringLiteral("3")})))
+        << cam.ErrorText().toStdString();
     ControlState state;
-    state.setNetworkTimeoutMs(1000);
-    FrameSource source(cam.streamUrl(), nullptr, MakeMjpegReceiver, SerializeControlState(state));
+    state.SetNetworkTimeoutMs(1000);
+    FrameSource source(cam.StreamUrl(), nullptr, MakeMjpegReceiver, SerializeControlState(state));
     source.Start();
     bool sawTimeOut = false;
     EXPECT_TRUE(WaitFramesNoting(source, 4, QStringLiteral("sent nothing for 1 s"), sawTimeOut))
@@ -344,8 +344,8 @@ TEST(FrameSource, AStalledStreamIsDroppedAfterTheTimeOut) {
 // picture is seen, and only when a picture is asked for while nobody sees it.
 TEST(FrameSource, ASinglePictureCameraIsAskedOnlyAsOftenAsSomebodyNeeds) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
-    FrameSource source(cam.imageUrl());
+    ASSERT_TRUE(cam.Start(kSmallFast)) << cam.ErrorText().toStdString();
+    FrameSource source(cam.ImageUrl());
     source.Start();
     ASSERT_TRUE(WaitFrames(source, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return source.FramesOnRequest(); }, kWaitMs));
@@ -366,9 +366,9 @@ TEST(FrameSource, ASinglePictureCameraIsAskedOnlyAsOftenAsSomebodyNeeds) {
 
 TEST(FrameSource, AnAnswerThatIsNoPictureIsNamed) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(Options({QStringLiteral("--answer-html")})))
-        << cam.errorText().toStdString();
-    FrameSource source(cam.imageUrl());
+    ASSERT_TRUE(cam.Start(Options({QStringLiteral("--answer-html")})))
+        << cam.ErrorText().toStdString();
+    FrameSource source(cam.ImageUrl());
     source.Start();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {

@@ -26,7 +26,7 @@ QByteArray TestFrame() {
 
 QByteArray ShortTimeOut(int ms) {
     ControlState state;
-    state.setNetworkTimeoutMs(ms);
+    state.SetNetworkTimeoutMs(ms);
     return SerializeControlState(state);
 }
 
@@ -36,10 +36,10 @@ public:
     MediaLog() {
         std::lock_guard lock(mutex);
         lines.clear();
-        previous = qInstallMessageHandler(&MediaLog::take);
+        previous = qInstallMessageHandler(&MediaLog::Take);
     }
     ~MediaLog() { qInstallMessageHandler(previous); }
-    static int countContaining(const QString& text) {
+    static int CountContaining(const QString& text) {
         std::lock_guard lock(mutex);
         int count = 0;
         for (const QString& line : lines)
@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    static void take(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    static void Take(QtMsgType, const QMessageLogContext& context, const QString& message) {
         if (QLatin1String(context.category) != QLatin1String("quillbeam.media"))
             return;
         std::lock_guard lock(mutex);
@@ -75,12 +75,12 @@ TEST(HostileCamera, APictureClaimingTooManyPixelsIsRefusedBeforeDecodingAndToldO
         HostileCameraProcess camera;
         // Ten good frames, then ten that lie, over and over: each state lasts
         // a quarter of a second, long enough to be seen on a busy machine.
-        ASSERT_TRUE(camera.start({"stream", "--pattern", "GGGGGGGGGGLLLLLLLLLL", "--fps", "40",
+        ASSERT_TRUE(camera.Start({"stream", "--pattern", "GGGGGGGGGGLLLLLLLLLL", "--fps", "40",
                                   "--claims", QString::fromLatin1(c.claims)},
                                  TestFrame()))
-            << camera.errorText().toStdString();
+            << camera.ErrorText().toStdString();
         MediaLog log;
-        FrameSource control(camera.streamUrl());
+        FrameSource control(camera.StreamUrl());
         control.SetPictureSeen(true);
         control.Start();
         const auto shown = [&] { return NoticeText(control, false); };
@@ -94,7 +94,7 @@ TEST(HostileCamera, APictureClaimingTooManyPixelsIsRefusedBeforeDecodingAndToldO
             ASSERT_TRUE(QTest::qWaitFor([&] { return shown().isEmpty(); }, kWaitMs))
                 << shown().toStdString();
         }
-        EXPECT_EQ(MediaLog::countContaining(shows), 1);
+        EXPECT_EQ(MediaLog::CountContaining(shows), 1);
 
         // Showing and saving only ever see the good frame.
         const auto frame = control.NewestFrame();
@@ -110,10 +110,10 @@ TEST(HostileCamera, AStreamThatStallsByteByByteIsDroppedAndReconnects) {
     HostileCameraProcess camera;
     // One good frame, half of the next, then a byte every 0.2 s: never
     // silent for the 2 s time-out, but never a whole picture either.
-    ASSERT_TRUE(camera.start({"drip", "--drip", "0.2"}, TestFrame()))
-        << camera.errorText().toStdString();
+    ASSERT_TRUE(camera.Start({"drip", "--drip", "0.2"}, TestFrame()))
+        << camera.ErrorText().toStdString();
     MediaLog log;
-    FrameSource control(camera.streamUrl(), nullptr, MakeMjpegReceiver, ShortTimeOut(2000));
+    FrameSource control(camera.StreamUrl(), nullptr, MakeMjpegReceiver, ShortTimeOut(2000));
     control.Start();
     bool noticed = false;
     EXPECT_TRUE(QTest::qWaitFor(
@@ -125,13 +125,13 @@ TEST(HostileCamera, AStreamThatStallsByteByByteIsDroppedAndReconnects) {
         kWaitMs))
         << "a second connection after the stall";
     EXPECT_TRUE(noticed);
-    EXPECT_GE(MediaLog::countContaining(QStringLiteral("no whole picture")), 1);
+    EXPECT_GE(MediaLog::CountContaining(QStringLiteral("no whole picture")), 1);
 }
 
 TEST(HostileCamera, ARefusedRedirectSaysWhereToAndWhy) {
     HostileCameraProcess loop;
-    ASSERT_TRUE(loop.start({"redirect", "--location", "/axis-cgi/mjpg/video.cgi"}))
-        << loop.errorText().toStdString();
+    ASSERT_TRUE(loop.Start({"redirect", "--location", "/axis-cgi/mjpg/video.cgi"}))
+        << loop.ErrorText().toStdString();
     const struct {
         QString location;
         QString login; // "user:password@" in the stream URL
@@ -159,10 +159,10 @@ TEST(HostileCamera, ARefusedRedirectSaysWhereToAndWhy) {
         SCOPED_TRACE(c.shows.toStdString());
         HostileCameraProcess redirecting;
         if (!c.location.isEmpty()) {
-            ASSERT_TRUE(redirecting.start({"redirect", "--location", c.location}))
-                << redirecting.errorText().toStdString();
+            ASSERT_TRUE(redirecting.Start({"redirect", "--location", c.location}))
+                << redirecting.ErrorText().toStdString();
         }
-        QString url = c.location.isEmpty() ? loop.streamUrl() : redirecting.streamUrl();
+        QString url = c.location.isEmpty() ? loop.StreamUrl() : redirecting.StreamUrl();
         url.insert(url.indexOf(QLatin1String("://")) + 3, c.login);
         FrameSource control(url);
         control.Start();

@@ -46,10 +46,10 @@ TEST(JpegDecoder, DisplayScaleIsTheSmallestThatFills) {
 TEST(JpegDecoder, RejectsWhatIsNoJpeg) {
     JpegDecoder decoder;
     const std::uint8_t junk[] = {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'};
-    EXPECT_FALSE(decoder.readHeader(junk, sizeof junk).has_value());
+    EXPECT_FALSE(decoder.ReadHeader(junk, sizeof junk).has_value());
     const std::uint8_t soiOnly[] = {0xFF, 0xD8, 0xFF, 0xD9};
-    EXPECT_FALSE(decoder.readHeader(soiOnly, sizeof soiOnly).has_value());
-    EXPECT_FALSE(decoder.readHeader(soiOnly, 0).has_value());
+    EXPECT_FALSE(decoder.ReadHeader(soiOnly, sizeof soiOnly).has_value());
+    EXPECT_FALSE(decoder.ReadHeader(soiOnly, 0).has_value());
 }
 
 TEST(JpegDecoder, DecodesIntoPlanesOfTheirOwnSizes) {
@@ -69,8 +69,8 @@ TEST(JpegDecoder, DecodesIntoPlanesOfTheirOwnSizes) {
     for (const auto& c : cases) {
         const auto jpeg = qb::test::EncodeTestJpeg({1280, 720}, c.subsampling);
         YcbcrPlanes planes;
-        ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), c.scaled, planes))
-            << decoder.lastError();
+        ASSERT_TRUE(decoder.DecodeYcbcr(jpeg.data(), jpeg.size(), c.scaled, planes))
+            << decoder.LastError();
         EXPECT_EQ(planes.size, c.scaled);
         ASSERT_EQ(planes.count, c.count);
         EXPECT_EQ(planes.planeSize[0], c.scaled);
@@ -91,11 +91,11 @@ TEST(JpegDecoder, ScaledPlanesAreTheWholePictureMadeSmaller) {
     for (const int subsampling : {TJSAMP_420, TJSAMP_422, TJSAMP_444}) {
         const auto jpeg = qb::test::EncodeTexturedJpeg(full, subsampling);
         YcbcrPlanes exact;
-        ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), full, exact,
+        ASSERT_TRUE(decoder.DecodeYcbcr(jpeg.data(), jpeg.size(), full, exact,
                                         JpegDecoder::Quality::Exact));
         for (const int n : {2, 4, 8}) {
             YcbcrPlanes scaled;
-            ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(),
+            ASSERT_TRUE(decoder.DecodeYcbcr(jpeg.data(), jpeg.size(),
                                             {full.width / n, full.height / n}, scaled));
             for (int c = 0; c < 3; ++c) {
                 const PixelSize s = scaled.planeSize[c];
@@ -122,10 +122,10 @@ TEST(JpegDecoder, PlanesKeepTheirBufferFromFrameToFrame) {
     const auto jpeg = qb::test::EncodeTestJpeg({320, 240}, TJSAMP_420);
     JpegDecoder decoder;
     YcbcrPlanes planes;
-    ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), {320, 240}, planes));
+    ASSERT_TRUE(decoder.DecodeYcbcr(jpeg.data(), jpeg.size(), {320, 240}, planes));
     const std::uint8_t* buffer = planes.buffer.data();
-    ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), {160, 120}, planes));
-    ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), {320, 240}, planes));
+    ASSERT_TRUE(decoder.DecodeYcbcr(jpeg.data(), jpeg.size(), {160, 120}, planes));
+    ASSERT_TRUE(decoder.DecodeYcbcr(jpeg.data(), jpeg.size(), {320, 240}, planes));
     EXPECT_EQ(planes.buffer.data(), buffer);
 }
 
@@ -133,10 +133,10 @@ TEST(JpegDecoder, PlanesAreOnlyForLumaAndChroma) {
     const auto rgb = qb::test::MarkedRgb(qb::test::EncodeTestJpeg({64, 48}, TJSAMP_444));
     JpegDecoder decoder;
     YcbcrPlanes planes;
-    EXPECT_FALSE(decoder.decodeYcbcr(rgb.data(), rgb.size(), {64, 48}, planes));
+    EXPECT_FALSE(decoder.DecodeYcbcr(rgb.data(), rgb.size(), {64, 48}, planes));
     std::vector<std::uint8_t> pixels(64 * 48 * 4);
-    EXPECT_TRUE(decoder.decodeBgrx(rgb.data(), rgb.size(), {64, 48}, pixels.data(), 64 * 4))
+    EXPECT_TRUE(decoder.DecodeBgrx(rgb.data(), rgb.size(), {64, 48}, pixels.data(), 64 * 4))
         << "such a JPEG still decodes to pixels";
     const std::uint8_t junk[] = {0xFF, 0xD8, 'j', 'u', 'n', 'k'};
-    EXPECT_FALSE(decoder.decodeYcbcr(junk, sizeof junk, {64, 48}, planes));
+    EXPECT_FALSE(decoder.DecodeYcbcr(junk, sizeof junk, {64, 48}, planes));
 }

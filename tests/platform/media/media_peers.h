@@ -40,16 +40,16 @@ public:
     explicit Picture(const qb::media::Frame& frame) : width_(frame.size.width) {
         qb::media::JpegDecoder decoder;
         pixels_.resize(static_cast<std::size_t>(frame.size.width) * frame.size.height * 4);
-        ok_ = decoder.decodeBgrx(frame.jpeg.data(), frame.jpeg.size(), frame.size, pixels_.data(),
+        ok_ = decoder.DecodeBgrx(frame.jpeg.data(), frame.jpeg.size(), frame.size, pixels_.data(),
                                  frame.size.width * 4);
     }
-    bool ok() const { return ok_; }
-    Pixel at(int x, int y) const {
+    bool Ok() const { return ok_; }
+    Pixel At(int x, int y) const {
         const std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
         return {p[2], p[1], p[0]};
     }
-    Pixel at(std::pair<int, int> xy) const { return at(xy.first, xy.second); }
-    int frameNumber(int height) const {
+    Pixel at(std::pair<int, int> xy) const { return At(xy.first, xy.second); }
+    int FrameNumber(int height) const {
         int n = 0;
         for (int bit = 0; bit < qb::testcam::kFrameBitCount; ++bit)
             n = n * 2 + (at(qb::testcam::FrameBitCentre(bit, width_, height)).g > 128 ? 1 : 0);
@@ -88,7 +88,7 @@ public:
         port_ = ntohs(a.sin_port);
     }
     ~SilentPort() { ::close(fd_); }
-    int port() const { return port_; }
+    int Port() const { return port_; }
 
 private:
     int fd_ = -1;
@@ -112,19 +112,19 @@ public:
         response_ = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
                     std::to_string(jpeg.size()) + "\r\n\r\n";
         response_.append(jpeg.begin(), jpeg.end());
-        thread_ = std::thread([this] { serve(); });
+        thread_ = std::thread([this] { Serve(); });
     }
     ~OneImageServer() {
         stop_ = true;
         thread_.join();
         ::close(fd_);
     }
-    QString url() const {
+    QString Url() const {
         return QStringLiteral("http://127.0.0.1:%1/axis-cgi/jpg/image.cgi").arg(port_);
     }
 
 private:
-    void serve() {
+    void Serve() {
         for (int served = 0; served < 50 && !stop_;) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 50) != 1)
@@ -159,7 +159,7 @@ private:
 // A port with nothing listening.
 inline int ClosedPort() {
     SilentPort s;
-    return s.port();
+    return s.Port();
 }
 
 } // namespace qb::test

@@ -92,20 +92,20 @@ std::vector<Case> Cases() {
 // handed back for the next one, as the player does.
 Parts Split(const Case& c, const std::vector<std::size_t>& cuts, bool recycle = false) {
     MultipartSplitter splitter;
-    EXPECT_EQ(splitter.start(c.contentType), MultipartSplitter::Kind::Multipart);
+    EXPECT_EQ(splitter.Start(c.contentType), MultipartSplitter::Kind::Multipart);
     Parts parts;
     const auto sink = [&](std::vector<std::uint8_t>&& p) {
         parts.emplace_back(p.begin(), p.end());
         if (recycle)
-            splitter.recycle(std::move(p));
+            splitter.Recycle(std::move(p));
     };
     std::size_t at = 0;
     for (std::size_t cut : cuts) {
-        splitter.feed(std::string_view(c.stream).substr(at, cut - at), sink);
+        splitter.Feed(std::string_view(c.stream).substr(at, cut - at), sink);
         at = cut;
     }
-    splitter.feed(std::string_view(c.stream).substr(at), sink);
-    splitter.finish(sink);
+    splitter.Feed(std::string_view(c.stream).substr(at), sink);
+    splitter.Finish(sink);
     return parts;
 }
 
@@ -135,7 +135,7 @@ TEST(MultipartSplitter, DropsOversizedPartsAndResynchronises) {
     const std::string big(500, 'b');
     for (bool length : {true, false}) {
         MultipartSplitter splitter(100);
-        splitter.start("multipart/x-mixed-replace; boundary=myboundary");
+        splitter.Start("multipart/x-mixed-replace; boundary=myboundary");
         Parts parts;
         const auto sink = [&parts](std::vector<std::uint8_t>&& p) {
             parts.emplace_back(p.begin(), p.end());
@@ -143,10 +143,10 @@ TEST(MultipartSplitter, DropsOversizedPartsAndResynchronises) {
         const std::string stream =
             Part(small, length) + Part(big, length) + Part(small, length) + "--myboundary--\r\n";
         for (char ch : stream)
-            splitter.feed(std::string_view(&ch, 1), sink);
-        splitter.finish(sink);
+            splitter.Feed(std::string_view(&ch, 1), sink);
+        splitter.Finish(sink);
         EXPECT_EQ(parts, (Parts{small, small})) << "with lengths: " << length;
-        EXPECT_EQ(splitter.droppedParts(), 1u);
+        EXPECT_EQ(splitter.DroppedParts(), 1u);
     }
 }
 
@@ -166,18 +166,18 @@ TEST(MultipartSplitter, MemoryStaysBoundedWhateverTheInput) {
     };
     for (const Input& in : inputs) {
         MultipartSplitter splitter(bound);
-        splitter.start("multipart/x-mixed-replace; boundary=b");
+        splitter.Start("multipart/x-mixed-replace; boundary=b");
         int parts = 0;
         const auto sink = [&parts](std::vector<std::uint8_t>&&) { ++parts; };
-        splitter.feed(in.head, sink);
+        splitter.Feed(in.head, sink);
         std::size_t most = 0;
         for (int i = 0; i < 2000; ++i) { // 8 MB
-            splitter.feed(in.repeated, sink);
-            most = std::max(most, splitter.bufferedBytes());
+            splitter.Feed(in.repeated, sink);
+            most = std::max(most, splitter.BufferedBytes());
         }
         EXPECT_LE(most, bound + 64 * 1024 + 8192) << in.name;
         // A boundary afterwards is still found.
-        splitter.feed("\r\n--b\r\nContent-Length: 3\r\n\r\nabc\r\n", sink);
+        splitter.Feed("\r\n--b\r\nContent-Length: 3\r\n\r\nabc\r\n", sink);
         EXPECT_EQ(parts, 1) << in.name;
     }
 }
@@ -188,22 +188,22 @@ TEST(MultipartSplitter, SingleImageAndOtherTypes) {
         parts.emplace_back(p.begin(), p.end());
     };
     MultipartSplitter splitter(100);
-    EXPECT_EQ(splitter.start("image/jpeg"), MultipartSplitter::Kind::SingleImage);
-    splitter.feed(kA.substr(0, 5), sink);
-    splitter.feed(kA.substr(5), sink);
+    EXPECT_EQ(splitter.Start("image/jpeg"), MultipartSplitter::Kind::SingleImage);
+    splitter.Feed(kA.substr(0, 5), sink);
+    splitter.Feed(kA.substr(5), sink);
     EXPECT_TRUE(parts.empty());
-    splitter.finish(sink);
+    splitter.Finish(sink);
     EXPECT_EQ(parts, Parts{kA});
 
     parts.clear();
-    splitter.start("image/jpeg");
-    splitter.feed(std::string(101, 'x'), sink);
-    splitter.finish(sink);
+    splitter.Start("image/jpeg");
+    splitter.Feed(std::string(101, 'x'), sink);
+    splitter.Finish(sink);
     EXPECT_TRUE(parts.empty()) << "an oversized image is dropped";
 
-    EXPECT_EQ(splitter.start("text/html; charset=utf-8"), MultipartSplitter::Kind::Unsupported);
-    splitter.feed(Part(kA, true), sink);
-    splitter.finish(sink);
+    EXPECT_EQ(splitter.Start("text/html; charset=utf-8"), MultipartSplitter::Kind::Unsupported);
+    splitter.Feed(Part(kA, true), sink);
+    splitter.Finish(sink);
     EXPECT_TRUE(parts.empty());
 }
 
@@ -219,16 +219,16 @@ struct Outcome {
 // the given part bound.
 Outcome SplitInPieces(const std::string& stream, std::size_t bound, std::size_t piece) {
     MultipartSplitter splitter(bound);
-    splitter.start("multipart/x-mixed-replace; boundary=myboundary");
+    splitter.Start("multipart/x-mixed-replace; boundary=myboundary");
     Outcome out;
     const auto sink = [&out](std::vector<std::uint8_t>&& p) {
         out.parts.emplace_back(p.begin(), p.end());
     };
     const std::size_t step = piece == 0 ? stream.size() : piece;
     for (std::size_t at = 0; at < stream.size(); at += step)
-        splitter.feed(std::string_view(stream).substr(at, step), sink);
-    splitter.finish(sink);
-    out.dropped = splitter.droppedParts();
+        splitter.Feed(std::string_view(stream).substr(at, step), sink);
+    splitter.Finish(sink);
+    out.dropped = splitter.DroppedParts();
     return out;
 }
 

@@ -50,11 +50,11 @@ TEST(ResponseHead, ReadsStatusReasonAndTypeLineByLine) {
         ResponseHead head;
         bool ended = false;
         for (const std::string& line : c.lines)
-            ended = head.take(line);
+            ended = head.Take(line);
         EXPECT_EQ(head.status, c.status) << c.name;
         EXPECT_EQ(head.reason, c.reason) << c.name;
         EXPECT_EQ(head.contentType, c.contentType) << c.name;
-        EXPECT_EQ(head.success(), c.success) << c.name;
+        EXPECT_EQ(head.Success(), c.success) << c.name;
         EXPECT_EQ(ended, c.lines.back() == "\r\n" || c.lines.back() == "\n") << c.name;
     }
 }
@@ -63,9 +63,9 @@ TEST(ResponseHead, ARedirectKeepsWhereItPointsUntilTheNextHead) {
     ResponseHead head;
     for (const char* line :
          {"HTTP/1.1 302 Found\r\n", "location:  file:///etc/passwd \r\n", "\r\n"})
-        head.take(line);
+        head.Take(line);
     EXPECT_EQ(head.status, 302);
     EXPECT_EQ(head.location, "file:///etc/passwd");
-    head.take("HTTP/1.1 200 OK\r\n");
+    head.Take("HTTP/1.1 200 OK\r\n");
     EXPECT_EQ(head.location, "");
 }

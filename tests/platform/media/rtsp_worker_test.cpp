@@ -77,10 +77,10 @@ namespace {
 // whole number of macroblocks, so the stream's size is cropped.
 void ExpectPlanesOf(const QStringList& options) {
     RtspCameraProcess camera;
-    ASSERT_TRUE(camera.start(QStringList{"serve", "--size", "320x180"} + options))
-        << camera.errorText().toStdString();
+    ASSERT_TRUE(camera.Start(QStringList{"serve", "--size", "320x180"} + options))
+        << camera.ErrorText().toStdString();
     LogCapture log;
-    Player player(camera.url());
+    Player player(camera.Url());
     ASSERT_TRUE(WaitUntil([&] { return player.worker->NewestFrame() != nullptr; }, kWaitMs))
         << player.worker->Status().error.toStdString();
     EXPECT_TRUE(Playing(player.worker->Status()));
@@ -124,20 +124,20 @@ TEST(RtspWorker, LogsInWithBasicAndDigestAndTellsARefusedLoginAs401) {
         SCOPED_TRACE(scheme);
         RtspCameraProcess camera;
         ASSERT_TRUE(
-            camera.start({"serve", "--user", "viewer", "--password", password, "--auth", scheme}))
-            << camera.errorText().toStdString();
+            camera.Start({"serve", "--user", "viewer", "--password", password, "--auth", scheme}))
+            << camera.ErrorText().toStdString();
         LogCapture log;
         // No login, then a wrong one: both refused with the camera's 401.
         for (const std::optional<Login>& wrong :
              {std::optional<Login>(), std::optional<Login>(Login{"viewer", "nope"})}) {
-            Player refused(camera.url(), wrong);
+            Player refused(camera.Url(), wrong);
             ASSERT_TRUE(refused.WaitFor([](const StreamStatus& s) { return s.httpStatus == 401; }))
                 << refused.worker->Status().error.toStdString();
             EXPECT_EQ(refused.worker->Status().error, "RTSP 401 Unauthorized");
             EXPECT_EQ(refused.worker->Status().phase, StreamStatus::Phase::Waiting);
         }
         // The right one, given while waiting: the next attempt plays.
-        Player player(camera.url(), Login{"viewer", "wrong"});
+        Player player(camera.Url(), Login{"viewer", "wrong"});
         ASSERT_TRUE(player.WaitFor([](const StreamStatus& s) { return s.httpStatus == 401; }));
         player.SetLogin(Login{"viewer", password});
         player.worker->RetryNow();
@@ -151,9 +151,9 @@ TEST(RtspWorker, LogsInWithBasicAndDigestAndTellsARefusedLoginAs401) {
 
 TEST(RtspWorker, ASessionDroppedMidStreamIsPlayedAgain) {
     RtspCameraProcess camera;
-    ASSERT_TRUE(camera.start({"serve", "--drop-every", "2"})) << camera.errorText().toStdString();
+    ASSERT_TRUE(camera.Start({"serve", "--drop-every", "2"})) << camera.ErrorText().toStdString();
     LogCapture log;
-    Player player(camera.url());
+    Player player(camera.Url());
     ASSERT_TRUE(player.WaitFor([](const StreamStatus& s) { return s.attempt >= 3 && Playing(s); }))
         << player.worker->Status().error.toStdString();
     const std::uint64_t before = player.worker->FramesReceived();
@@ -166,9 +166,9 @@ TEST(RtspWorker, ASessionDroppedMidStreamIsPlayedAgain) {
 
 TEST(RtspWorker, ACameraThatNeverAnswersDescribeIsBoundedByTheTimeOut) {
     RtspCameraProcess camera;
-    ASSERT_TRUE(camera.start({"silent"})) << camera.errorText().toStdString();
+    ASSERT_TRUE(camera.Start({"silent"})) << camera.ErrorText().toStdString();
     LogCapture log;
-    auto player = std::make_unique<Player>(camera.url(), std::nullopt, 1500);
+    auto player = std::make_unique<Player>(camera.Url(), std::nullopt, 1500);
     ASSERT_TRUE(player->WaitFor(
         [](const StreamStatus& s) { return s.phase == StreamStatus::Phase::Waiting; }));
     EXPECT_EQ(player->worker->Status().error, "The camera sent nothing for 2 s.");
@@ -195,9 +195,9 @@ TEST(RtspWorker, APictureAnnouncedTooLargeIsRefusedBeforeDecodingAndToldOnce) {
         QStringList arguments{"crafted", "--claims", c.claims};
         if (c.inBand)
             arguments << "--in-band";
-        ASSERT_TRUE(camera.start(arguments)) << camera.errorText().toStdString();
+        ASSERT_TRUE(camera.Start(arguments)) << camera.ErrorText().toStdString();
         LogCapture log;
-        Player player(camera.url(), std::nullopt, 3000);
+        Player player(camera.Url(), std::nullopt, 3000);
         // Refused at every attempt, logged once.
         ASSERT_TRUE(player.WaitFor([](const StreamStatus& s) {
             return s.attempt >= 2 && s.phase == StreamStatus::Phase::Waiting;
@@ -213,10 +213,10 @@ TEST(RtspWorker, APictureAnnouncedTooLargeIsRefusedBeforeDecodingAndToldOnce) {
 
 TEST(RtspWorker, PicturesThatDoNotDecodeAreSkippedCountedAndLogged) {
     RtspCameraProcess camera;
-    ASSERT_TRUE(camera.start({"crafted", "--claims", "320x240"}))
-        << camera.errorText().toStdString();
+    ASSERT_TRUE(camera.Start({"crafted", "--claims", "320x240"}))
+        << camera.ErrorText().toStdString();
     LogCapture log;
-    Player player(camera.url(), std::nullopt, 30000);
+    Player player(camera.Url(), std::nullopt, 30000);
     ASSERT_TRUE(WaitUntil([&] { return player.worker->PicturesSkipped() >= 20; }, kWaitMs));
     EXPECT_TRUE(Playing(player.worker->Status()));
     EXPECT_EQ(player.worker->NewestFrame(), nullptr);
@@ -227,8 +227,8 @@ TEST(RtspWorker, PicturesThatDoNotDecodeAreSkippedCountedAndLogged) {
 TEST(RtspWorker, UnwatchedItDecodesOnlyThePictureAskedFor) {
     RtspCameraProcess camera;
     // A keyframe every 50 pictures (2 s): a request decodes at most that many.
-    ASSERT_TRUE(camera.start({"serve", "--gop", "50"})) << camera.errorText().toStdString();
-    Player player(camera.url(), std::nullopt, 5000, DecodeMode::OnRequest);
+    ASSERT_TRUE(camera.Start({"serve", "--gop", "50"})) << camera.ErrorText().toStdString();
+    Player player(camera.Url(), std::nullopt, 5000, DecodeMode::OnRequest);
     ASSERT_TRUE(WaitUntil([&] { return player.worker->FramesReceived() >= 60; }, kWaitMs));
     EXPECT_EQ(player.worker->PicturesDecoded(), 0u);
     EXPECT_EQ(player.worker->NewestFrame(), nullptr);
@@ -258,14 +258,14 @@ TEST(RtspWorker, UnwatchedItDecodesOnlyThePictureAskedFor) {
 
 TEST(RtspWorker, TheCamerasRefusalsAreTold) {
     RtspCameraProcess camera;
-    ASSERT_TRUE(camera.start({"serve"})) << camera.errorText().toStdString();
-    Player missing(camera.url(QStringLiteral("/nothing-here")));
+    ASSERT_TRUE(camera.Start({"serve"})) << camera.ErrorText().toStdString();
+    Player missing(camera.Url(QStringLiteral("/nothing-here")));
     ASSERT_TRUE(missing.WaitFor(
         [](const StreamStatus& s) { return s.phase == StreamStatus::Phase::Waiting; }));
     EXPECT_EQ(missing.worker->Status().httpStatus, 404);
     EXPECT_EQ(missing.worker->Status().error, "RTSP 404 Not Found");
 
-    camera.stop(); // its port is closed now
+    camera.Stop(); // its port is closed now
     Player refused(QStringLiteral("rtsp://127.0.0.1:%1/live").arg(1));
     ASSERT_TRUE(refused.WaitFor(
         [](const StreamStatus& s) { return s.phase == StreamStatus::Phase::Waiting; }));
@@ -275,9 +275,9 @@ TEST(RtspWorker, TheCamerasRefusalsAreTold) {
 
 TEST(RtspReceiver, APictureNobodyHoldsAnyMoreTakesALaterOne) {
     RtspCameraProcess camera;
-    ASSERT_TRUE(camera.start({"serve"})) << camera.errorText().toStdString();
+    ASSERT_TRUE(camera.Start({"serve"})) << camera.ErrorText().toStdString();
     StreamConfig config;
-    config.url = camera.url().toStdString();
+    config.url = camera.Url().toStdString();
     RtspReceiver receiver(std::move(config), {});
     std::weak_ptr<const PlanarFrame> shown;
     std::uint64_t shownSequence = 0;

@@ -51,8 +51,8 @@ struct Viewed {
 
 TEST(FrameView, ShowsWhatTheSourceSaysUntilItPlays) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
-    Viewed viewed(cam.streamUrl());
+    ASSERT_TRUE(cam.Start(kSmallFast)) << cam.ErrorText().toStdString();
+    Viewed viewed(cam.StreamUrl());
     viewed.Play();
     EXPECT_TRUE(viewed.view.StatusText().startsWith(QStringLiteral("Connecting to http://")))
         << viewed.view.StatusText().toStdString();
@@ -65,9 +65,9 @@ TEST(FrameView, ShowsWhatTheSourceSaysUntilItPlays) {
 
 TEST(FrameView, TheLoginPromptAsksWithoutBlockingAndItsAnswerLogsIn) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(LoginOptions(QStringLiteral("digest")))) << cam.errorText().toStdString();
+    ASSERT_TRUE(cam.Start(LoginOptions(QStringLiteral("digest")))) << cam.ErrorText().toStdString();
     LoginCache logins;
-    Viewed viewed(cam.streamUrl(), &logins);
+    Viewed viewed(cam.StreamUrl(), &logins);
     viewed.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.LoginPromptOpen(); }, kWaitMs));
     LoginPrompt* prompt = viewed.Prompt();
@@ -92,13 +92,13 @@ TEST(FrameView, TheLoginPromptAsksWithoutBlockingAndItsAnswerLogsIn) {
         ->setText(QStringLiteral("s3cret"));
     prompt->accept();
     ASSERT_TRUE(viewed.WaitFrames(3));
-    EXPECT_TRUE(logins.find(cam.address()).has_value());
+    EXPECT_TRUE(logins.Find(cam.Address()).has_value());
 }
 
 TEST(FrameView, ACancelledPromptStaysAwayUntilThePictureIsClicked) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(LoginOptions(QStringLiteral("basic")))) << cam.errorText().toStdString();
-    Viewed viewed(cam.streamUrl());
+    ASSERT_TRUE(cam.Start(LoginOptions(QStringLiteral("basic")))) << cam.ErrorText().toStdString();
+    Viewed viewed(cam.StreamUrl());
     viewed.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.LoginPromptOpen(); }, kWaitMs));
     viewed.Prompt()->reject();
@@ -120,12 +120,12 @@ TEST(FrameView, ACancelledPromptStaysAwayUntilThePictureIsClicked) {
 
 TEST(FrameView, ALoginFromElsewhereClosesThePrompt) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(LoginOptions(QStringLiteral("digest")))) << cam.errorText().toStdString();
+    ASSERT_TRUE(cam.Start(LoginOptions(QStringLiteral("digest")))) << cam.ErrorText().toStdString();
     LoginCache logins;
-    Viewed viewed(cam.streamUrl(), &logins);
+    Viewed viewed(cam.StreamUrl(), &logins);
     viewed.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.LoginPromptOpen(); }, kWaitMs));
-    FrameSource other(cam.streamUrl(QStringLiteral("viewer:s3cret")), &logins);
+    FrameSource other(cam.StreamUrl(QStringLiteral("viewer:s3cret")), &logins);
     other.Start();
     ASSERT_TRUE(viewed.WaitFrames(3));
     EXPECT_FALSE(viewed.view.LoginPromptOpen());
@@ -133,8 +133,8 @@ TEST(FrameView, ALoginFromElsewhereClosesThePrompt) {
 
 TEST(FrameView, ShowsTheFrameFittedWithItsAspectKept) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
-    Viewed viewed(cam.streamUrl());
+    ASSERT_TRUE(cam.Start(kSmallFast)) << cam.ErrorText().toStdString();
+    Viewed viewed(cam.StreamUrl());
     FrameView& view = viewed.view;
     viewed.Play();
     // The frame count is the stream thread's; the status text goes once the
@@ -197,10 +197,10 @@ TEST(FrameView, ShowsAJpegOfRgbComponents) {
     const auto jpeg = MarkedRgb(EncodeTestJpeg({320, 240}, TJSAMP_444));
     JpegDecoder decoder;
     std::vector<std::uint8_t> pixels(320 * 240 * 4);
-    ASSERT_TRUE(decoder.decodeBgrx(jpeg.data(), jpeg.size(), {320, 240}, pixels.data(), 320 * 4));
+    ASSERT_TRUE(decoder.DecodeBgrx(jpeg.data(), jpeg.size(), {320, 240}, pixels.data(), 320 * 4));
     const std::uint8_t* want = pixels.data() + (160 * 320 + 120) * 4; // inside the patch
     OneImageServer camera(jpeg);
-    Viewed viewed(camera.url());
+    Viewed viewed(camera.Url());
     viewed.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewed.view.DisplayDecodes() > 0; }, kWaitMs));
     const QColor seen = viewed.view.grab().toImage().pixelColor(120, 160);
@@ -210,8 +210,8 @@ TEST(FrameView, ShowsAJpegOfRgbComponents) {
 
 TEST(FrameView, AHiddenViewDecodesNothingAndTellsTheSourceNobodySees) {
     TestcamProcess cam;
-    ASSERT_TRUE(cam.start(kSmallFast)) << cam.errorText().toStdString();
-    Viewed viewed(cam.streamUrl());
+    ASSERT_TRUE(cam.Start(kSmallFast)) << cam.ErrorText().toStdString();
+    Viewed viewed(cam.StreamUrl());
     viewed.Play(false);
     ASSERT_TRUE(viewed.WaitFrames(10));
     QTest::qWait(100);
@@ -482,11 +482,11 @@ TEST(FrameView, AVideoCamerasPictureIsScaledFromItsOwnPlanes) {
     const auto jpeg = EncodeTexturedJpeg(PushedView::kFrameSize, TJSAMP_420);
     auto decoded = std::make_shared<PlanarFrame>();
     JpegDecoder decoder;
-    ASSERT_TRUE(decoder.decodeYcbcr(jpeg.data(), jpeg.size(), PushedView::kFrameSize,
+    ASSERT_TRUE(decoder.DecodeYcbcr(jpeg.data(), jpeg.size(), PushedView::kFrameSize,
                                     decoded->planes, JpegDecoder::Quality::Exact));
     // 640 x 480 in 300 x 200: 267 x 200 at x = 16.
     QImage want(267, 200, QImage::Format_RGB32);
-    DisplayScaler().scale(decoded->planes, {267, 200}, DisplayScaler::Filter::Bilinear, want.bits(),
+    DisplayScaler().Scale(decoded->planes, {267, 200}, DisplayScaler::Filter::Bilinear, want.bits(),
                           static_cast<int>(want.bytesPerLine()));
 
     PushedView viewed({300, 200});

@@ -21,7 +21,7 @@ namespace {
 
 class StoreTest : public testing::Test {
 protected:
-    QString dbPath() const { return dir.filePath("registry.sqlite"); }
+    QString DbPath() const { return dir.filePath("registry.sqlite"); }
 
     // Every value of a key, in enumeration order, read whole.
     static QList<Value> Values(Store& store, const Key& key) {
@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(StoreTest, KeyNamesIgnoreCaseAndKeepTheFirstSpelling) {
-    Store store(dbPath());
+    Store store(DbPath());
     ASSERT_EQ(store.OpenStatus(), Status::ERROR_SUCCESS);
 
     struct Case {
@@ -75,7 +75,7 @@ TEST_F(StoreTest, KeyNamesIgnoreCaseAndKeepTheFirstSpelling) {
 }
 
 TEST_F(StoreTest, ASetValueKeepsOrRespellsTheStoredName) {
-    Store store(dbPath());
+    Store store(DbPath());
     struct Case {
         NameSpelling spelling;
         const char* written;
@@ -105,7 +105,7 @@ TEST_F(StoreTest, ASetValueKeepsOrRespellsTheStoredName) {
 }
 
 TEST_F(StoreTest, DeletingAKeyRemovesItsSubkeysAndValuesOnly) {
-    Store store(dbPath());
+    Store store(DbPath());
     for (const char* path : {"A\\Camera\\Deep\\Deeper", "A\\Camera\\Side", "A\\Other", "B"}) {
         Key key;
         ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, path, key), Status::ERROR_SUCCESS);
@@ -141,7 +141,7 @@ TEST_F(StoreTest, DeletingAKeyRemovesItsSubkeysAndValuesOnly) {
 }
 
 TEST_F(StoreTest, PathsCreateNestedKeysAndRejectBadParts) {
-    Store store(dbPath());
+    Store store(DbPath());
     const QString longest(kMaxKeyNameLength, 'k');
     const QString tooLong(kMaxKeyNameLength + 1, 'k');
     QString astral; // characters outside the 16-bit range count once
@@ -187,7 +187,7 @@ TEST_F(StoreTest, PathsCreateNestedKeysAndRejectBadParts) {
 }
 
 TEST_F(StoreTest, OpenKeyFindsButNeverCreates) {
-    Store store(dbPath());
+    Store store(DbPath());
     Key key;
     EXPECT_EQ(store.OpenKey(HKEY_CURRENT_USER, "Missing\\Child", key),
               Status::ERROR_FILE_NOT_FOUND);
@@ -196,7 +196,7 @@ TEST_F(StoreTest, OpenKeyFindsButNeverCreates) {
 }
 
 TEST_F(StoreTest, EnumerationFollowsCreationAndReplacingKeepsThePlace) {
-    Store store(dbPath());
+    Store store(DbPath());
     Key key;
     ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, "Order", key), Status::ERROR_SUCCESS);
     ASSERT_EQ(store.SetValue(key, "Zulu", REG_SZ, QByteArray("z\0", 2)), Status::ERROR_SUCCESS);
@@ -223,7 +223,7 @@ TEST_F(StoreTest, EnumerationFollowsCreationAndReplacingKeepsThePlace) {
     EXPECT_EQ(store.EnumValue(key, 0xFFFFFFFFu, past), Status::ERROR_NO_MORE_ITEMS);
 
     // The same order after the database is opened again.
-    Store reopened(dbPath());
+    Store reopened(DbPath());
     Key again;
     ASSERT_EQ(reopened.OpenKey(HKEY_CURRENT_USER, "order", again), Status::ERROR_SUCCESS);
     QStringList names;
@@ -233,7 +233,7 @@ TEST_F(StoreTest, EnumerationFollowsCreationAndReplacingKeepsThePlace) {
 }
 
 TEST_F(StoreTest, TypesAndDataAreKeptAsGiven) {
-    Store store(dbPath());
+    Store store(DbPath());
     Key key;
     ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, "Types", key), Status::ERROR_SUCCESS);
     const ValueType types[] = {REG_NONE,     REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD,
@@ -253,7 +253,7 @@ TEST_F(StoreTest, TypesAndDataAreKeptAsGiven) {
 }
 
 TEST_F(StoreTest, BufferEnumerationAnswersMoreDataWithoutCutting) {
-    Store store(dbPath());
+    Store store(DbPath());
     Key key;
     ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, "Buffers", key), Status::ERROR_SUCCESS);
     ASSERT_EQ(store.SetValue(key, "Name5", REG_BINARY, QByteArray("0123456789")),
@@ -305,7 +305,7 @@ TEST_F(StoreTest, BufferEnumerationAnswersMoreDataWithoutCutting) {
 }
 
 TEST_F(StoreTest, HandlesAreCheckedAndClosed) {
-    Store store(dbPath());
+    Store store(DbPath());
     QTemporaryDir otherDir;
     Store other(otherDir.filePath("other.sqlite"));
     Key foreign;
@@ -324,7 +324,7 @@ TEST_F(StoreTest, HandlesAreCheckedAndClosed) {
 }
 
 TEST_F(StoreTest, LongValueNamesAreRefused) {
-    Store store(dbPath());
+    Store store(DbPath());
     Key key;
     ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, "Names", key), Status::ERROR_SUCCESS);
     EXPECT_EQ(store.SetValue(key, QString(kMaxValueNameLength, 'v'), REG_SZ, QByteArray("\0", 1)),
@@ -335,8 +335,8 @@ TEST_F(StoreTest, LongValueNamesAreRefused) {
 }
 
 TEST_F(StoreTest, GroupedWritesLandTogetherOrNotAtAll) {
-    Store writer(dbPath());
-    Store reader(dbPath());
+    Store writer(DbPath());
+    Store reader(DbPath());
     Key key;
     ASSERT_EQ(writer.CreateKey(HKEY_CURRENT_USER, "Batch", key), Status::ERROR_SUCCESS);
     Key seen;
@@ -462,16 +462,16 @@ TEST_F(StoreTest, DamagedFilesAreMovedAsideAndANewStoreWorks) {
 }
 
 TEST_F(StoreTest, ASecondDamagedFileGetsItsOwnName) {
-    WriteAll(dbPath(), "first garbage, long enough to be looked at as a header.........");
-    WriteAll(dbPath() + "-wal", "stale journal");
+    WriteAll(DbPath(), "first garbage, long enough to be looked at as a header.........");
+    WriteAll(DbPath() + "-wal", "stale journal");
     QString first;
     {
-        Store store(dbPath());
+        Store store(DbPath());
         first = store.MovedAsidePath();
         EXPECT_EQ(ReadAll(first + "-wal"), QByteArray("stale journal"));
     }
-    WriteAll(dbPath(), "second garbage, long enough to be looked at as a header........");
-    Store store(dbPath());
+    WriteAll(DbPath(), "second garbage, long enough to be looked at as a header........");
+    Store store(DbPath());
     ASSERT_EQ(store.OpenStatus(), Status::ERROR_SUCCESS);
     EXPECT_NE(store.MovedAsidePath(), first);
     EXPECT_EQ(ReadAll(first).left(5), QByteArray("first"));
@@ -506,7 +506,7 @@ TEST_F(StoreTest, OpeningCreatesTheFolderPrivateToTheUser) {
 TEST_F(StoreTest, EveryFileTheStoreMakesIsPrivateToTheUser) {
     const mode_t savedMask = ::umask(022);
     {
-        Store store(dbPath());
+        Store store(DbPath());
         ASSERT_EQ(store.OpenStatus(), Status::ERROR_SUCCESS);
         Key key;
         ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, "Software\\Private", key),
@@ -515,7 +515,7 @@ TEST_F(StoreTest, EveryFileTheStoreMakesIsPrivateToTheUser) {
         // While it is open, the journal files exist beside it.
         for (const char* suffix : {"", "-wal", "-shm"}) {
             SCOPED_TRACE(suffix);
-            const QString path = dbPath() + QLatin1String(suffix);
+            const QString path = DbPath() + QLatin1String(suffix);
             ASSERT_TRUE(QFile::exists(path));
             EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup |
                                                   QFile::ReadOther | QFile::WriteOther),
@@ -579,16 +579,16 @@ TEST_F(StoreTest, ASymbolicLinkAtThePathIsMovedAsideAndNeverFollowed) {
 // opening go on, and writes work again once the lock is gone.
 TEST_F(StoreTest, WhileAnotherProgramHoldsTheLockWritesFailAfterTheShortWaitAndReadsGoOn) {
     {
-        Store first(dbPath());
+        Store first(DbPath());
         Key key;
         ASSERT_EQ(first.CreateKey(HKEY_CURRENT_USER, "Software\\cam", key), Status::ERROR_SUCCESS);
         ASSERT_EQ(first.SetValue(key, "OFS", REG_SZ, QByteArray("5\0", 2)), Status::ERROR_SUCCESS);
     }
     // Let go after 3 s by itself: a write that waited for it would go through.
     qb::test::StoreLocker locker;
-    ASSERT_EQ(locker.Lock(dbPath(), std::chrono::seconds(3)), QString());
+    ASSERT_EQ(locker.Lock(DbPath(), std::chrono::seconds(3)), QString());
 
-    Store store(dbPath());
+    Store store(DbPath());
     ASSERT_EQ(store.OpenStatus(), Status::ERROR_SUCCESS) << store.LastErrorMessage().toStdString();
     EXPECT_FALSE(store.ReadOnly());
     EXPECT_EQ(store.LockWait(), kShortLockWait);

@@ -57,7 +57,7 @@ TEST_F(FilmTest, EveryReadableStillIsOneFrameAtTheRateAndSizeOfTheFirst) {
         stills, dir.filePath("day.mp4"), {.fps = 12}, [&](int done, int) { lastDone = done; },
         [&](const QString& path, const QString&) { skipped << QFileInfo(path).fileName(); });
 
-    ASSERT_TRUE(result.ok()) << result.failure->toStdString();
+    ASSERT_TRUE(result.Ok()) << result.failure->toStdString();
     EXPECT_EQ(result.frames, 41);
     EXPECT_EQ(result.skipped, 3);
     EXPECT_EQ(skipped, (QStringList{"soi.jpg", "cut.jpg", "missing.jpg"}));
@@ -76,7 +76,7 @@ TEST_F(FilmTest, AnOddSizedFirstStillGivesTheEvenSizeBelowIt) {
     const std::vector<QString> stills = {Still("a.jpg", {101, 75}, 0),
                                          Still("b.jpg", {101, 75}, 1)};
     const FilmResult result = MakeFilm(stills, dir.filePath("odd.mp4"), {});
-    ASSERT_TRUE(result.ok()) << result.failure->toStdString();
+    ASSERT_TRUE(result.Ok()) << result.failure->toStdString();
     const test::FilmProbe probe = test::ProbeFilm(dir.filePath("odd.mp4"));
     EXPECT_EQ(probe.width, 100);
     EXPECT_EQ(probe.height, 74);
@@ -89,7 +89,7 @@ TEST_F(FilmTest, NoReadableStillMakesNoFilmAndLeavesNothing) {
     Garbage("none.mp4", "an older film of the user's");
     const FilmResult result =
         MakeFilm({Garbage("a.jpg", "not a picture"), dir.filePath("gone.jpg")}, film, {});
-    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.Ok());
     EXPECT_EQ(result.skipped, 2);
     QFile kept(film);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -100,7 +100,7 @@ TEST_F(FilmTest, NoReadableStillMakesNoFilmAndLeavesNothing) {
 TEST_F(FilmTest, AFilmThatCannotBeWrittenSaysWhy) {
     const FilmResult result =
         MakeFilm({Still("a.jpg", {64, 48}, 0)}, dir.filePath("no/such/folder/x.mp4"), {});
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.Ok());
     EXPECT_TRUE(result.failure->contains("cannot write")) << result.failure->toStdString();
 }
 

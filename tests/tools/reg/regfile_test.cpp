@@ -60,7 +60,7 @@ QStringList Dump(Store& store) {
 
 class RegFileTest : public ::testing::Test {
 protected:
-    QString path(const QString& name) const { return dir.filePath(name); }
+    QString Path(const QString& name) const { return dir.filePath(name); }
 
     // A camera's key with values of every kind that needs its own form in the file.
     void Fill(Store& store) {
@@ -91,7 +91,7 @@ protected:
 };
 
 TEST_F(RegFileTest, ExportWritesTheRegistryEditorsFormat) {
-    Store store(path("registry.sqlite"));
+    Store store(Path("registry.sqlite"));
     Fill(store);
     QString text;
     QString error;
@@ -127,29 +127,29 @@ TEST_F(RegFileTest, ExportWritesTheRegistryEditorsFormat) {
 }
 
 TEST_F(RegFileTest, ExportThenImportIntoAnEmptyStoreGivesTheSameValues) {
-    Store original(path("original.sqlite"));
+    Store original(Path("original.sqlite"));
     Fill(original);
     QByteArray exported;
-    ASSERT_EQ(RunTool({"--db", path("original.sqlite"), "export"}, &exported), 0);
-    WriteFile(path("backup.reg"), exported);
+    ASSERT_EQ(RunTool({"--db", Path("original.sqlite"), "export"}, &exported), 0);
+    WriteFile(Path("backup.reg"), exported);
 
     QByteArray err;
-    ASSERT_EQ(RunTool({"--db", path("copy.sqlite"), "import", path("backup.reg")}, nullptr, &err),
+    ASSERT_EQ(RunTool({"--db", Path("copy.sqlite"), "import", Path("backup.reg")}, nullptr, &err),
               0)
         << err.toStdString();
-    Store copy(path("copy.sqlite"));
+    Store copy(Path("copy.sqlite"));
     EXPECT_EQ(Dump(copy), Dump(original));
 
     // Importing again replaces in place: nothing doubles, nothing moves.
-    ASSERT_EQ(RunTool({"--db", path("copy.sqlite"), "import", path("backup.reg")}), 0);
+    ASSERT_EQ(RunTool({"--db", Path("copy.sqlite"), "import", Path("backup.reg")}), 0);
     EXPECT_EQ(Dump(copy), Dump(original));
 }
 
 TEST_F(RegFileTest, ExportNamesKeysAsStoredAndRefusesMissingOnes) {
-    Store store(path("registry.sqlite"));
+    Store store(Path("registry.sqlite"));
     Fill(store);
     QByteArray out;
-    ASSERT_EQ(RunTool({"--db", path("registry.sqlite"), "export",
+    ASSERT_EQ(RunTool({"--db", Path("registry.sqlite"), "export",
                        "hkcu\\SOFTWARE\\_tarnwick\\quillbeam\\other"},
                       &out),
               0);
@@ -158,14 +158,14 @@ TEST_F(RegFileTest, ExportNamesKeysAsStoredAndRefusesMissingOnes) {
                    "[HKEY_CURRENT_USER\\Software\\_TARNWICK\\Quillbeam\\Other\\Nested]\n\n");
 
     QByteArray err;
-    EXPECT_EQ(RunTool({"--db", path("registry.sqlite"), "export", "HKEY_CURRENT_USER\\Nowhere"},
+    EXPECT_EQ(RunTool({"--db", Path("registry.sqlite"), "export", "HKEY_CURRENT_USER\\Nowhere"},
                       &out, &err),
               2);
     EXPECT_TRUE(err.contains("no such key")) << err.toStdString();
-    EXPECT_EQ(RunTool({"--db", path("absent.sqlite"), "export"}, &out, &err), 2);
-    EXPECT_FALSE(QFile::exists(path("absent.sqlite")));
-    EXPECT_EQ(RunTool({"--db", path("registry.sqlite"), "export", "HKEY_LOCAL_MACHINE\\X"}), 1);
-    EXPECT_EQ(RunTool({"--db", path("registry.sqlite"), "frobnicate"}), 1);
+    EXPECT_EQ(RunTool({"--db", Path("absent.sqlite"), "export"}, &out, &err), 2);
+    EXPECT_FALSE(QFile::exists(Path("absent.sqlite")));
+    EXPECT_EQ(RunTool({"--db", Path("registry.sqlite"), "export", "HKEY_LOCAL_MACHINE\\X"}), 1);
+    EXPECT_EQ(RunTool({"--db", Path("registry.sqlite"), "frobnicate"}), 1);
     EXPECT_EQ(RunTool({}), 1);
     EXPECT_EQ(RunTool({"--db"}), 1);
 }
@@ -173,7 +173,7 @@ TEST_F(RegFileTest, ExportNamesKeysAsStoredAndRefusesMissingOnes) {
 // Keys can nest deeper than the call stack would take one frame per level.
 TEST_F(RegFileTest, ExportWalksDeepTreesWithoutTheCallStack) {
     constexpr int kDepth = 4000;
-    Store store(path("registry.sqlite"));
+    Store store(Path("registry.sqlite"));
     Key deepest;
     ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, QStringList(kDepth, "k").join('\\'), deepest),
               Status::ERROR_SUCCESS);
@@ -193,7 +193,7 @@ TEST_F(RegFileTest, ExportWalksDeepTreesWithoutTheCallStack) {
 }
 
 TEST_F(RegFileTest, AMalformedFileChangesNothingAndNamesTheLine) {
-    const QString db = path("registry.sqlite");
+    const QString db = Path("registry.sqlite");
     {
         Store store(db);
         Fill(store);
@@ -244,7 +244,7 @@ TEST_F(RegFileTest, AMalformedFileChangesNothingAndNamesTheLine) {
     const QStringList before = Dump(store);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString file = path("bad.reg");
+        const QString file = Path("bad.reg");
         WriteFile(file, c.text);
         QByteArray err;
         EXPECT_EQ(RunTool({"--db", db, "import", file}, nullptr, &err), 2);
@@ -254,8 +254,8 @@ TEST_F(RegFileTest, AMalformedFileChangesNothingAndNamesTheLine) {
         EXPECT_EQ(Dump(store), before);
     }
     // The same good part on its own goes in.
-    WriteFile(path("good.reg"), good);
-    EXPECT_EQ(RunTool({"--db", db, "import", path("good.reg")}), 0);
+    WriteFile(Path("good.reg"), good);
+    EXPECT_EQ(RunTool({"--db", db, "import", Path("good.reg")}), 0);
     EXPECT_NE(Dump(store), before);
 }
 
@@ -293,7 +293,7 @@ TEST_F(RegFileTest, Utf16AndCrlfFilesImport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ParseResult parsed = ParseRegFile(c.bytes);
-        ASSERT_TRUE(parsed.ok()) << parsed.errorLine << ": " << parsed.error.toStdString();
+        ASSERT_TRUE(parsed.Ok()) << parsed.errorLine << ": " << parsed.error.toStdString();
         ASSERT_EQ(parsed.sections.size(), 1);
         EXPECT_EQ(parsed.sections[0].path, kProduct + QString::fromUtf8("\\http://kamera/ü"));
         const QList<RegValue>& v = parsed.sections[0].values;
@@ -310,12 +310,12 @@ TEST_F(RegFileTest, Utf16AndCrlfFilesImport) {
     }
 
     // And through the tool into a store.
-    WriteFile(path("wide.reg"), Utf16WithBom(text));
+    WriteFile(Path("wide.reg"), Utf16WithBom(text));
     QByteArray err;
-    ASSERT_EQ(RunTool({"--db", path("registry.sqlite"), "import", path("wide.reg")}, nullptr, &err),
+    ASSERT_EQ(RunTool({"--db", Path("registry.sqlite"), "import", Path("wide.reg")}, nullptr, &err),
               0)
         << err.toStdString();
-    Store store(path("registry.sqlite"));
+    Store store(Path("registry.sqlite"));
     Key key;
     ASSERT_EQ(
         store.OpenKey(HKEY_CURRENT_USER, kProduct + QString::fromUtf8("\\HTTP://KAMERA/Ü"), key),
@@ -334,14 +334,14 @@ TEST_F(RegFileTest, BrokenUtf16IsRefusedWithItsLine) {
 
     QByteArray odd = Utf16WithBom("Windows Registry Editor Version 5.00\r\n");
     odd.append('x');
-    EXPECT_FALSE(ParseRegFile(odd).ok());
+    EXPECT_FALSE(ParseRegFile(odd).Ok());
     EXPECT_EQ(ParseRegFile(QByteArray("\xFE\xFF", 2)).errorLine, 1);
 }
 
 } // namespace
 
 TEST_F(RegFileTest, DeleteRemovesOneCamerasSettingsAndRefusesEveryOtherKey) {
-    const QString db = path("registry.sqlite");
+    const QString db = Path("registry.sqlite");
     Store store(db);
     Fill(store);
     Key foreign;
@@ -373,11 +373,11 @@ TEST_F(RegFileTest, DeleteRemovesOneCamerasSettingsAndRefusesEveryOtherKey) {
         EXPECT_EQ(Dump(store), before) << "nothing was deleted";
     }
     QByteArray err;
-    EXPECT_EQ(RunTool({"--db", path("absent.sqlite"), "delete", "HKCU\\" + kProduct + "\\cam"},
+    EXPECT_EQ(RunTool({"--db", Path("absent.sqlite"), "delete", "HKCU\\" + kProduct + "\\cam"},
                       nullptr, &err),
               2);
     EXPECT_TRUE(err.contains("no such database")) << err.toStdString();
-    EXPECT_FALSE(QFile::exists(path("absent.sqlite")));
+    EXPECT_FALSE(QFile::exists(Path("absent.sqlite")));
     EXPECT_EQ(RunTool({"--db", db, "delete"}), 1);
 
     // The camera's key goes, spelt in any case, with nothing else.

@@ -29,7 +29,7 @@ TEST(GrowthRule, WarmUpReadingsAndTooShortRunsAreNotJudged) {
     samples.push_back(Flat(4));
     const GrowthVerdict verdict = JudgeGrowth(samples);
     EXPECT_TRUE(verdict.judged);
-    EXPECT_TRUE(verdict.ok());
+    EXPECT_TRUE(verdict.Ok());
     EXPECT_EQ(verdict.details.size(), 3);
 }
 
@@ -59,7 +59,7 @@ TEST(GrowthRule, LastThirdAgainstFirstThirdWithEachTolerance) {
         const GrowthVerdict verdict = JudgeGrowth(samples);
         ASSERT_TRUE(verdict.judged);
         if (c.exceeded.isEmpty()) {
-            EXPECT_TRUE(verdict.ok()) << verdict.exceeded.join("; ").toStdString();
+            EXPECT_TRUE(verdict.Ok()) << verdict.exceeded.join("; ").toStdString();
         } else {
             ASSERT_EQ(verdict.exceeded.size(), 1);
             EXPECT_TRUE(verdict.exceeded[0].startsWith(c.exceeded))
@@ -74,17 +74,17 @@ TEST(GrowthRule, ThePeaksOfEachThirdAreCompared) {
     early[3].rssMiB = 130.0;
     for (int m = 22; m < 32; ++m)
         early[m].rssMiB = 125.0;
-    EXPECT_TRUE(JudgeGrowth(early).ok());
+    EXPECT_TRUE(JudgeGrowth(early).Ok());
 
     auto late = Readings(32, Flat);
     late[31].fds = 30;
-    EXPECT_FALSE(JudgeGrowth(late).ok());
+    EXPECT_FALSE(JudgeGrowth(late).Ok());
 
     // The middle third is neither: a hump that went away is no growth.
     auto hump = Readings(32, Flat);
     for (int m = 13; m < 20; ++m)
         hump[m].threads = 40;
-    EXPECT_TRUE(JudgeGrowth(hump).ok());
+    EXPECT_TRUE(JudgeGrowth(hump).Ok());
 }
 
 } // namespace

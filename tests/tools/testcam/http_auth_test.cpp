@@ -30,18 +30,18 @@ TEST(HttpAuth, AcceptsOnlyTheRightLogin) {
         "Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
         "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", qop=auth, "
         "nc=00000001, cnonce=\"0a4f113b\", response=\"6629fae49393a05397450978507c4ef1\"";
-    EXPECT_TRUE(digest.accepts(Get("/dir/index.html", good)));
-    EXPECT_FALSE(digest.accepts(Get("/other.html", good))) << "uri must be the request's";
+    EXPECT_TRUE(digest.Accepts(Get("/dir/index.html", good)));
+    EXPECT_FALSE(digest.Accepts(Get("/other.html", good))) << "uri must be the request's";
     std::string tampered = good;
     tampered.replace(tampered.find("6629"), 4, "7629");
-    EXPECT_FALSE(digest.accepts(Get("/dir/index.html", tampered)));
-    EXPECT_FALSE(digest.accepts(Get("/dir/index.html", "Basic TXVmYXNhOkNpcmNsZSBPZiBMaWZl")));
-    EXPECT_NE(digest.challenge().find("qop=\"auth\""), std::string::npos);
+    EXPECT_FALSE(digest.Accepts(Get("/dir/index.html", tampered)));
+    EXPECT_FALSE(digest.Accepts(Get("/dir/index.html", "Basic TXVmYXNhOkNpcmNsZSBPZiBMaWZl")));
+    EXPECT_NE(digest.Challenge().find("qop=\"auth\""), std::string::npos);
 
     const HttpAuth basic(AuthScheme::Basic, "Mufasa", "Circle Of Life", "r", "n");
-    EXPECT_TRUE(basic.accepts(Get("/", "Basic TXVmYXNhOkNpcmNsZSBPZiBMaWZl")));
-    EXPECT_FALSE(basic.accepts(Get("/", "Basic TXVmYXNhOndyb25n")));
-    EXPECT_FALSE(basic.accepts(Get("/", "")));
+    EXPECT_TRUE(basic.Accepts(Get("/", "Basic TXVmYXNhOkNpcmNsZSBPZiBMaWZl")));
+    EXPECT_FALSE(basic.Accepts(Get("/", "Basic TXVmYXNhOndyb25n")));
+    EXPECT_FALSE(basic.Accepts(Get("/", "")));
 }
 
 TEST(HttpAuth, RequestHeadParsing) {
@@ -49,7 +49,7 @@ TEST(HttpAuth, RequestHeadParsing) {
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->path, "/a/b");
     EXPECT_EQ(r->target, "/a/b?x=1");
-    EXPECT_EQ(r->header("host"), "cam");
+    EXPECT_EQ(r->Header("host"), "cam");
     for (const char* bad :
          {"", "GET\r\n\r\n", "GET / FTP/1.0\r\n\r\n", "GET / HTTP/1.1\r\nno colon\r\n\r\n"})
         EXPECT_FALSE(ParseHttpRequest(bad).has_value()) << bad;

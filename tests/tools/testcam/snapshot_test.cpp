@@ -64,15 +64,15 @@ bool IsJpegOf(const std::string& body, int width, int height) {
 
 TEST(TestcamSnapshot, EverySnapshotAddressAnswersOneJpeg) {
     TestcamProcess camera;
-    ASSERT_TRUE(camera.start({"--size", "320x240"})) << camera.errorText().toStdString();
+    ASSERT_TRUE(camera.Start({"--size", "320x240"})) << camera.ErrorText().toStdString();
     for (const char* path : {"/axis-cgi/jpg/image.cgi", "/snapshot.jpg", "/cgi-bin/snapshot.cgi"}) {
         SCOPED_TRACE(path);
-        const Answer answer = Get(QStringLiteral("http://%1%2").arg(camera.address(), path));
+        const Answer answer = Get(QStringLiteral("http://%1%2").arg(camera.Address(), path));
         EXPECT_EQ(answer.status, 200);
         EXPECT_EQ(answer.contentType, "image/jpeg");
         EXPECT_TRUE(IsJpegOf(answer.body, 320, 240));
     }
-    EXPECT_EQ(Get(QStringLiteral("http://%1/nothing.jpg").arg(camera.address())).status, 404);
+    EXPECT_EQ(Get(QStringLiteral("http://%1/nothing.jpg").arg(camera.Address())).status, 404);
 }
 
 TEST(TestcamSnapshot, TheSnapshotWantsTheSameLoginAsTheStream) {
@@ -80,9 +80,9 @@ TEST(TestcamSnapshot, TheSnapshotWantsTheSameLoginAsTheStream) {
          {std::pair{"basic", CURLAUTH_BASIC}, {"digest", CURLAUTH_DIGEST}}) {
         SCOPED_TRACE(name);
         TestcamProcess camera;
-        ASSERT_TRUE(camera.start({"--user", "viewer", "--password", "s3cret", "--auth", name}))
-            << camera.errorText().toStdString();
-        const QString url = QStringLiteral("http://%1/snapshot.jpg").arg(camera.address());
+        ASSERT_TRUE(camera.Start({"--user", "viewer", "--password", "s3cret", "--auth", name}))
+            << camera.ErrorText().toStdString();
+        const QString url = QStringLiteral("http://%1/snapshot.jpg").arg(camera.Address());
         EXPECT_EQ(Get(url).status, 401);
         EXPECT_EQ(Get(url, "viewer", "wrong", scheme).status, 401);
         const Answer answer = Get(url, "viewer", "s3cret", scheme);
@@ -94,10 +94,10 @@ TEST(TestcamSnapshot, TheSnapshotWantsTheSameLoginAsTheStream) {
 
 TEST(TestcamSnapshot, AskedToItAnswersAWebPageInsteadOfAPicture) {
     TestcamProcess camera;
-    ASSERT_TRUE(camera.start({"--answer-html"})) << camera.errorText().toStdString();
+    ASSERT_TRUE(camera.Start({"--answer-html"})) << camera.ErrorText().toStdString();
     for (const char* path : {"/snapshot.jpg", "/axis-cgi/mjpg/video.cgi", "/mjpg/video.mjpg"}) {
         SCOPED_TRACE(path);
-        const Answer answer = Get(QStringLiteral("http://%1%2").arg(camera.address(), path));
+        const Answer answer = Get(QStringLiteral("http://%1%2").arg(camera.Address(), path));
         EXPECT_EQ(answer.status, 200);
         EXPECT_EQ(answer.contentType, "text/html; charset=utf-8");
         EXPECT_NE(answer.body.find("<html>"), std::string::npos);

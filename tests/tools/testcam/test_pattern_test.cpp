@@ -10,7 +10,7 @@ TEST(TestPattern, PatchesAndFrameBitsAreWhereTheHeaderSays) {
     for (auto [width, height] : {std::pair{320, 240}, std::pair{1280, 720}}) {
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
         const std::uint64_t number = 0xA5C3;
-        TestPattern(width, height).render(pixels.data(), number, "12:34:56.789");
+        TestPattern(width, height).Render(pixels.data(), number, "12:34:56.789");
         auto at = [&](std::pair<int, int> xy) {
             const std::uint8_t* p =
                 &pixels[(static_cast<std::size_t>(xy.second) * width + xy.first) * 4];
@@ -35,7 +35,7 @@ TEST(TestPattern, TheBarMovesWithTheFrame) {
     const TestPattern pattern(width, height);
     auto barColumn = [&](std::uint64_t number) {
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-        pattern.render(pixels.data(), number, "");
+        pattern.Render(pixels.data(), number, "");
         const int y = RegionCentre(kBarBand, width, height).second;
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];

@@ -31,30 +31,30 @@ class TimelapseTool : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(folder()));
+        ASSERT_TRUE(QDir().mkpath(Folder()));
         for (int i = 0; i < 12; ++i) {
             QImage image(64, 48, QImage::Format_RGB32);
             image.fill(QColor(i * 20, 100, 200 - i * 10));
-            ASSERT_TRUE(image.save(folder() + QString("/cam-%1.jpg").arg(i, 2, 10, QChar('0'))));
+            ASSERT_TRUE(image.save(Folder() + QString("/cam-%1.jpg").arg(i, 2, 10, QChar('0'))));
         }
-        QFile damaged(folder() + "/cam-05b.jpg");
+        QFile damaged(Folder() + "/cam-05b.jpg");
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
         damaged.write("\xff\xd8\xff not the rest");
-        QFile other(folder() + "/notes.txt");
+        QFile other(Folder() + "/notes.txt");
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write("not a still");
     }
-    QString folder() const { return dir.filePath("stills"); }
+    QString Folder() const { return dir.filePath("stills"); }
     QTemporaryDir dir;
 };
 
 TEST_F(TimelapseTool, AFolderIsItsJpgFilesInNameOrder) {
     const QString film = dir.filePath("day.mp4");
-    const ToolRun run = RunTool({"--fps", "6", "-o", film, folder()});
+    const ToolRun run = RunTool({"--fps", "6", "-o", film, Folder()});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(), film + ": 12 frames at 6 fps, 64x48; 1 skipped")
         << run.out.toStdString() << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("skipped " + folder() + "/cam-05b.jpg")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("skipped " + Folder() + "/cam-05b.jpg")) << run.err.toStdString();
     const qb::test::FilmProbe probe = qb::test::ProbeFilm(film);
     EXPECT_EQ(probe.frames, 12);
     EXPECT_EQ(probe.frameRate, "6/1");
@@ -63,7 +63,7 @@ TEST_F(TimelapseTool, AFolderIsItsJpgFilesInNameOrder) {
 TEST_F(TimelapseTool, FilesAndFoldersMayBeMixed) {
     const QString film = dir.filePath("mixed.mp4");
     const ToolRun run =
-        RunTool({"-o", film, folder() + "/cam-03.jpg", folder(), folder() + "/cam-00.jpg"});
+        RunTool({"-o", film, Folder() + "/cam-03.jpg", Folder(), Folder() + "/cam-00.jpg"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(qb::test::ProbeFilm(film).frames, 14);
     EXPECT_EQ(qb::test::ProbeFilm(film).frameRate, "25/1");
@@ -71,11 +71,11 @@ TEST_F(TimelapseTool, FilesAndFoldersMayBeMixed) {
 
 TEST_F(TimelapseTool, WrongUseIsRefusedWithTheUsage) {
     const QString film = dir.filePath("x.mp4");
-    const QList<QStringList> wrong = {{folder()},
+    const QList<QStringList> wrong = {{Folder()},
                                       {"-o", film},
-                                      {"--fps", "0", "-o", film, folder()},
-                                      {"--fps", "many", "-o", film, folder()},
-                                      {"--fast", "-o", film, folder()},
+                                      {"--fps", "0", "-o", film, Folder()},
+                                      {"--fps", "many", "-o", film, Folder()},
+                                      {"--fast", "-o", film, Folder()},
                                       {"-o"}};
     for (const QStringList& args : wrong) {
         SCOPED_TRACE(args.join(' ').toStdString());
