@@ -19,13 +19,12 @@
 #include "platform/media/libav_log.h"
 #include "platform/media/media_log.h"
 #include "platform/media/parameter_sets.h"
+#include "platform/media/reconnection.h"
 
 namespace qb::media {
 
 namespace {
 
-constexpr int kFirstBackoffSeconds = 1;
-constexpr int kLastBackoffSeconds = 30;
 // The longest a stop waits for the stream thread. Every wait of the libraries
 // polls the interrupt callback at least every 100 ms; only a name lookup
 // cannot be interrupted, and the thread is left to end on its own then.
@@ -125,8 +124,6 @@ private:
     bool WaitSeconds(int seconds);
     AttemptLogin AskLogin();
     void Notify(const std::function<void()>& callback);
-    void LogPlaying(std::uint64_t attempt);
-    void LogFailure(const QString& error, int retryInSeconds);
     QString Name() const {
         return config_.name.isEmpty() ? core::MaskUrlPassword(QString::fromStdString(config_.url))
                                       : config_.name;
@@ -154,14 +151,13 @@ private:
     // Stream thread only.
     FramePlanes planes_;
     std::shared_ptr<PlanarFrame> spare_; // a picture nobody holds any more, for the next
-    QString loggedError_;                // the failure logged last
+    Reconnection reconnection_;
 };
 
 void RtspWorker::Engine::Run() {
     // A name to tell the stream threads apart in top, perf and the benchmarks.
     pthread_setname_np(pthread_self(), "qb-rtsp");
     RouteLibavLog();
-    int backoff = kFirstBackoffSeconds;
     std::uint64_t attempts = 0;
     while (!stopping_) {
         {
@@ -177,15 +173,12 @@ void RtspWorker::Engine::Run() {
         if (stopping_)
             break;
         if (outcome.frames > 0)
-            backoff = kFirstBackoffSeconds;
+            reconnection_.BroughtFrames();
         status.phase = StreamStatus::Phase::Waiting;
         status.httpStatus = outcome.status;
         status.error = outcome.error;
-        const int delay = backoff;
-        backoff = std::min(backoff * 2, kLastBackoffSeconds);
-        if (outcome.frames > 0)
-            loggedError_.clear(); // it worked meanwhile: the next failure is news
-        LogFailure(outcome.error, delay);
+        const int delay = reconnection_.NextDelay();
+        reconnection_.LogFailure(Name(), outcome.error, delay);
         for (int remaining = delay; remaining > 0 && !stopping_; --remaining) {
             status.retryInSeconds = remaining;
             PublishStatus(status);
@@ -529,7 +522,7 @@ void RtspWorker::Engine::PublishStatus(const StreamStatus& status) {
 
 void RtspWorker::Engine::PublishPlaying() {
     StreamStatus playing = Status();
-    LogPlaying(playing.attempt);
+    reconnection_.LogPlaying(Name(), playing.attempt);
     playing.phase = StreamStatus::Phase::Playing;
     playing.error.clear();
     playing.notice.clear();
@@ -555,24 +548,6 @@ void RtspWorker::Engine::Notify(const std::function<void()>& callback) {
     std::lock_guard lock(callbackMutex_);
     if (!callbacksOff_ && callback)
         callback();
-}
-
-void RtspWorker::Engine::LogPlaying(std::uint64_t attempt) {
-    if (attempt > 1 && loggedError_.isEmpty())
-        return;
-    qCInfo(lcMedia).noquote() << Name() + (loggedError_.isEmpty()
-                                               ? QStringLiteral(": playing")
-                                               : QStringLiteral(": reconnected"));
-    loggedError_.clear();
-}
-
-void RtspWorker::Engine::LogFailure(const QString& error, int retryInSeconds) {
-    // A camera that stays away fails the same way at every attempt: one line.
-    if (error.isEmpty() || error == loggedError_)
-        return;
-    loggedError_ = error;
-    qCWarning(lcMedia).noquote()
-        << QStringLiteral("%1: %2 Reconnecting in %3 s.").arg(Name(), error).arg(retryInSeconds);
 }
 
 RtspWorker::RtspWorker(StreamConfig config, StreamCallbacks callbacks, DecodeMode mode)

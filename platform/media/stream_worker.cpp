@@ -16,8 +16,6 @@ namespace qb::media {
 
 namespace {
 
-constexpr int kFirstBackoffSeconds = 1;
-constexpr int kLastBackoffSeconds = 30;
 // A snapshot URL (one image per response) is fetched again after this pause.
 constexpr int kSnapshotPauseSeconds = 1;
 // The body of an error answer is not needed; a long one is cut off.
@@ -188,7 +186,6 @@ void StreamWorker::WaitForTheNextPicture() {
 void StreamWorker::Run() {
     // A name to tell the stream threads apart in top, perf and the benchmarks.
     pthread_setname_np(pthread_self(), "qb-stream");
-    int backoff = kFirstBackoffSeconds;
     std::uint64_t attempts = 0;
     bool nextPicture = false; // of a camera of single pictures that answered
     while (!stopping_) {
@@ -211,7 +208,7 @@ void StreamWorker::Run() {
         if (stopping_)
             break;
         if (outcome.frames > 0)
-            backoff = kFirstBackoffSeconds;
+            reconnection_.BroughtFrames();
         singlePictures_ = outcome.singleImage && outcome.error.isEmpty();
         nextPicture = singlePictures_;
         if (singlePictures_) {
@@ -221,11 +218,8 @@ void StreamWorker::Run() {
         status.phase = StreamStatus::Phase::Waiting;
         status.httpStatus = outcome.httpStatus;
         status.error = outcome.error;
-        const int delay = backoff;
-        backoff = std::min(backoff * 2, kLastBackoffSeconds);
-        if (outcome.frames > 0)
-            loggedError_.clear(); // it worked meanwhile: the next failure is news
-        LogFailure(outcome.error, delay);
+        const int delay = reconnection_.NextDelay();
+        reconnection_.LogFailure(config_.name, outcome.error, delay);
         for (int remaining = delay; remaining > 0 && !stopping_; --remaining) {
             status.retryInSeconds = remaining;
             Publish(status);
@@ -391,7 +385,7 @@ void StreamWorker::AcceptPart(std::vector<std::uint8_t>&& part, Transfer& transf
         splitter_.Recycle(std::move(previous->jpeg));
     ++frames_;
     if (transfer.frames == 0)
-        LogPlaying();
+        reconnection_.LogPlaying(config_.name, Status().attempt);
     if (++transfer.frames == 1 || transfer.refusing) {
         transfer.refusing = false;
         StreamStatus playing = Status();
@@ -427,26 +421,6 @@ void StreamWorker::RefuseFrame(PixelSize size, Transfer& transfer) {
     refused.httpStatus = 0;
     refused.retryInSeconds = 0;
     Publish(refused);
-}
-
-void StreamWorker::LogPlaying() {
-    // A camera back after a failure is news; frames after a snapshot's pause are not.
-    if (Status().attempt > 1 && loggedError_.isEmpty())
-        return;
-    qCInfo(lcMedia).noquote() << config_.name + (loggedError_.isEmpty()
-                                                     ? QStringLiteral(": playing")
-                                                     : QStringLiteral(": reconnected"));
-    loggedError_.clear();
-}
-
-void StreamWorker::LogFailure(const QString& error, int retryInSeconds) {
-    // A camera that stays away fails the same way at every attempt: one line.
-    if (error.isEmpty() || error == loggedError_)
-        return;
-    loggedError_ = error;
-    qCWarning(lcMedia).noquote() << QStringLiteral("%1: %2 Reconnecting in %3 s.")
-                                        .arg(config_.name, error)
-                                        .arg(retryInSeconds);
 }
 
 std::size_t StreamWorker::OnWrite(char* data, std::size_t size, std::size_t count, void* user) {

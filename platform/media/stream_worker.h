@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "platform/media/multipart_splitter.h"
+#include "platform/media/reconnection.h"
 #include "platform/media/response_head.h"
 #include "platform/media/stream_receiver.h"
 
@@ -50,7 +51,6 @@ private:
     Outcome Attempt(const AttemptLogin& login);
     void AcceptPart(std::vector<std::uint8_t>&& part, Transfer& transfer);
     void RefuseFrame(PixelSize size, Transfer& transfer);
-    void LogFailure(const QString& error, int retryInSeconds);
     // Waits up to `seconds`; false when stopped or told to retry.
     bool WaitSeconds(int seconds);
     // After a single picture: the pause while seen, else until one is asked for.
@@ -78,9 +78,7 @@ private:
     std::shared_ptr<Frame> newest_;
     StreamStatus status_;
     std::atomic<std::uint64_t> frames_{0};
-    // Stream thread: the first frame of a connection, after a failure or at the start.
-    void LogPlaying();
-    QString loggedError_; // stream thread only: the failure logged last
+    Reconnection reconnection_; // stream thread only
 
     std::thread thread_; // last: starts once everything above exists
 };
